@@ -1,0 +1,233 @@
+#include "console/console.h"
+
+#include <cassert>
+#include <string>
+
+#include "console/pacing.h"
+#include "fight/tuning.h"
+
+namespace console {
+namespace {
+
+struct State {
+  Frontend* frontend = nullptr;
+  Settings settings;
+  std::optional<LiveInput> live;
+  Input* input = nullptr;
+  Display display;
+  std::uint32_t random_state = 1;
+  std::optional<Duration> tick_deadline;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+Frontend& fe() {
+  assert(state().frontend && "console::install must run first");
+  return *state().frontend;
+}
+
+Duration scaled(std::chrono::nanoseconds unit, long long count) {
+  const long long ns = unit.count() * count / 100 * state().settings.speed_percent;
+  return std::chrono::duration_cast<Duration>(std::chrono::nanoseconds(ns));
+}
+
+// Shows the screen, then waits; every pause of the game comes through here.
+void pause_for(Duration d) {
+  fe().present(state().display);
+  fe().sleep(d);
+}
+
+void write_byte(unsigned char c) {
+  state().display.showing_bitmap = false;
+  state().display.text.put(c);
+}
+
+void write_text(const char* st) {
+  for (; *st; ++st) write_byte(static_cast<unsigned char>(*st));
+}
+
+void write_string(const std::string& s) {
+  for (unsigned char c : s) write_byte(c);
+}
+
+}  // namespace
+
+bool LiveInput::key_waiting() { return !pending_.empty() || frontend_.key_waiting(); }
+
+int LiveInput::read_raw() {
+  if (!pending_.empty()) {
+    const int c = pending_.front();
+    pending_.pop_front();
+    return c;
+  }
+  const Key k = frontend_.read_key();
+  if (!k.extended) return k.code;
+  pending_.push_back(k.code);
+  return 0;
+}
+
+std::uint32_t LiveInput::seed() {
+  if (next_seed_) return (*next_seed_)++;
+  return static_cast<std::uint32_t>(frontend_.calendar_seconds());
+}
+
+void install(Frontend& frontend, const Settings& settings, Input* input) {
+  State& s = state();
+  s.frontend = &frontend;
+  s.settings = settings;
+  s.live.emplace(frontend, settings.seed);
+  s.input = input ? input : &*s.live;
+  s.display = Display{};
+  s.random_state = 1;
+  s.tick_deadline.reset();
+}
+
+void set_input(Input& input) { state().input = &input; }
+Frontend& frontend() { return fe(); }
+const Display& display() { return state().display; }
+const Settings& settings() { return state().settings; }
+
+void gotoxy(int x, int y) { state().display.text.move_to(x, y); }
+
+void locate(int x, int y, const char* st) {
+  gotoxy(x, y);
+  write_text(st);
+}
+
+void putch(int code) { write_byte(static_cast<unsigned char>(code)); }
+
+void cls() {
+  Display& d = state().display;
+  d.text.clear();
+  d.lcd.clear();
+  d.showing_bitmap = false;
+}
+
+void clear_round() {
+  for (int y = 3; y <= 6; ++y) locate(1, y, "                     ");
+}
+
+namespace detail {
+
+void print_formatted(const char* format, const Arg* args, int count) {
+  int next = 0;
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') {
+      write_byte(static_cast<unsigned char>(*p));
+      continue;
+    }
+    const char* start = p++;
+    bool left = false, zero = false;
+    for (; *p == '-' || *p == '0'; ++p) (*p == '-' ? left : zero) = true;
+    int width = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) width = width * 10 + (*p - '0');
+    const char conv = *p;
+    if (conv == '%') {
+      write_byte('%');
+      continue;
+    }
+    if (conv != 'i' && conv != 'd' && conv != 'u' && conv != 'c' && conv != 's') {
+      // Not a conversion we know: print it as it stands.
+      if (!conv) --p;
+      for (const char* q = start; q <= p; ++q) write_byte(static_cast<unsigned char>(*q));
+      continue;
+    }
+    if (next >= count) continue;  // a missing argument prints nothing
+    const Arg& a = args[next++];
+    std::string body;
+    if (conv == 's')
+      body = a.kind == Arg::Str ? (a.s ? a.s : "(null)") : std::to_string(a.i);
+    else if (conv == 'c')
+      body = std::string(1, static_cast<char>(a.kind == Arg::Int ? a.i : 0));
+    else if (a.kind == Arg::Str)
+      body = a.s ? a.s : "(null)";
+    else
+      body = std::to_string(a.i);
+    const int pad = width - static_cast<int>(body.size());
+    if (pad > 0) {
+      if (left)
+        body.append(static_cast<std::size_t>(pad), ' ');
+      else if (zero && conv != 's' && conv != 'c') {
+        const std::size_t at = (!body.empty() && body[0] == '-') ? 1 : 0;
+        body.insert(at, static_cast<std::size_t>(pad), '0');
+      } else
+        body.insert(0, static_cast<std::size_t>(pad), ' ');
+    }
+    write_string(body);
+  }
+}
+
+}  // namespace detail
+
+void init_graph() {
+  cls();
+  state().display.showing_bitmap = true;
+}
+
+void disp_bmp(const unsigned char* BmpTab, unsigned char /*page*/) {
+  if (fight::temp <= 0) return;  // no copy: the screen stays as it was
+  Display& d = state().display;
+  d.lcd.copy_from(BmpTab);
+  d.showing_bitmap = true;
+  pause_for(scaled(pacing::bitmap_copy, fight::temp));
+}
+
+int kbhit() { return state().input->key_waiting() ? 1 : 0; }
+
+int getch() {
+  fe().present(state().display);
+  return state().input->read_raw();
+}
+
+int getche() {
+  const int c = getch();
+  write_byte(static_cast<unsigned char>(c));
+  return c;
+}
+
+int waitkey() {
+  const int c = getch();
+  return c == 0 ? getch() : c;
+}
+
+int random(int __num) {
+  std::uint32_t& s = state().random_state;
+  s = s * 1103515245u + 12345u;
+  const std::int64_t r = (s >> 16) & 0x7FFF;
+  // (r * n) / 32768, truncated; 64 bits so that no n can overflow.
+  return static_cast<int>(r * __num / 32768);
+}
+
+void randomize() { state().random_state = state().input->seed(); }
+
+void delay(int turns) {
+  if (turns <= 0) return;
+  pause_for(scaled(pacing::loop_turn, turns));
+}
+
+void delay(unsigned turns) {
+  if (turns == 0) return;
+  pause_for(scaled(pacing::loop_turn, turns));
+}
+
+void wait_writes(int writes) {
+  if (writes <= 0) return;
+  pause_for(scaled(pacing::blank_write, writes));
+}
+
+void tick_wait() {
+  State& s = state();
+  const Duration now = fe().now();
+  const Duration tick = scaled(pacing::tick, 1);
+  // Deadlines follow one another so sleeps do not drift; a tick that ran late
+  // (a strike's pause, a suspended terminal) starts the count afresh.
+  Duration deadline = s.tick_deadline ? *s.tick_deadline + tick : now + tick;
+  if (deadline < now) deadline = now;
+  s.tick_deadline = deadline;
+  pause_for(deadline - now);
+}
+
+}  // namespace console

@@ -1,0 +1,83 @@
+// The console operations the game is written against: the text screen, the
+// keyboard, the LCD, random numbers and the busy-wait delay. Everything here
+// goes through the installed front end; the game never sees ncurses or a clock.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+
+#include "console/frontend.h"
+#include "console/input.h"
+
+namespace console {
+
+struct Settings {
+  int speed_percent = 100;                 // scales every pause; 0 waits for nothing
+  std::optional<std::uint32_t> seed;       // replaces the clock for randomize
+};
+
+// Puts the console back to its power-on state and routes it through
+// `frontend`; keys and seeds come from `input`, or live from the front end.
+void install(Frontend& frontend, const Settings& settings = {}, Input* input = nullptr);
+// Replaces the source of keys and seeds (a recording or a playback).
+void set_input(Input& input);
+Frontend& frontend();
+const Display& display();
+const Settings& settings();
+
+// Text screen.
+void gotoxy(int x, int y);
+void locate(int x, int y, const char* st);
+void putch(int code);
+void cls();
+void clear_round();
+
+namespace detail {
+struct Arg {
+  enum Kind { Int, Str } kind = Int;
+  long long i = 0;
+  const char* s = nullptr;
+  Arg() = default;
+  Arg(int v) : kind(Int), i(v) {}
+  Arg(unsigned v) : kind(Int), i(v) {}
+  Arg(long v) : kind(Int), i(v) {}
+  Arg(long long v) : kind(Int), i(v) {}
+  Arg(char v) : kind(Int), i(static_cast<unsigned char>(v)) {}
+  Arg(const char* v) : kind(Str), s(v) {}
+};
+void print_formatted(const char* format, const Arg* args, int count);
+}  // namespace detail
+
+// Formatted text at the cursor: %i, %d, %u, %c, %s and %%, with an optional
+// '-' or '0' flag and a width.
+template <class... Args>
+void printf(const char* format, const Args&... args) {
+  const detail::Arg list[] = {detail::Arg(args)..., detail::Arg()};
+  detail::print_formatted(format, list, static_cast<int>(sizeof...(Args)));
+}
+
+// LCD.
+void init_graph();
+void disp_bmp(const unsigned char* BmpTab, unsigned char page);
+
+// Keyboard.
+int kbhit();
+int getch();
+int getche();
+int waitkey();
+
+// Random numbers: a 15-bit generator, the same on every machine.
+int random(int __num);
+void randomize();
+
+// The busy-wait delay of N loop turns, as a sleep: signed for tempo_hit,
+// unsigned for tempo_KO.
+void delay(int turns);
+void delay(unsigned turns);
+// The pause of N one-blank writes between two credit lines.
+void wait_writes(int writes);
+// Ends a tick of the match loop: sleeps until its deadline.
+void tick_wait();
+
+}  // namespace console

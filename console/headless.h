@@ -1,0 +1,75 @@
+// A front end without a terminal: keys come from a script, time is virtual,
+// and every screen shown at a key wait or a pause is kept for inspection.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/frontend.h"
+
+namespace console {
+
+// Thrown when the game waits for a key that the script does not have, or
+// polls on and on after the script has run out.
+struct ScriptEnded : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Headless : public Frontend {
+ public:
+  struct Frame {
+    enum Kind { KeyWait, Pause } kind;
+    Duration length;  // of a pause; zero for a key wait
+    Display display;
+  };
+
+  // Script building; each returns *this so steps chain.
+  Headless& key(int code);           // a plain key by its code
+  Headless& keys(std::initializer_list<int> codes);
+  Headless& extended(int code);      // an extended key: 0, then the code
+  Headless& up() { return extended(72); }
+  Headless& down() { return extended(80); }
+  Headless& left() { return extended(75); }
+  Headless& right() { return extended(77); }
+  Headless& esc() { return key(1); }
+  Headless& exe() { return key(28); }
+  Headless& idle(int polls);         // "no key waiting" for the next polls
+
+  // Keeps every presented frame (on by default); the soak turns it off.
+  bool record_frames = true;
+  // Polls answered "no key" after the script ran out before ScriptEnded.
+  long long polls_after_end_limit = 1'000'000;
+
+  const std::vector<Frame>& frames() const { return frames_; }
+  void clear_frames() { frames_.clear(); }
+  // The last presented display, and its text screen as 8 rows.
+  const Display& shown() const { return shown_; }
+  std::string shown_text() const { return shown_.text.dump(); }
+  Duration virtual_time() const { return clock_; }
+  bool script_done() const { return script_.empty(); }
+  std::size_t keys_left() const;
+
+  void present(const Display& display) override;
+  Key read_key() override;
+  bool key_waiting() override;
+  void sleep(Duration d) override;
+  Duration now() override { return clock_; }
+  std::int64_t calendar_seconds() override;
+
+ private:
+  struct Step {
+    enum Kind { Press, Idle } kind;
+    Key key;
+    int polls;
+  };
+  std::deque<Step> script_;
+  std::vector<Frame> frames_;
+  Display shown_;
+  Duration clock_{0};
+  long long polls_after_end_ = 0;
+};
+
+}  // namespace console

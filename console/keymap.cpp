@@ -1,0 +1,25 @@
+#include "console/keymap.h"
+
+namespace console {
+
+const char* const key_legend = "c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC";
+
+namespace {
+struct CharKey {
+  int ch;
+  int code;
+};
+constexpr CharKey char_keys[] = {
+    {'c', keycode::ctrl}, {'o', keycode::optn},  {'v', keycode::vars},
+    {'^', keycode::caret}, {'u', keycode::caret}, {'p', keycode::f6},
+    {27, keycode::esc},    {'\n', keycode::exe},  {'\r', keycode::exe},
+};
+}  // namespace
+
+int code_for_char(int ch) {
+  for (const CharKey& k : char_keys)
+    if (k.ch == ch) return k.code;
+  return ch;
+}
+
+}  // namespace console

@@ -1,0 +1,19 @@
+// Which keys of a computer keyboard stand for the calculator's keys.
+#pragma once
+
+namespace console {
+
+// Key codes the game reads (what waitkey returns).
+namespace keycode {
+inline constexpr int esc = 1, exe = 28, ctrl = 29, optn = 58, f6 = 64, vars = 70, up = 72, left = 75,
+                     right = 77, down = 80, caret = 94;
+}
+
+// One line under the screen, also printed by --help.
+extern const char* const key_legend;
+
+// The raw code a character key gives: the letters that stand for calculator
+// keys give those keys' codes; any other key gives its own character code.
+int code_for_char(int ch);
+
+}  // namespace console

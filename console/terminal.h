@@ -1,0 +1,22 @@
+// The terminal front end (ncursesw): the 21 x 8 screen in a frame, centred,
+// with a key legend under it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/frontend.h"
+
+namespace console {
+
+class Terminal : public Frontend {
+ public:
+  // Sets the terminal up, or returns null with a one-line reason in `error`
+  // (standard input or output not a terminal, TERM unset, unknown or without
+  // cursor addressing). Nothing is left on the terminal on failure.
+  static std::unique_ptr<Terminal> open(std::string& error);
+  // Restores the terminal exactly as it was.
+  ~Terminal() override;
+};
+
+}  // namespace console

@@ -1,0 +1,27 @@
+// The exit screen.
+#include "console/console.h"
+#include "shell/shell.h"
+
+namespace shell {
+namespace {
+
+// Six rows of 20 characters and a newline, then one of 21 that ends on row 7.
+constexpr const char* exit_screen[] = {
+    " GRONAK version 1.00\n",
+    "(c) 2003 QEV studios\n",
+    "     QEV studios    \n",
+    "                    \n",
+    "E-mail: qev.studios@\n",
+    "        example.com \n",
+    "ICQ: 555-0142 (KraTK)",
+};
+
+}  // namespace
+
+void end() {
+  console::cls();
+  for (const char* t : exit_screen) console::printf(t);
+  console::waitkey();
+}
+
+}  // namespace shell

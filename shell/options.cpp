@@ -1,0 +1,106 @@
+#include "shell/options.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+#include "console/keymap.h"
+
+namespace shell {
+namespace {
+
+template <class T>
+bool parse_number(std::string_view text, T low, T high, T& out) {
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) {
+        error = std::string("option ") + std::string(arg) + " needs " + what;
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--speed") {
+      const char* v = value("a percentage");
+      if (!v) return std::nullopt;
+      if (!parse_number<int>(v, 0, 1000, o.speed_percent)) {
+        error = std::string("bad value for --speed: '") + v + "' (a whole number from 0 to 1000)";
+        return std::nullopt;
+      }
+    } else if (arg == "--seed") {
+      const char* v = value("a number");
+      if (!v) return std::nullopt;
+      std::uint32_t s = 0;
+      if (!parse_number<std::uint32_t>(v, 0, UINT32_MAX, s)) {
+        error = std::string("bad value for --seed: '") + v + "' (a whole number from 0 to 4294967295)";
+        return std::nullopt;
+      }
+      o.seed = s;
+    } else if (arg == "--record") {
+      const char* v = value("a file name");
+      if (!v) return std::nullopt;
+      o.record_file = v;
+    } else if (arg == "--force") {
+      o.force = true;
+    } else if (arg == "--replay") {
+      const char* v = value("a file name");
+      if (!v) return std::nullopt;
+      o.replay_file = v;
+    } else if (arg == "--headless") {
+      o.headless = true;
+    } else {
+      error = std::string("unknown option '") + std::string(arg) + "'";
+      return std::nullopt;
+    }
+  }
+  if (!o.record_file.empty() && !o.replay_file.empty()) {
+    error = "--record and --replay cannot be used together";
+    return std::nullopt;
+  }
+  if (o.headless && o.replay_file.empty()) {
+    error = "--headless only plays back a recording: use it with --replay FILE";
+    return std::nullopt;
+  }
+  if (o.force && o.record_file.empty()) {
+    error = "--force only applies to --record FILE";
+    return std::nullopt;
+  }
+  return o;
+}
+
+std::string usage() {
+  return std::string(
+             "Usage: gronak [OPTION]...\n"
+             "GRONAK, a one-on-one fighting game from a pocket calculator, in your terminal.\n"
+             "\n"
+             "Options:\n"
+             "  --speed PERCENT   scale every pause of the game (default 100; 0 waits for nothing)\n"
+             "  --seed N          seed the random generator with N, N+1, ... instead of the clock\n"
+             "  --record FILE     record the game to FILE (--force overwrites an existing FILE)\n"
+             "  --replay FILE     play back a recorded game (q stops it)\n"
+             "  --headless        with --replay: no terminal, print a trace of every screen\n"
+             "  --help            show this help and exit\n"
+             "  --version         show the version and exit\n"
+             "\n"
+             "Keys:\n"
+             "  arrows move (left, right) and choose (up, down)\n"
+             "  F6 is also the panic key; the key legend under the screen reads:\n  ") +
+         console::key_legend + "\n";
+}
+
+}  // namespace shell

@@ -1,0 +1,28 @@
+// The command line: presentation options only; with none the game plays as
+// it always has.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace shell {
+
+struct Options {
+  int speed_percent = 100;
+  std::optional<std::uint32_t> seed;
+  std::string record_file;
+  bool force = false;
+  std::string replay_file;
+  bool headless = false;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses argv; on a bad command line returns nothing and sets `error` to
+// one line.
+std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error);
+// The usage text of --help, key legend included.
+std::string usage();
+
+}  // namespace shell

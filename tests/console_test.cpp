@@ -1,0 +1,6 @@
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "tests/support.h"
+
+using testing_support::Game;
