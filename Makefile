@@ -1,4 +1,5 @@
 # The two commands of the README: `make run` and `make test`.
+MAKEFLAGS += --no-print-directory
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -30,3 +31,20 @@ test-asan: deps
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench
+
+# Performance figures (not part of `make test`).
+bench: deps
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGRONAK_BENCH=ON -DGRONAK_E2E=OFF >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@bash bench/run.sh build-bench
+
+# The long soak: a million random keys under the sanitizers.
+soak: deps
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGRONAK_SANITIZE=ON -DGRONAK_E2E=OFF >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@GRONAK_SOAK_KEYS=1000000 ./$(ASAN_BUILD)/tests/gronak_tests --gtest_filter='Soak*'
+
+# Regenerates the expected traces of the committed recordings: run it on
+# purpose, after a change of behaviour that you mean.
+replays: build
+	@bash scripts/regenerate-replays.sh $(BUILD)

@@ -1,9 +1,7 @@
-// Placeholder until fighter drawing lands.
+// Placeholder until fighter drawing and the opponent's actions land.
 #include "fight/personnage.h"
 
 namespace fight {
 void personnage::affKraTK() {}
 void personnage::faire_action() {}
-void personnage::scan_coup_spe() {}
-void personnage::faire_coup_spe() {}
 }  // namespace fight

@@ -1,0 +1,6 @@
+// Placeholder until this screen lands.
+#include "shell/shell.h"
+
+namespace shell {
+void credits() {}
+}  // namespace shell
