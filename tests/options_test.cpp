@@ -1,0 +1,70 @@
+// The command line: presentation options, and one-line errors for bad ones.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "shell/options.h"
+
+namespace {
+
+std::optional<shell::Options> parse(std::vector<const char*> args, std::string& error) {
+  args.insert(args.begin(), "gronak");
+  return shell::parse_options(static_cast<int>(args.size()), args.data(), error);
+}
+
+TEST(Options, NoOptionPlaysTheGameAsItAlwaysWas) {
+  std::string error;
+  const auto o = parse({}, error);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->speed_percent, 100);
+  EXPECT_FALSE(o->seed);
+  EXPECT_TRUE(o->record_file.empty());
+  EXPECT_TRUE(o->replay_file.empty());
+}
+
+TEST(Options, GoodValuesAreTaken) {
+  std::string error;
+  const auto o = parse({"--speed", "0", "--seed", "4294967295"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->speed_percent, 0);
+  EXPECT_EQ(*o->seed, 4294967295u);
+  const auto r = parse({"--replay", "game.rec", "--headless"}, error);
+  ASSERT_TRUE(r) << error;
+  EXPECT_EQ(r->replay_file, "game.rec");
+  EXPECT_TRUE(r->headless);
+}
+
+TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"--speed"}, "--speed needs"},
+      {{"--speed", "fast"}, "bad value for --speed"},
+      {{"--speed", "-1"}, "bad value for --speed"},
+      {{"--speed", "1001"}, "bad value for --speed"},
+      {{"--speed", "50x"}, "bad value for --speed"},
+      {{"--seed", "4294967296"}, "bad value for --seed"},
+      {{"--seed", "-2"}, "bad value for --seed"},
+      {{"--turbo"}, "unknown option '--turbo'"},
+      {{"--headless"}, "--headless"},
+      {{"--force"}, "--force"},
+      {{"--record", "a", "--replay", "b"}, "cannot be used together"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(parse(c.args, error)) << c.says;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+TEST(Options, UsageListsTheOptionsAndTheKeys) {
+  const std::string u = shell::usage();
+  for (const char* word : {"--speed", "--seed", "--record", "--replay", "--headless", "--help", "--version",
+                           "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6"})
+    EXPECT_NE(u.find(word), std::string::npos) << word;
+}
+
+}  // namespace
