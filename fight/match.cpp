@@ -1,12 +1,152 @@
-// Placeholder until the match loop lands.
+// The match loop: bouts from the level screen to the end of the game, the
+// ticks of a bout, the player's keys, the fight screen and its health display.
+#include "console/console.h"
+#include "console/keymap.h"
 #include "fight/fight.h"
+#include "fight/personnage.h"
+#include "fight/tuning.h"
+#include "shell/shell.h"
 
 namespace fight {
-void fight() {}
-void setscreen() {}
-void update_player_health() {}
-void update_opponent_health() {}
-void opponent_decision() {}
-void init_level() {}
-void fin_jeu(int) {}
+namespace {
+
+using console::gotoxy;
+using console::locate;
+using console::printf;
+namespace key = console::keycode;
+
+// The four strike keys only choose the pose; it is thrown on the next drawing.
+struct StrikeKey {
+  int code;
+  type_position pose;
+};
+constexpr StrikeKey strike_keys[] = {
+    {key::ctrl, tete}, {key::optn, poing}, {key::vars, pied}, {key::caret, pied_tete}};
+
+void step_left() {
+  mon_perso.posx -= 1;
+  if (mon_perso.posx == 0) mon_perso.posx = 1;
+  mon_perso.position = debout;
+  mon_perso.action = fuite;
+  mon_perso.coup_spe = 1;
+}
+
+// The player may not come closer than two columns from the opponent, nor go
+// past column 18.
+void step_right() {
+  mon_perso.posx += 1;
+  if (mon_perso.posx == ennemi.posx - 1) mon_perso.posx -= 1;
+  if (mon_perso.posx > 18) mon_perso.posx = 18;
+  mon_perso.position = debout;
+  mon_perso.action = inactif;
+  mon_perso.coup_spe = 1;
+}
+
+// Acts on a key read during a bout; false when the player leaves for the menu.
+bool act_on(int code) {
+  if (code == key::esc) return false;
+  for (const StrikeKey& s : strike_keys)
+    if (code == s.code) mon_perso.position = s.pose;
+  if (code == key::left) step_left();
+  if (code == key::right) step_right();
+  if (code == key::f6) {
+    shell::pause();
+    console::cls();
+    setscreen();
+  }
+  return true;
+}
+
+void level_screen() {
+  gotoxy(1, 1);
+  printf("      Level : %i     ", level);
+  gotoxy(1, 4);
+  printf("      Vies : %i      ", mon_perso.lives);
+}
+
+// Runs ticks until a fighter is down (true) or the player leaves (false).
+bool play_bout() {
+  int tempo = 0;
+  for (;;) {
+    if (ennemi.health < 1 || mon_perso.health < 1) return true;
+    if (tempo == vitesse_du_jeu) tempo = 0;
+    if (tempo == 0) {
+      opponent_decision();
+      console::clear_round();
+      ennemi.faire_action();
+    }
+    tempo = tempo + 1;
+    mon_perso.affKraTK();
+    ennemi.affKraTK();
+    if (console::kbhit()) {
+      const int code = console::waitkey();
+      console::clear_round();
+      if (!act_on(code)) return false;
+    }
+    // One fixed tick length keeps the levels' relative paces.
+    console::tick_wait();
+  }
+}
+
+}  // namespace
+
+void fight() {
+  for (;;) {
+    if (ennemi.health < 1) fin_jeu(1);
+    if (mon_perso.health < 1) fin_jeu(0);
+    if (level == 21 || level == -1) {
+      start_of_bout();
+      level = 0;
+      return;
+    }
+    console::cls();
+    if (level == 0) level = 1;
+    level_screen();
+    init_level();
+    console::waitkey();
+    console::randomize();
+    console::cls();
+    setscreen();
+    if (!play_bout()) return;
+  }
+}
+
+void setscreen() {
+  printf("***** Level %i *****\n", level);
+  printf("     <<Health>>    \n");
+  for (int i = 0; i < 4; ++i) printf("\n");
+  printf("ZZZZZZZZZZZZZZZZZZZZZ");
+  locate(2, 2, "   ");
+  gotoxy(2, 2);
+  printf("%i", mon_perso.health);
+  locate(19, 2, "   ");
+  gotoxy(18, 2);
+  printf("%i", ennemi.health);
+}
+
+// Only the display is held at 0; the stored health may stay negative.
+void update_player_health() {
+  locate(2, 2, "   ");
+  if (mon_perso.health >= 0) {
+    gotoxy(2, 2);
+    printf("%i", mon_perso.health);
+  }
+  if (mon_perso.health < 0) {
+    gotoxy(2, 2);
+    printf("0");
+  }
+}
+
+void update_opponent_health() {
+  locate(19, 2, "  ");
+  if (ennemi.health >= 0) {
+    gotoxy(18, 2);
+    printf("%i", ennemi.health);
+  }
+  if (ennemi.health < 0) {
+    gotoxy(18, 2);
+    printf("0");
+  }
+}
+
 }  // namespace fight
