@@ -1,5 +1,5 @@
 // The terminal front end (ncursesw): the 21 x 8 screen in a frame, centred,
-// with a key legend under it.
+// with a key legend under it; the LCD's pictures in the same frame.
 #pragma once
 
 #include <memory>
@@ -17,6 +17,19 @@ class Terminal : public Frontend {
   static std::unique_ptr<Terminal> open(std::string& error);
   // Restores the terminal exactly as it was.
   ~Terminal() override;
+
+  void present(const Display& display) override;
+  Key read_key() override;
+  bool key_waiting() override;
+  void sleep(Duration d) override;
+  Duration now() override;
+  std::int64_t calendar_seconds() override;
+
+  struct Impl;
+
+ private:
+  explicit Terminal(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace console

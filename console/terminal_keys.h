@@ -1,0 +1,20 @@
+// Which calculator key a key read from the terminal stands for.
+#pragma once
+
+#include <optional>
+
+#include "console/frontend.h"
+
+namespace console::term {
+
+// A function key as ncurses names it (KEY_UP, KEY_F(6) ...): the arrows are
+// extended keys, keypad Enter is [EXE], F6 the panic key; any other is
+// dropped (nothing).
+std::optional<Key> key_for_function(int curses_key);
+
+// A character key: through the calculator's key letters, else its own code.
+// Codes the calculator's read cannot give (0, which would pose as the lead of
+// an extended key, and anything above 255) are dropped.
+std::optional<Key> key_for_character(unsigned long ch);
+
+}  // namespace console::term

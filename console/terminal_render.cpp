@@ -1,0 +1,187 @@
+#include "console/terminal_render.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/keymap.h"
+
+namespace console::term {
+namespace {
+
+// Characters the game writes by number, and what a terminal shows for them.
+struct Special {
+  unsigned char code;
+  const char* utf8;
+  const char* ascii;
+};
+constexpr Special specials[] = {
+    {219, "\u2588", "#"},  // the menus' marker, a full block
+    {192, "\u00d7", "x"},  // multiplication sign
+    {203, "\u221a", "v"},  // square-root sign
+    {92, "\\", "\\"},      // backslash
+};
+// Any other code outside printable ASCII: visibly not a blank.
+constexpr const char* unknown_glyph = "?";
+
+struct Border {
+  const char *top_left, *top_right, *bottom_left, *bottom_right, *horizontal, *vertical;
+};
+constexpr Border unicode_border = {"\u250c", "\u2510", "\u2514", "\u2518", "\u2500", "\u2502"};
+constexpr Border ascii_border = {"+", "+", "+", "+", "-", "|"};
+
+// Dark pixels of a 2 x 4 block, 0 to 8, to a shade from light to dark.
+constexpr char ascii_shades[] = " ..::=*##";
+
+// Braille dot bits by position in the 2 x 4 cell: column 0 holds dots 1, 2,
+// 3 and 7; column 1 dots 4, 5, 6 and 8.
+constexpr unsigned braille_bits[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+
+struct ModeSize {
+  Mode mode;
+  Size inner;
+};
+constexpr ModeSize mode_sizes[] = {
+    {Mode::text, {columns, rows}},
+    {Mode::half_blocks, {lcd_width, lcd_height / 2}},
+    {Mode::braille, {lcd_width / 2, lcd_height / 4}},
+    {Mode::ascii_shades, {lcd_width / 2, lcd_height / 4}},
+};
+
+bool fits(Size need, Size have) { return have.width >= need.width && have.height >= need.height; }
+
+std::string repeat(const char* s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string picture_row(const Display& display, Mode mode, int y, bool utf8) {
+  const int width = inner_size(mode).width;
+  std::string out;
+  for (int x = 0; x < width; ++x) {
+    switch (mode) {
+      case Mode::text:
+        out += glyph_for(display.text.at(x + 1, y + 1), utf8);
+        break;
+      case Mode::half_blocks:
+        out += half_block_at(display.lcd, x, y);
+        break;
+      case Mode::braille: {
+        const char32_t c = braille_at(display.lcd, x, y);
+        // An empty braille cell shows dots in some fonts: a blank never does.
+        out += c == 0x2800 ? std::string(" ") : utf8_of(c);
+        break;
+      }
+      case Mode::ascii_shades:
+        out += ascii_shade_at(display.lcd, x, y);
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string utf8_of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+std::string glyph_for(unsigned char code, bool utf8) {
+  for (const Special& s : specials)
+    if (s.code == code) return utf8 ? s.utf8 : s.ascii;
+  if (code >= 32 && code <= 126) return std::string(1, static_cast<char>(code));
+  return unknown_glyph;
+}
+
+std::string half_block_at(const Lcd& lcd, int x, int cy) {
+  const bool top = lcd.pixel(x, 2 * cy);
+  const bool bottom = lcd.pixel(x, 2 * cy + 1);
+  if (top && bottom) return "\u2588";
+  if (top) return "\u2580";
+  if (bottom) return "\u2584";
+  return " ";
+}
+
+char32_t braille_at(const Lcd& lcd, int cx, int cy) {
+  unsigned bits = 0;
+  for (int dy = 0; dy < 4; ++dy)
+    for (int dx = 0; dx < 2; ++dx)
+      if (lcd.pixel(2 * cx + dx, 4 * cy + dy)) bits |= braille_bits[dy][dx];
+  return static_cast<char32_t>(0x2800 + bits);
+}
+
+char ascii_shade_at(const Lcd& lcd, int cx, int cy) {
+  int dark = 0;
+  for (int dy = 0; dy < 4; ++dy)
+    for (int dx = 0; dx < 2; ++dx) dark += lcd.pixel(2 * cx + dx, 4 * cy + dy) ? 1 : 0;
+  return ascii_shades[dark];
+}
+
+Size inner_size(Mode mode) {
+  for (const ModeSize& m : mode_sizes)
+    if (m.mode == mode) return m.inner;
+  return mode_sizes[0].inner;
+}
+
+Size size_needed(Mode mode) {
+  const Size inner = inner_size(mode);
+  const int legend = static_cast<int>(std::strlen(key_legend));
+  return {std::max(inner.width + 2, legend), inner.height + 2 + 1};
+}
+
+Mode mode_for(const Display& display, bool utf8, Size have) {
+  if (!display.showing_bitmap) return Mode::text;
+  if (!utf8) return Mode::ascii_shades;
+  return fits(size_needed(Mode::half_blocks), have) ? Mode::half_blocks : Mode::braille;
+}
+
+std::vector<std::string> framed_lines(const Display& display, Mode mode, bool utf8) {
+  const Border& b = utf8 ? unicode_border : ascii_border;
+  const Size inner = inner_size(mode);
+  std::vector<std::string> lines;
+  lines.push_back(b.top_left + repeat(b.horizontal, inner.width) + b.top_right);
+  for (int y = 0; y < inner.height; ++y)
+    lines.push_back(b.vertical + picture_row(display, mode, y, utf8) + b.vertical);
+  lines.push_back(b.bottom_left + repeat(b.horizontal, inner.width) + b.bottom_right);
+  return lines;
+}
+
+std::vector<std::string> too_small_lines(Size need, Size have, bool utf8) {
+  const std::string by = utf8 ? "\u00d7" : "x";
+  const std::string lines[] = {
+      "Window too small",
+      "need " + std::to_string(need.width) + by + std::to_string(need.height),
+      "have " + std::to_string(have.width) + by + std::to_string(have.height),
+  };
+  std::vector<std::string> out;
+  for (const std::string& l : lines) {
+    // Cut to the width, a whole character at a time.
+    std::string cut;
+    int cells = 0;
+    for (const char ch : l) {
+      const bool starts_character = (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+      if (starts_character && cells++ == have.width) break;
+      cut += ch;
+    }
+    out.push_back(cut);
+  }
+  return out;
+}
+
+}  // namespace console::term
