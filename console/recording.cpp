@@ -1,0 +1,99 @@
+#include "console/recording.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+
+#include "console/replay.h"
+
+namespace console::replay {
+
+std::unique_ptr<Recorder> Recorder::create(const std::string& path, bool force, std::string& error) {
+  // O_EXCL makes "does it exist?" and "create it" one step.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
+  const int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST)
+      error = "cannot record to '" + path + "': the file already exists (--force overwrites it)";
+    else
+      error = "cannot record to '" + path + "': " + std::strerror(errno);
+    return nullptr;
+  }
+  std::unique_ptr<Recorder> r(new Recorder(fd, path, !force));
+  r->write_line(std::string(header));
+  if (!r->write_error_.empty()) {
+    error = r->write_error_;
+    r->discard();
+    return nullptr;
+  }
+  return r;
+}
+
+Recorder::~Recorder() {
+  finish();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void Recorder::write_line(const std::string& line) {
+  if (fd_ < 0 || !write_error_.empty()) return;
+  const std::string text = line + "\n";
+  std::size_t done = 0;
+  // One write per event: whatever ends the run, the file holds every whole
+  // line written so far.
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      write_error_ = "cannot record to '" + path_ + "': " + std::strerror(errno);
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void Recorder::write_idle_run() {
+  while (idle_run_ > 0) {
+    const std::uint64_t part = idle_run_ < max_idle_run ? idle_run_ : max_idle_run;
+    write_line("idle " + std::to_string(part));
+    idle_run_ -= part;
+  }
+}
+
+bool Recorder::key_waiting() {
+  assert(source_ && "Recorder::record_from must run first");
+  const bool waiting = source_->key_waiting();
+  // A poll that finds a key needs no event: the key that follows says it.
+  if (!waiting) ++idle_run_;
+  return waiting;
+}
+
+int Recorder::read_raw() {
+  assert(source_ && "Recorder::record_from must run first");
+  const int code = source_->read_raw();
+  write_idle_run();
+  write_line("key " + std::to_string(code));
+  return code;
+}
+
+std::uint32_t Recorder::seed() {
+  assert(source_ && "Recorder::record_from must run first");
+  const std::uint32_t s = source_->seed();
+  write_idle_run();
+  write_line("seed " + std::to_string(s));
+  return s;
+}
+
+void Recorder::finish() { write_idle_run(); }
+
+void Recorder::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  idle_run_ = 0;
+  if (created_) ::unlink(path_.c_str());
+}
+
+}  // namespace console::replay

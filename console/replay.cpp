@@ -1,0 +1,293 @@
+#include "console/replay.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/headless.h"
+#include "fight/personnage.h"
+#include "fight/tuning.h"
+
+namespace console::replay {
+namespace {
+
+struct EventName {
+  std::string_view word;
+  Event::Kind kind;
+  std::uint64_t low, high;
+  const char* range;  // for the message when the number is out of range
+};
+
+constexpr EventName event_names[] = {
+    {"seed", Event::Seed, 0, UINT32_MAX, "a seed is a whole number from 0 to 4294967295"},
+    {"idle", Event::Idle, 1, max_idle_run, "an idle count is a whole number from 1 to 4294967295"},
+    {"key", Event::Key, 0, 255, "a key code is a whole number from 0 to 255"},
+};
+
+// Shows bytes the way a terminal can print them in a message.
+std::string printable(std::string_view s) {
+  constexpr std::size_t longest = 40;
+  std::string out;
+  for (std::size_t i = 0; i < s.size() && i < longest; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    out += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
+  }
+  if (s.size() > longest) out += "...";
+  return out;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Splits a line into its words at spaces and tabs.
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && is_blank(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !is_blank(line[i])) ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+}  // namespace
+
+std::optional<std::vector<Event>> parse(std::string_view text, const std::string& name,
+                                        std::string& error) {
+  std::vector<Event> events;
+  int line_no = 0;
+  auto fail = [&](const std::string& why) {
+    error = name + ":" + std::to_string(line_no) + ": " + why;
+    return std::nullopt;
+  };
+  std::size_t at = 0;
+  if (text.empty()) {
+    line_no = 1;
+    return fail("empty file, not a GRONAK recording (the first line must be '" +
+                std::string(header) + "')");
+  }
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    ++line_no;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // a file saved on Windows
+    if (line_no == 1) {
+      if (line != header)
+        return fail("not a GRONAK recording (the first line must be '" + std::string(header) +
+                    "', not '" + printable(line) + "')");
+      continue;
+    }
+    if (!line.empty() && line.front() == '#') continue;
+    const auto words = words_of(line);
+    if (words.empty()) continue;
+    const EventName* kind = nullptr;
+    for (const EventName& e : event_names)
+      if (e.word == words[0]) kind = &e;
+    if (!kind) return fail("unknown event '" + printable(words[0]) + "' (seed, idle or key)");
+    if (words.size() != 2)
+      return fail("'" + std::string(kind->word) + "' takes exactly one number");
+    std::uint64_t value = 0;
+    const std::string_view number = words[1];
+    const auto [stop, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && stop == number.data() + number.size() &&
+                                                 (value < kind->low || value > kind->high)))
+      return fail("'" + printable(number) + "' is out of range: " + kind->range);
+    if (ec != std::errc() || stop != number.data() + number.size())
+      return fail("'" + printable(number) + "' is not a number");
+    events.push_back({kind->kind, static_cast<std::uint32_t>(value), line_no});
+  }
+  return events;
+}
+
+std::optional<std::vector<Event>> load(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read '" + path + "': " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = "cannot read '" + path + "': " + std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return parse(text, path, error);
+}
+
+// ---------------------------------------------------------------- playback
+
+void Viewer::check() {
+  while (inner_.key_waiting()) {
+    const Key k = inner_.read_key();
+    if (!k.extended && (k.code == 'q' || k.code == 'Q')) throw Stopped{};
+  }
+}
+
+void Viewer::sleep(Duration d) {
+  // In short steps, so that q also stops the long pauses (the intro, a
+  // knock-out) at once.
+  constexpr Duration step = std::chrono::milliseconds(20);
+  check();
+  while (d > Duration::zero()) {
+    const Duration now = d < step ? d : step;
+    inner_.sleep(now);
+    d -= now;
+    check();
+  }
+}
+
+void Player::check_viewer() {
+  if (step_limit >= 0 && ++steps_ > step_limit) throw StepLimit{};
+  if (viewer) viewer->check();
+}
+
+const Event& Player::next(bool blocking) {
+  check_viewer();
+  if (done()) throw Finished{};
+  const Event& e = events_[next_];
+  // A blocking read cannot meet an idle run: the live game never polled there.
+  if (blocking && e.kind == Event::Idle) throw OutOfSync{e.line};
+  return e;
+}
+
+bool Player::key_waiting() {
+  const Event& e = next(false);
+  if (e.kind == Event::Key) {
+    key_announced_ = true;
+    return true;
+  }
+  if (e.kind != Event::Idle) throw OutOfSync{e.line};
+  if (++idle_used_ == e.value) {
+    idle_used_ = 0;
+    ++next_;
+  }
+  return false;
+}
+
+int Player::read_raw() {
+  const Event& e = next(true);
+  if (e.kind != Event::Key) throw OutOfSync{e.line};
+  const int code = static_cast<int>(e.value);
+  ++next_;
+  if (on_key) on_key(++keys_, code);
+  // Only where the player had to stop and press a key (a menu, a prompt):
+  // a key the game found waiting (the fight) was read on the spot, and the
+  // 0 of an arrow is followed at once by its code.
+  const bool waited = !key_announced_ && code != 0;
+  key_announced_ = code == 0 && key_announced_;
+  if (viewer && waited && key_beat > Duration::zero()) viewer->sleep(key_beat);
+  return code;
+}
+
+std::uint32_t Player::seed() {
+  const Event& e = next(false);
+  if (e.kind != Event::Seed) throw OutOfSync{e.line};
+  ++next_;
+  return e.value;
+}
+
+// ------------------------------------------------------------------ trace
+
+namespace {
+
+// How the trace spells one screen code: printable ASCII as itself, the three
+// signs the game writes by number as their Unicode look-alikes.
+void put_code(std::string& out, unsigned char c) {
+  if (c >= 32 && c <= 126)
+    out += static_cast<char>(c);
+  else if (c == 219)
+    out += "\u2588";
+  else if (c == 192)
+    out += "\u00d7";
+  else if (c == 203)
+    out += "\u221a";
+  else
+    out += '?';
+}
+
+void put_fighter(std::string& out, const char* name, const fight::personnage& p) {
+  out += name;
+  const std::pair<const char*, int> fields[] = {
+      {"posx", p.posx},       {"param", p.param},   {"coup_spe", p.coup_spe},
+      {"health", p.health},   {"lives", p.lives},   {"puissance", p.puissance},
+      {"type", p.type},       {"action", p.action}, {"position", p.position},
+  };
+  for (const auto& [field, value] : fields) {
+    out += ' ';
+    out += field;
+    out += ' ';
+    out += std::to_string(value);
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+std::string trace_screen(const Display& display) {
+  if (display.showing_bitmap) return "[lcd]\n";
+  std::string out;
+  for (int y = 1; y <= rows; ++y) {
+    out += '|';
+    for (unsigned char c : display.text.row(y)) put_code(out, c);
+    out += "|\n";
+  }
+  return out;
+}
+
+std::string trace_state() {
+  std::string out = "level " + std::to_string(fight::level) + " lives " +
+                    std::to_string(fight::mon_perso.lives) + " temp " + std::to_string(fight::temp) +
+                    "\n";
+  put_fighter(out, "mon_perso", fight::mon_perso);
+  put_fighter(out, "ennemi", fight::ennemi);
+  return out;
+}
+
+Outcome play_headless(std::vector<Event> events, const std::function<void()>& game,
+                      std::ostream& out, long long step_limit) {
+  Headless screenless;
+  screenless.record_frames = false;
+  Player player(std::move(events));
+  player.step_limit = step_limit;
+  player.on_key = [&out](long long number, int code) {
+    out << "key " << number << " code " << code << '\n' << trace_screen(display());
+  };
+  Settings pacing_off;
+  pacing_off.speed_percent = 0;
+  install(screenless, pacing_off, &player);
+
+  Outcome outcome{Outcome::Complete};
+  try {
+    game();
+    // The game ended on its own: every event must have been used.
+    if (!player.done()) outcome = {Outcome::OutOfSync, player.next_line()};
+  } catch (const Finished&) {
+  } catch (const OutOfSync& e) {
+    outcome = {Outcome::OutOfSync, e.line};
+  } catch (const StepLimit&) {
+    outcome = {Outcome::StepLimit};
+  }
+  if (outcome.kind == Outcome::Complete) out << "end\n" << trace_screen(display()) << trace_state();
+  out.flush();
+  // The front end and the player die with this call: leave the console on one
+  // that outlives it.
+  static Headless parked;
+  install(parked);
+  return outcome;
+}
+
+}  // namespace console::replay

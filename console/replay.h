@@ -1,0 +1,123 @@
+// Playing a recorded game back: the recording's format and parser, an Input
+// that answers the game from a recording instead of the keyboard and the
+// clock, and the headless screen trace.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/frontend.h"
+#include "console/input.h"
+
+namespace console::replay {
+
+// The first line of every recording: the format and its version.
+inline constexpr std::string_view header = "gronak-replay 1";
+// The largest run of idle polls one event may hold.
+inline constexpr std::uint32_t max_idle_run = UINT32_MAX;
+
+// One thing the run took from outside.
+struct Event {
+  enum Kind { Seed, Idle, Key } kind;
+  std::uint32_t value;  // the seed, the number of idle polls, or the raw code
+  int line;             // its line in the file, for the messages
+};
+
+// Reads a recording. On a bad one returns nothing and sets `error` to one
+// line naming `name` and the offending line.
+std::optional<std::vector<Event>> parse(std::string_view text, const std::string& name,
+                                        std::string& error);
+// Reads the file at `path` and parses it.
+std::optional<std::vector<Event>> load(const std::string& path, std::string& error);
+
+// Thrown by the Player; none derives from std::exception, so no handler in
+// the game can take them for its own.
+struct OutOfSync {
+  int line;  // the event that did not fit
+};
+struct Finished {};    // the game asked for more after the last event
+struct Stopped {};     // the viewer pressed q
+struct StepLimit {};   // more requests than the caller allowed
+
+// The front end of a playback watched in the terminal: shows everything
+// through `inner`, and takes the viewer's own keys, since the game's keys come
+// from the recording: q stops the playback (Stopped) at the next poll, read
+// or pause, any other key is dropped.
+class Viewer : public Frontend {
+ public:
+  explicit Viewer(Frontend& inner) : inner_(inner) {}
+  // Throws Stopped if the viewer has pressed q.
+  void check();
+
+  void present(const Display& display) override { inner_.present(display); }
+  Key read_key() override { return inner_.read_key(); }
+  bool key_waiting() override { return inner_.key_waiting(); }
+  void sleep(Duration d) override;
+  Duration now() override { return inner_.now(); }
+  std::int64_t calendar_seconds() override { return inner_.calendar_seconds(); }
+
+ private:
+  Frontend& inner_;
+};
+
+class Player : public Input {
+ public:
+  explicit Player(std::vector<Event> events) : events_(std::move(events)) {}
+
+  bool key_waiting() override;
+  int read_raw() override;
+  std::uint32_t seed() override;
+
+  // Called each time a key event is consumed: its number from 1 and its code.
+  std::function<void(long long number, int code)> on_key;
+  // When set, the viewer is checked for q at every request, and each key
+  // read from the recording waits `key_beat` first, so that the menus can be
+  // followed by eye.
+  Viewer* viewer = nullptr;
+  Duration key_beat{0};
+  // Requests (polls, reads, seeds) allowed before StepLimit; negative: no end.
+  long long step_limit = -1;
+
+  // True when every event has been consumed.
+  bool done() const { return next_ == events_.size(); }
+  // The line of the next event, or 0 when none is left.
+  int next_line() const { return done() ? 0 : events_[next_].line; }
+
+ private:
+  const Event& next(bool blocking);
+  void check_viewer();
+
+  std::vector<Event> events_;
+  std::size_t next_ = 0;
+  std::uint32_t idle_used_ = 0;  // polls already taken from the current idle run
+  long long keys_ = 0;
+  long long steps_ = 0;
+  bool key_announced_ = false;  // the last poll found a key waiting
+};
+
+// The display as the trace shows it: its 8 text rows, each between two '|',
+// or the single line "[lcd]" while a bitmap is the visible picture.
+std::string trace_screen(const Display& display);
+// The game's state at the end of a trace: level, lives and temp, then one
+// line for each fighter.
+std::string trace_state();
+
+// How a headless playback ended, and the exit status that goes with it.
+struct Outcome {
+  enum Kind { Complete, OutOfSync, StepLimit } kind;
+  int line = 0;  // for OutOfSync
+  int status() const { return kind == Complete ? 0 : 3; }
+};
+
+// Plays `events` back through `game` on a front end that shows nothing and
+// waits for nothing, writing the trace to `out` as it goes. The game state
+// must be at its program start.
+Outcome play_headless(std::vector<Event> events, const std::function<void()>& game,
+                      std::ostream& out, long long step_limit = -1);
+
+}  // namespace console::replay
