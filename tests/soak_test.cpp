@@ -166,6 +166,7 @@ struct Coverage {
   long long player_specials = 0, opponent_specials = 0;
   int best_level = 0;
   long long runs = 0;
+  std::array<long long, 22> won_at{}, lost_at{};
 };
 
 bool completed(int coup_spe) { return coup_spe == 4 || coup_spe == 7 || coup_spe == 10 || coup_spe == 13; }
@@ -303,8 +304,14 @@ class Player : public console::Frontend {
   // Game events, seen as changes of the globals between two frames.
   void observe() {
     const int level = fight::level, lives = fight::mon_perso.lives;
-    if (level == last_level_ + 1 && last_level_ >= 1) ++cov.bouts_won;
-    if (lives == last_lives_ - 1) ++cov.bouts_lost;
+    if (level == last_level_ + 1 && last_level_ >= 1) {
+      ++cov.bouts_won;
+      ++cov.won_at[static_cast<std::size_t>(last_level_)];
+    }
+    if (lives == last_lives_ - 1 && level >= 1 && level <= 20) {
+      ++cov.bouts_lost;
+      ++cov.lost_at[static_cast<std::size_t>(level)];
+    }
     if (level == -1 && last_level_ != -1) ++cov.game_overs;
     if (level == 21 && last_level_ != 21) ++cov.champions;
     if (level > cov.best_level && level <= 20) cov.best_level = level;
@@ -504,7 +511,10 @@ TEST(SoakRandomKeys, TheGameHoldsItsInvariantsWhateverThePlayerTypes) {
     << "soak: bouts won " << c.bouts_won << ", lost " << c.bouts_lost << ", game overs "
     << c.game_overs << ", champions " << c.champions << ", best level " << c.best_level
     << ", special moves " << c.player_specials << " by the player, " << c.opponent_specials
-    << " by the opponent\nsoak: keys by screen:";
+    << " by the opponent\nsoak: won/lost by level:";
+  for (int l = 1; l <= 20; ++l)
+    o << ' ' << l << ':' << c.won_at[static_cast<std::size_t>(l)] << '/' << c.lost_at[static_cast<std::size_t>(l)];
+  o << "\nsoak: keys by screen:";
   for (int i = 0; i < static_cast<int>(Scene::count); ++i)
     o << ' ' << scene_names[static_cast<std::size_t>(i)] << ' ' << c.keys_in[static_cast<std::size_t>(i)] << ';';
   std::cout << o.str() << std::endl;
