@@ -1,6 +1,111 @@
-// Placeholder until this screen lands.
+// The help: a small menu, two pages of commands and four of special moves.
+#include "console/console.h"
 #include "shell/shell.h"
 
 namespace shell {
-void help() {}
+namespace {
+
+using console::gotoxy;
+using console::locate;
+using console::printf;
+
+constexpr int key_esc = 1, key_exe = 28, key_up = 72, key_down = 80;
+constexpr int marker = 219;
+
+// One state per screen, plus leaving the help.
+enum Screen { menu, commands_1, commands_2, moves_1, moves_2, moves_3, moves_4, leave, none };
+
+// Seven texts of 21 characters each: printed one after another they fill
+// rows 1 to 7. Column 21 of rows 3 to 6 tells which arrows lead on.
+constexpr const char* screens[7][7] = {
+    {"////// GRONAK ///////", "******* Aide ********", "*   Commandes       X",
+     "*   Coups speciaux  |", "*   Retour          |", "*                   X",
+     "*********************"},
+    {"////// GRONAK ///////", "***** Commandes *****", "*[DRTE] Deplacement X",
+     "*[GCHE] Deplacement |", "*[CTRL] Coup de tete|", "*[OPTN] Poing       v",
+     "*********************"},
+    {"////// GRONAK ///////", "***** Commandes *****", "*[VARS] Coup de pied^",
+     "*[^] Pied a la tete |", "*[ESC] Menu princ.  |", "*[F6] Touche paniqueX",
+     "*********************"},
+    {"////// GRONAK ///////", "** Coups speciaux ***", "*[CTRL][CTRL][CTRL] X",
+     "*L'ennemi est K.O.  |", "*Force : 2          |", "*                   v",
+     "*********************"},
+    {"////// GRONAK ///////", "** Coups speciaux ***", "*[CTRL][OPTN][VARS] ^",
+     "*L'ennemi est ejecte|", "*Force : 3          |", "*                   v",
+     "*********************"},
+    {"////// GRONAK ///////", "** Coups speciaux ***", "*[CTRL][OPTN][^]    ^",
+     "*L'ennemi vole      |", "*Force : 4          |", "*                   v",
+     "*********************"},
+    {"////// GRONAK ///////", "** Coups speciaux ***", "*[OPTN][OPTN][^]    ^",
+     "*L'ennemi           |", "*tourbillonne       |", "*Force : 5          X",
+     "*********************"},
+};
+
+// Where the arrows lead from each page; `none` means the key is ignored.
+struct PageLinks {
+  Screen up, down;
+};
+constexpr PageLinks page_links[7] = {
+    {none, none},               // the menu has its own keys
+    {none, commands_2},         // commands, page 1
+    {commands_1, none},         // commands, page 2
+    {none, moves_2},            // special moves, page 1
+    {moves_1, moves_3},         // special moves, page 2
+    {moves_2, moves_4},         // special moves, page 3
+    {moves_3, none},            // special moves, page 4
+};
+
+// [EXE] in the menu, by the marked row 3, 4 or 5.
+constexpr Screen menu_entries[] = {commands_1, moves_1, leave};
+constexpr int first_row = 3, last_row = 5;
+
+void draw(Screen s) {
+  console::cls();
+  for (const char* t : screens[s]) printf(t);
+}
+
+void draw_marker(int posmenu) {
+  gotoxy(3, posmenu);
+  console::putch(marker);
+}
+
+// The menu is always entered afresh: redrawn, marker on "Commandes".
+Screen help_menu() {
+  draw(menu);
+  int posmenu = first_row;
+  draw_marker(posmenu);
+  for (;;) {
+    const int key = console::waitkey();
+    if (key == key_esc) return leave;
+    if (key == key_exe) return menu_entries[posmenu - first_row];
+    if (key == key_up || key == key_down) {
+      locate(3, posmenu, " ");
+      posmenu += key == key_up ? -1 : 1;
+    }
+    if (posmenu == last_row + 1) posmenu = first_row;
+    if (posmenu == first_row - 1) posmenu = last_row;
+    draw_marker(posmenu);
+  }
+}
+
+// A page waits for a key it lists; every other key leaves it as it is.
+Screen page(Screen s) {
+  draw(s);
+  for (;;) {
+    const int key = console::waitkey();
+    if (key == key_esc) return menu;
+    const Screen next = key == key_up     ? page_links[s].up
+                        : key == key_down ? page_links[s].down
+                                          : none;
+    if (next != none) return next;
+  }
+}
+
+}  // namespace
+
+void help() {
+  Screen s = menu;
+  while (s != leave) s = s == menu ? help_menu() : page(s);
+}
+
 }  // namespace shell
