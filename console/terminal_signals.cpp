@@ -53,12 +53,25 @@ void leave_game_screen() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &original_modes);
 }
 
+// A signal the process was started with ignored (nohup, a shell's trap '')
+// stays ignored.
+bool ignored_at_start(int sig) {
+  struct sigaction old {};
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
 void set_handler(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(sig, &sa, nullptr);
+}
+
+// Our handler gives way to the default; a signal that was ignored stays so.
+void restore_disposition(int sig) {
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) signal(sig, SIG_DFL);
 }
 
 void die_by(int sig) {
@@ -120,8 +133,9 @@ void set_game_modes(const termios& game, const char* enter) {
 }
 
 void install() {
-  for (const int sig : fatal_signals) set_handler(sig, on_fatal);
-  set_handler(SIGTSTP, on_suspend);
+  for (const int sig : fatal_signals)
+    if (!ignored_at_start(sig)) set_handler(sig, on_fatal);
+  if (!ignored_at_start(SIGTSTP)) set_handler(SIGTSTP, on_suspend);
   set_handler(SIGCONT, on_continue);
   set_handler(SIGWINCH, on_resize);
 }
@@ -129,10 +143,10 @@ void install() {
 void set_active(bool on) { active = on ? 1 : 0; }
 
 void uninstall() {
-  for (const int sig : fatal_signals) signal(sig, SIG_DFL);
-  signal(SIGTSTP, SIG_DFL);
-  signal(SIGCONT, SIG_DFL);
-  signal(SIGWINCH, SIG_DFL);
+  for (const int sig : fatal_signals) restore_disposition(sig);
+  restore_disposition(SIGTSTP);
+  restore_disposition(SIGCONT);
+  restore_disposition(SIGWINCH);
   wake = -1;
 }
 
