@@ -1,0 +1,220 @@
+// The match loop as the player meets it: the level screen, the fight screen,
+// the order of a tick, the steps, the strike keys, [ESC] and "Retour au jeu".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/keymap.h"
+#include "tests/fight_support_test.h"
+
+namespace {
+
+using namespace fight;
+using fight_testing::blank_row;
+using fight_testing::padded;
+namespace kc = console::keycode;
+
+class Match : public fight_testing::FightGame {};
+
+// A row of the arena with texts at the given columns.
+std::string arena_row(std::vector<std::pair<int, std::string>> texts) {
+  std::string row = blank_row;
+  for (const auto& [x, t] : texts) row.replace(static_cast<std::size_t>(x - 1), t.size(), t);
+  return row;
+}
+
+const std::string ground = "ZZZZZZZZZZZZZZZZZZZZZ";
+
+TEST_F(Match, FightOpensOnTheLevelScreenThenTheFightScreenWithTheOpponentAlreadyMoved) {
+  // The opponent's first roll of 1 makes it stand guard: it steps to 19
+  // before anybody is drawn.
+  bout_draws({0});
+  term.key('x').esc();
+  play();
+  ASSERT_FALSE(ran_out);
+
+  const auto screens = key_wait_screens();
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(screens[0], (std::vector<std::string>{padded("      Level : 1"), blank_row, blank_row,
+                                                 padded("      Vies : 3"), blank_row, blank_row,
+                                                 blank_row, blank_row}));
+  EXPECT_EQ(screens[1], (std::vector<std::string>{
+                            padded("***** Level 1 *****"), " 100 <<Health>>  100 ", blank_row,
+                            arena_row({{2, "O"}, {19, "0"}}), arena_row({{2, ")"}, {19, "["}}),
+                            arena_row({{2, "M"}, {19, "M"}}), ground, blank_row}));
+  EXPECT_EQ(ennemi.posx, 19);
+  EXPECT_EQ(ennemi.action, defense);
+  EXPECT_EQ(level, 1);
+}
+
+TEST_F(Match, AnyKeyBlanksTheArenaAndTheFightersComeBackOnTheNextTick) {
+  freeze_opponent();
+  term.key('x').exe().idle(1).esc();
+  play();
+
+  const auto ticks = pause_screens(std::chrono::milliseconds(30));
+  ASSERT_GE(ticks.size(), 2u);
+  const std::vector<std::string> after_key = ticks[0];
+  EXPECT_EQ(after_key[0], padded("***** Level 1 *****"));
+  for (int y = 3; y <= 6; ++y) EXPECT_EQ(after_key[y - 1], blank_row) << "row " << y;
+  EXPECT_EQ(after_key[6], ground);
+  EXPECT_EQ(ticks[1][3], arena_row({{2, "O"}, {20, "0"}}));
+}
+
+TEST_F(Match, TicksAreThirtyMillisecondsAndTheOpponentTakesItsTurnEveryVitesseDuJeuTicks) {
+  struct Case {
+    int level;
+    int ticks;  // played before the tick that reads [ESC]
+    int turns;
+  };
+  const Case cases[] = {{1, 11, 1}, {1, 12, 2}, {10, 8, 2}, {20, 5, 6}};
+  for (const Case& c : cases) {
+    restart();
+    level = c.level;
+    freeze_opponent();
+    term.key('x').idle(c.ticks).esc();
+    play();
+    ASSERT_FALSE(ran_out);
+    EXPECT_EQ(pause_screens(std::chrono::milliseconds(30)).size(), static_cast<std::size_t>(c.ticks))
+        << "level " << c.level;
+    // Each turn of a frozen opponent draws its one roll and nothing else
+    // draws: the generator has moved on by exactly that many numbers.
+    std::vector<int> after;
+    for (int i = 0; i < 4; ++i) after.push_back(console::random(100));
+    console::Settings s;
+    s.seed = 12345;
+    console::install(term, s);
+    console::randomize();
+    for (int i = 0; i < c.turns; ++i) console::random(100);
+    std::vector<int> expected;
+    for (int i = 0; i < 4; ++i) expected.push_back(console::random(100));
+    EXPECT_EQ(after, expected) << "level " << c.level;
+  }
+}
+
+TEST_F(Match, StepsStayWithinTheirBoundsAndNeverComeNextToTheOpponent) {
+  struct Case {
+    int player;
+    int opponent;
+    bool right;
+    int column;
+  };
+  const Case cases[] = {
+      {1, 20, false, 1},  {5, 20, false, 4},  {17, 20, true, 18}, {18, 20, true, 18},
+      {18, 21, true, 18}, {3, 5, true, 3},    {2, 5, true, 3},
+  };
+  for (const Case& c : cases) {
+    restart();
+    freeze_opponent();
+    mon_perso.posx = c.player;
+    ennemi.posx = c.opponent;
+    mon_perso.coup_spe = 3;
+    mon_perso.action = c.right ? fuite : inactif;
+    term.key('x');
+    if (c.right) term.right();
+    if (!c.right) term.left();
+    term.esc();
+    play();
+    const std::string what = std::to_string(c.player) + (c.right ? " right" : " left");
+    EXPECT_EQ(mon_perso.posx, c.column) << what;
+    EXPECT_EQ(mon_perso.action, c.right ? inactif : fuite) << what;
+    EXPECT_EQ(mon_perso.coup_spe, 1) << what;
+    EXPECT_EQ(mon_perso.position, debout) << what;
+    EXPECT_EQ(ennemi.posx, c.opponent) << what;
+  }
+}
+
+TEST_F(Match, StrikeKeysSetThePoseThatTheNextTickDraws) {
+  struct Case {
+    int code;
+    type_position pose;
+    const char* rows[3];
+  };
+  const Case cases[] = {
+      {kc::ctrl, tete, {",O", ")", "M"}},
+      {kc::optn, poing, {"O_", ")", "M"}},
+      {kc::vars, pied, {"O", ")_", "I"}},
+      {kc::caret, pied_tete, {"O", ")/", "I"}},
+  };
+  for (const Case& c : cases) {
+    restart();
+    freeze_opponent();
+    // Out of reach, the strike shows for one pause and is withdrawn.
+    term.key('x').key(c.code).idle(1).esc();
+    play();
+    const auto shown = pause_screens(fight_testing::strike_pause);
+    ASSERT_EQ(shown.size(), 1u) << c.code;
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(shown[0][3 + r], arena_row({{2, c.rows[r]}, {20, ""}})) << c.code;
+    EXPECT_EQ(mon_perso.position, debout);
+    EXPECT_EQ(ennemi.health, 100);
+    EXPECT_EQ(mon_perso.action, inactif) << "a strike key is not a step";
+  }
+}
+
+TEST_F(Match, EscLeavesWithEverythingKeptAndRetourAuJeuResumesTheBout) {
+  level = 5;
+  mon_perso.lives = 2;
+  mon_perso.health = 33;
+  ennemi.health = 57;
+  mon_perso.posx = 6;
+  ennemi.posx = 15;
+  ennemi.coup_spe = 11;
+  freeze_opponent();
+  term.key('x').right().esc();
+  play();
+  ASSERT_FALSE(ran_out);
+  EXPECT_EQ(level, 5);
+  EXPECT_EQ(mon_perso.posx, 7);
+  EXPECT_EQ(mon_perso.health, 33);
+  EXPECT_EQ(mon_perso.lives, 2);
+  EXPECT_EQ(ennemi.health, 57);
+  EXPECT_EQ(ennemi.posx, 15);
+  EXPECT_EQ(ennemi.coup_spe, 11);
+  EXPECT_EQ(ennemi.param, 0);
+
+  term.clear_frames();
+  term.key('y').esc();
+  play();
+  ASSERT_FALSE(ran_out);
+  const auto screens = key_wait_screens();
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(screens[0][0], padded("      Level : 5"));
+  EXPECT_EQ(screens[0][3], padded("      Vies : 2"));
+  EXPECT_EQ(screens[1][0], padded("***** Level 5 *****"));
+  EXPECT_EQ(screens[1][1], " 33  <<Health>>  57  ");
+  EXPECT_EQ(screens[1][3], arena_row({{7, "O"}, {15, "0"}}));
+  EXPECT_EQ(mon_perso.health, 33);
+  EXPECT_EQ(ennemi.health, 57);
+}
+
+TEST_F(Match, PanicKeyHidesTheBoutUntilAnyKeyAndTheBoutGoesOnUnchanged) {
+  freeze_opponent();
+  mon_perso.posx = 9;
+  ennemi.posx = 16;
+  mon_perso.health = 40;
+  ennemi.health = 70;
+  // [F6] opens, [ESC] only closes it; next tick [F6] again, closed by [F6].
+  term.key('x').key(kc::f6).esc().key(kc::f6).key(kc::f6).esc();
+  play();
+  ASSERT_FALSE(ran_out);
+  EXPECT_TRUE(term.script_done());
+
+  const auto screens = key_wait_screens();
+  ASSERT_EQ(screens.size(), 6u);
+  for (int i : {2, 4}) EXPECT_EQ(screens[i][1], "                25088") << "key wait " << i;
+  // Back from the panic screen the fight screen is drawn again, and the
+  // fighters on the next tick.
+  EXPECT_EQ(screens[3][0], padded("***** Level 1 *****"));
+  EXPECT_EQ(screens[3][1], " 40  <<Health>>  70  ");
+  EXPECT_EQ(screens[3][3], arena_row({{9, "O"}, {16, "0"}}));
+  EXPECT_EQ(screens[5][3], arena_row({{9, "O"}, {16, "0"}}));
+  EXPECT_EQ(mon_perso.posx, 9);
+  EXPECT_EQ(ennemi.posx, 16);
+  EXPECT_EQ(mon_perso.health, 40);
+  EXPECT_EQ(ennemi.health, 70);
+  EXPECT_EQ(mon_perso.position, debout);
+}
+
+}  // namespace
