@@ -1,0 +1,388 @@
+// Recorded games: the file format, recording a run, playing it back, and the
+// headless trace, in process and through the real binary.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/headless.h"
+#include "console/recording.h"
+#include "console/replay.h"
+#include "fight/personnage.h"
+#include "fight/tuning.h"
+#include "shell/shell.h"
+#include "tests/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace replay = console::replay;
+using replay::Event;
+using testing_support::Game;
+
+// ------------------------------------------------------------------ helpers
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// A fresh directory for one test's files.
+fs::path scratch_dir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path dir = fs::path(::testing::TempDir()) /
+                 (std::string("gronak-replay-") + info->test_suite_name() + "-" + info->name() + "-" +
+                  std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::vector<Event> parsed(const std::string& text) {
+  std::string error;
+  auto events = replay::parse(text, "game.rec", error);
+  EXPECT_TRUE(events) << error;
+  return events ? *events : std::vector<Event>{};
+}
+
+struct BinaryRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the real binary with `args`, standard input from /dev/null.
+BinaryRun run_binary(const std::vector<std::string>& args, const fs::path& dir) {
+  std::string command = std::string("'") + GRONAK_BINARY + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  const fs::path out = dir / "stdout", err = dir / "stderr";
+  command += " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+// A tiny game of its own, to test playback without the fight: it seeds, waits
+// for a key, polls until a key comes and shows each code it read.
+void little_game() {
+  console::randomize();
+  console::cls();
+  console::printf("roll %i", console::random(100));
+  const int first = console::waitkey();
+  console::gotoxy(1, 2);
+  console::printf("first %i", first);
+  int polls = 0;
+  while (!console::kbhit()) ++polls;
+  const int second = console::getch();
+  console::gotoxy(1, 3);
+  console::printf("polls %i then %i", polls, second);
+}
+
+std::string trace_of(const std::string& recording, void (*game)(), replay::Outcome* outcome = nullptr) {
+  std::ostringstream out;
+  const replay::Outcome o = replay::play_headless(parsed(recording), game, out);
+  if (outcome) *outcome = o;
+  return out.str();
+}
+
+std::string blank_rows(int from_row) {
+  std::string out;
+  for (int y = from_row; y <= 8; ++y) out += "|                     |\n";
+  return out;
+}
+
+// ------------------------------------------------------------------ parser
+
+TEST(ReplayFormat, ReadsEventsWithTheirLinesSkippingComments) {
+  const auto events = parsed(
+      "gronak-replay 1\n"
+      "# recorded on a rainy day\n"
+      "seed 4294967295\n"
+      "\n"
+      "idle 3\r\n"
+      "key 0\n"
+      "key 255\n");
+  ASSERT_EQ(events.size(), 4u);
+  const std::array<std::tuple<Event::Kind, std::uint32_t, int>, 4> expected{{
+      {Event::Seed, 4294967295u, 3}, {Event::Idle, 3, 5}, {Event::Key, 0, 6}, {Event::Key, 255, 7}}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(events[i].kind, std::get<0>(expected[i])) << i;
+    EXPECT_EQ(events[i].value, std::get<1>(expected[i])) << i;
+    EXPECT_EQ(events[i].line, std::get<2>(expected[i])) << i;
+  }
+}
+
+TEST(ReplayFormat, EveryBadLineIsNamedWithItsNumber) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "game.rec:1: empty file, not a GRONAK recording (the first line must be 'gronak-replay 1')"},
+      {"gronak-replay 2\nkey 1\n",
+       "game.rec:1: not a GRONAK recording (the first line must be 'gronak-replay 1', not 'gronak-replay 2')"},
+      {"key 28\n", "game.rec:1: not a GRONAK recording (the first line must be 'gronak-replay 1', not 'key 28')"},
+      {"gronak-replay 1\nkey 28\njump 3\n", "game.rec:3: unknown event 'jump' (seed, idle or key)"},
+      {"gronak-replay 1\nKEY 28\n", "game.rec:2: unknown event 'KEY' (seed, idle or key)"},
+      {"gronak-replay 1\nkey\n", "game.rec:2: 'key' takes exactly one number"},
+      {"gronak-replay 1\nkey 1 2\n", "game.rec:2: 'key' takes exactly one number"},
+      {"gronak-replay 1\nkey 256\n", "game.rec:2: '256' is out of range: a key code is a whole number from 0 to 255"},
+      {"gronak-replay 1\nkey -1\n", "game.rec:2: '-1' is not a number"},
+      {"gronak-replay 1\nkey +1\n", "game.rec:2: '+1' is not a number"},
+      {"gronak-replay 1\nkey 0x1c\n", "game.rec:2: '0x1c' is not a number"},
+      {"gronak-replay 1\n\n\nidle 0\n",
+       "game.rec:4: '0' is out of range: an idle count is a whole number from 1 to 4294967295"},
+      {"gronak-replay 1\nidle 4294967296\n",
+       "game.rec:2: '4294967296' is out of range: an idle count is a whole number from 1 to 4294967295"},
+      {"gronak-replay 1\nseed 4294967296\n",
+       "game.rec:2: '4294967296' is out of range: a seed is a whole number from 0 to 4294967295"},
+      {"gronak-replay 1\nseed 99999999999999999999999\n",
+       "game.rec:2: '99999999999999999999999' is out of range: a seed is a whole number from 0 to 4294967295"},
+      {"gronak-replay 1\nseed 1.5\n", "game.rec:2: '1.5' is not a number"},
+      {"gronak-replay 1\nkey 28\n key\x01 3\n", "game.rec:3: unknown event 'key?' (seed, idle or key)"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(replay::parse(c.text, "game.rec", error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+TEST(ReplayFormat, MissingOrUnreadableFilesAreNamed) {
+  const fs::path dir = scratch_dir();
+  std::string error;
+  EXPECT_FALSE(replay::load((dir / "nowhere.rec").string(), error));
+  EXPECT_EQ(error, "cannot read '" + (dir / "nowhere.rec").string() + "': No such file or directory");
+  EXPECT_FALSE(replay::load(dir.string(), error));
+  EXPECT_EQ(error, "cannot read '" + dir.string() + "': Is a directory");
+}
+
+// ---------------------------------------------------------------- playback
+
+TEST(ReplayPlayback, TraceShowsTheScreenAtEveryKeyAndTheStateAtTheEnd) {
+  fight::restore_program_start();
+  replay::Outcome outcome{};
+  const std::string trace = trace_of(
+      "gronak-replay 1\nseed 7\nkey 0\nkey 72\nidle 2\nkey 65\n", little_game, &outcome);
+  EXPECT_EQ(outcome.kind, replay::Outcome::Complete);
+  EXPECT_EQ(outcome.status(), 0);
+  // Seed 7: the generator's state becomes 7 * 1103515245 + 12345 mod 2^32 =
+  // 3429651764, whose bits 16 to 30 are 19564, so random(100) = 19564 * 100 / 32768 = 59.
+  const std::string screen1 = "|roll 59              |\n" + blank_rows(2);
+  const std::string screen2 = "|roll 59              |\n|first 72             |\n" + blank_rows(3);
+  const std::string screen3 =
+      "|roll 59              |\n|first 72             |\n|polls 2 then 65      |\n" + blank_rows(4);
+  const fight::personnage& me = fight::mon_perso;
+  const fight::personnage& him = fight::ennemi;
+  auto fighter = [](const char* name, const fight::personnage& p) {
+    return std::string(name) + " posx " + std::to_string(p.posx) + " param " + std::to_string(p.param) +
+           " coup_spe " + std::to_string(p.coup_spe) + " health " + std::to_string(p.health) + " lives " +
+           std::to_string(p.lives) + " puissance " + std::to_string(p.puissance) + " type " +
+           std::to_string(p.type) + " action " + std::to_string(p.action) + " position " +
+           std::to_string(p.position) + "\n";
+  };
+  EXPECT_EQ(trace, "key 1 code 0\n" + screen1 + "key 2 code 72\n" + screen1 + "key 3 code 65\n" + screen2 +
+                       "end\n" + screen3 + "level 0 lives " + std::to_string(me.lives) + " temp 150\n" +
+                       fighter("mon_perso", me) + fighter("ennemi", him));
+}
+
+TEST(ReplayPlayback, EventsThatDoNotFitTheGameStopAtTheirLine) {
+  struct Case {
+    const char* recording;
+    replay::Outcome::Kind kind;
+    int line;
+  };
+  const Case cases[] = {
+      {"gronak-replay 1\nkey 5\n", replay::Outcome::OutOfSync, 2},          // a key where a seed is asked
+      {"gronak-replay 1\nidle 4\n", replay::Outcome::OutOfSync, 2},         // an idle where a seed is asked
+      {"gronak-replay 1\nseed 1\nidle 1\n", replay::Outcome::OutOfSync, 3}, // an idle where a read waits
+      {"gronak-replay 1\nseed 1\nseed 2\n", replay::Outcome::OutOfSync, 3}, // a seed where a read waits
+      {"gronak-replay 1\nseed 1\nkey 9\nseed 2\n", replay::Outcome::OutOfSync, 4},  // a seed where a key is polled
+      {"gronak-replay 1\nseed 1\nkey 9\nidle 3\nkey 8\nkey 7\n", replay::Outcome::OutOfSync, 6},  // left over
+      {"gronak-replay 1\n", replay::Outcome::Complete, 0},                   // ends before the first seed
+      {"gronak-replay 1\nseed 1\nkey 9\nidle 500\n", replay::Outcome::Complete, 0},  // ends while polling
+  };
+  for (const Case& c : cases) {
+    fight::restore_program_start();
+    replay::Outcome outcome{};
+    const std::string trace = trace_of(c.recording, little_game, &outcome);
+    EXPECT_EQ(outcome.kind, c.kind) << c.recording;
+    EXPECT_EQ(outcome.line, c.line) << c.recording;
+    EXPECT_EQ(outcome.status(), c.kind == replay::Outcome::Complete ? 0 : 3) << c.recording;
+    // Only a playback that reached the end of its file closes the trace.
+    EXPECT_EQ(trace.find("end\n") != std::string::npos, c.kind == replay::Outcome::Complete) << trace;
+  }
+}
+
+TEST(ReplayPlayback, StepLimitStopsAGameThatPollsForever) {
+  fight::restore_program_start();
+  std::ostringstream out;
+  const auto outcome = replay::play_headless(parsed("gronak-replay 1\nseed 1\nkey 9\nidle 4000000000\n"),
+                                             little_game, out, 10'000);
+  EXPECT_EQ(outcome.kind, replay::Outcome::StepLimit);
+}
+
+TEST(ReplayTrace, SignsWrittenByNumberAndOtherCodes) {
+  console::Display d;
+  const int codes[] = {219, 192, 203, 92, 7, 127, 200};
+  for (int c : codes) d.text.put(static_cast<unsigned char>(c));
+  const std::string trace = replay::trace_screen(d);
+  EXPECT_EQ(trace.substr(0, trace.find('\n')), "|\u2588\u00d7\u221a\\???              |");
+  EXPECT_EQ(trace.substr(trace.find('\n') + 1), blank_rows(2));
+  d.showing_bitmap = true;
+  EXPECT_EQ(replay::trace_screen(d), "[lcd]\n");
+}
+
+// --------------------------------------------------------------- recording
+
+class Recording : public Game {
+ protected:
+  fs::path dir = scratch_dir();
+  fs::path file = dir / "game.rec";
+};
+
+TEST_F(Recording, WritesEveryOutsideAnswerAndPlaysBackTheSame) {
+  term.extended(72).idle(3).key(65);
+  std::string error;
+  {
+    auto recorder = replay::Recorder::create(file.string(), false, error);
+    ASSERT_TRUE(recorder) << error;
+    console::LiveInput live(term, 12345);
+    recorder->record_from(live);
+    console::set_input(*recorder);
+    little_game();
+    recorder->finish();
+  }
+  EXPECT_EQ(slurp(file), "gronak-replay 1\nseed 12345\nkey 0\nkey 72\nidle 3\nkey 65\n");
+  const std::string live_screen = term.shown_text();
+  const std::string live_after = console::display().text.dump();
+
+  fight::restore_program_start();
+  auto events = replay::load(file.string(), error);
+  ASSERT_TRUE(events) << error;
+  std::ostringstream out;
+  EXPECT_EQ(replay::play_headless(*events, little_game, out).kind, replay::Outcome::Complete);
+  std::string expected_end = "end\n";
+  std::istringstream rows(live_after);
+  for (std::string r; std::getline(rows, r);) expected_end += "|" + r + "|\n";
+  EXPECT_NE(out.str().find(expected_end), std::string::npos) << out.str();
+  EXPECT_NE(live_screen, live_after);  // the last line came after the last key wait
+}
+
+TEST_F(Recording, IdlePollsAreWrittenWhenTheRunEnds) {
+  term.idle(5);
+  std::string error;
+  auto recorder = replay::Recorder::create(file.string(), false, error);
+  ASSERT_TRUE(recorder) << error;
+  console::LiveInput live(term, 3);
+  recorder->record_from(live);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(recorder->key_waiting());
+  // Until the run ends, the file holds only what is certain.
+  EXPECT_EQ(slurp(file), "gronak-replay 1\n");
+  recorder->seed();
+  EXPECT_EQ(slurp(file), "gronak-replay 1\nidle 5\nseed 3\n");
+  EXPECT_FALSE(recorder->key_waiting());
+  recorder.reset();  // the end of the run writes its last idle run too
+  EXPECT_EQ(slurp(file), "gronak-replay 1\nidle 5\nseed 3\nidle 1\n");
+}
+
+TEST_F(Recording, AnExistingFileIsKeptUnlessForced) {
+  write_file(file, "precious\n");
+  std::string error;
+  EXPECT_FALSE(replay::Recorder::create(file.string(), false, error));
+  EXPECT_EQ(error, "cannot record to '" + file.string() + "': the file already exists (--force overwrites it)");
+  EXPECT_EQ(slurp(file), "precious\n");
+  auto recorder = replay::Recorder::create(file.string(), true, error);
+  ASSERT_TRUE(recorder) << error;
+  EXPECT_EQ(slurp(file), "gronak-replay 1\n");
+}
+
+TEST_F(Recording, AFileThatCannotBeCreatedIsRefused) {
+  std::string error;
+  const fs::path inside_nothing = dir / "no-such-dir" / "game.rec";
+  EXPECT_FALSE(replay::Recorder::create(inside_nothing.string(), false, error));
+  EXPECT_EQ(error, "cannot record to '" + inside_nothing.string() + "': No such file or directory");
+}
+
+TEST_F(Recording, DiscardRemovesOnlyAFileItCreated) {
+  std::string error;
+  replay::Recorder::create(file.string(), false, error)->discard();
+  EXPECT_FALSE(fs::exists(file));
+  write_file(file, "old\n");
+  replay::Recorder::create(file.string(), true, error)->discard();
+  EXPECT_TRUE(fs::exists(file));
+}
+
+// ------------------------------------------------------ the real binary
+
+TEST(ReplayBinary, BadRecordingsAreRefusedWithStatusTwo) {
+  const fs::path dir = scratch_dir();
+  write_file(dir / "bad.rec", "gronak-replay 1\nseed 3\nkey 300\n");
+  const BinaryRun bad = run_binary({"--replay", (dir / "bad.rec").string(), "--headless"}, dir);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "gronak: " + (dir / "bad.rec").string() +
+                         ":3: '300' is out of range: a key code is a whole number from 0 to 255\n");
+  EXPECT_EQ(bad.out, "");
+  const BinaryRun missing = run_binary({"--replay", (dir / "gone.rec").string(), "--headless"}, dir);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "gronak: cannot read '" + (dir / "gone.rec").string() + "': No such file or directory\n");
+}
+
+TEST(ReplayBinary, OutOfSyncStopsWithStatusThree) {
+  const fs::path dir = scratch_dir();
+  // The intro and the menu only read keys: a seed there does not fit.
+  write_file(dir / "odd.rec", "gronak-replay 1\n# a seed where the menu waits for a key\nseed 3\n");
+  const BinaryRun run = run_binary({"--replay", (dir / "odd.rec").string(), "--headless"}, dir);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "gronak: replay out of sync at line 3\n");
+}
+
+TEST(ReplayBinary, RecordRefusesAnExistingFileBeforeTheTerminal) {
+  const fs::path dir = scratch_dir();
+  write_file(dir / "kept.rec", "mine\n");
+  const BinaryRun run = run_binary({"--record", (dir / "kept.rec").string()}, dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "gronak: cannot record to '" + (dir / "kept.rec").string() +
+                         "': the file already exists (--force overwrites it)\n");
+  EXPECT_EQ(slurp(dir / "kept.rec"), "mine\n");
+  // Without a terminal the game cannot start: the new file goes away again.
+  const BinaryRun fresh = run_binary({"--record", (dir / "new.rec").string()}, dir);
+  EXPECT_EQ(fresh.status, 1);
+  EXPECT_FALSE(fs::exists(dir / "new.rec"));
+}
+
+// The committed recordings: each played back headless must give its trace.
+TEST(ReplayBinary, CommittedRecordingsGiveTheirTracesTwice) {
+  const fs::path dir = scratch_dir();
+  const fs::path recordings = fs::path(GRONAK_SOURCE_DIR) / "tests" / "replays";
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(recordings))
+    if (entry.path().extension() == ".rec") files.push_back(entry.path());
+  ASSERT_FALSE(files.empty()) << "no recordings in " << recordings;
+  for (const fs::path& rec : files) {
+    fs::path expected = rec;
+    expected.replace_extension(".trace");
+    ASSERT_TRUE(fs::exists(expected)) << expected << " is missing: make replays";
+    const BinaryRun first = run_binary({"--replay", rec.string(), "--headless"}, dir);
+    const BinaryRun second = run_binary({"--replay", rec.string(), "--headless"}, dir);
+    EXPECT_EQ(first.status, 0) << rec << "\n" << first.err;
+    EXPECT_EQ(first.out, slurp(expected)) << rec << " changed its trace: if you meant it, make replays";
+    EXPECT_EQ(second.out, first.out) << rec;
+  }
+}
+
+}  // namespace
