@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# "Aide" and "Credits" in a real terminal: the help menu and its pages turned
+# with the arrows, then the credits scrolling after the logo, a key pressed
+# during the scroll echoed at the first stop, the second stop, the still
+# screen, and back to the main menu.
+set -u
+export LC_ALL=C.UTF-8
+BIN=${1:?usage: help_credits.sh path/to/gronak}
+[ -x "$BIN" ] || { echo "FAIL: $BIN is not an executable" >&2; exit 1; }
+
+T="tmux -L gronak-help-$$ -f /dev/null"
+WORK=$(mktemp -d)
+trap '$T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- the pane:" >&2
+  $T capture-pane -p >&2 2>/dev/null
+  exit 1
+}
+# The 21 cells of every row inside the frame.
+screen_rows() { $T capture-pane -p | sed -n 's/^ *│\(.*\)│ *$/\1/p'; }
+# Waits up to 10 s for the framed screen to read exactly $1 (eight rows).
+wait_screen() {
+  for _ in $(seq 100); do
+    [ "$(screen_rows 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "never showed the screen:
+$1
+--- it shows:
+$(screen_rows)"
+}
+# Waits up to 10 s for the pane to show a text anywhere.
+wait_for() {
+  for _ in $(seq 100); do
+    $T capture-pane -p 2>/dev/null | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "never showed '$1'"
+}
+
+B="                     "  # a blank row
+
+main_menu="////// GRONAK ///////
+******* v1.0 ********
+* █ Fight !         X
+*   Aide            |
+*   Credits         |
+*   Quitter         X
+*********************
+$B"
+help_menu="////// GRONAK ///////
+******* Aide ********
+* █ Commandes       X
+*   Coups speciaux  |
+*   Retour          |
+*                   X
+*********************
+$B"
+help_menu_on_moves="////// GRONAK ///////
+******* Aide ********
+*   Commandes       X
+* █ Coups speciaux  |
+*   Retour          |
+*                   X
+*********************
+$B"
+commands_1="////// GRONAK ///////
+***** Commandes *****
+*[DRTE] Deplacement X
+*[GCHE] Deplacement |
+*[CTRL] Coup de tete|
+*[OPTN] Poing       v
+*********************
+$B"
+commands_2="////// GRONAK ///////
+***** Commandes *****
+*[VARS] Coup de pied^
+*[^] Pied a la tete |
+*[ESC] Menu princ.  |
+*[F6] Touche paniqueX
+*********************
+$B"
+moves_1="////// GRONAK ///////
+** Coups speciaux ***
+*[CTRL][CTRL][CTRL] X
+*L'ennemi est K.O.  |
+*Force : 2          |
+*                   v
+*********************
+$B"
+moves_4="////// GRONAK ///////
+** Coups speciaux ***
+*[OPTN][OPTN][^]    ^
+*L'ennemi           |
+*tourbillonne       |
+*Force : 5          X
+*********************
+$B"
+
+$T new-session -d -x 80 -y 24 \
+  "LC_ALL=C.UTF-8 TERM=tmux-256color '$BIN' --speed 10; echo \$? > '$WORK/status'; sleep 600"
+
+wait_for "┌─"
+$T send-keys x
+wait_screen "$main_menu"
+
+# Aide: the help menu, the two pages of commands and back.
+$T send-keys Down Enter
+wait_screen "$help_menu"
+$T send-keys Down
+wait_screen "$help_menu_on_moves"
+$T send-keys Up Enter
+wait_screen "$commands_1"
+$T send-keys Down
+wait_screen "$commands_2"
+# Down on the last page and Enter on a page do nothing.
+$T send-keys Down Enter Left
+sleep 0.3
+wait_screen "$commands_2"
+$T send-keys Up
+wait_screen "$commands_1"
+# Esc comes back to the help menu, marker on "Commandes" again.
+$T send-keys Escape
+wait_screen "$help_menu"
+$T send-keys Down Enter
+wait_screen "$moves_1"
+$T send-keys Down Down Down
+wait_screen "$moves_4"
+# Two escapes: the help menu, then the main menu.
+$T send-keys Escape
+wait_screen "$help_menu"
+$T send-keys Escape
+wait_screen "$main_menu"
+
+# Credits: the logo first (any key ends it once it has played), then the
+# scroll; a key pressed while the lines go up is echoed at the first stop.
+$T send-keys Down Down Enter
+sleep 0.1
+$T send-keys x
+wait_for "Programmation et"
+$T send-keys k
+first_stop="$B
+$B
+ GRONAK version 1.00 
+ (c)2003 QEV studios 
+     QEV studios     
+$B
+$B
+k                    "
+wait_screen "$first_stop"
+
+# The fresh key: line 28 goes on after the echoed k and fills its row.
+$T send-keys Enter
+second_stop="kE-mail: qev.studios@
+$B
+        example.com  
+$B
+ICQ: 555-0142        
+       (KraTK)       
+$B
+$B"
+wait_screen "$second_stop"
+
+$T send-keys Enter
+final_screen="$B
+   GRONAK 1.00 est   
+    disponible sur   
+   www.example.org   
+    LE site de la    
+      Graph 100      
+$B
+$B"
+wait_screen "$final_screen"
+$T send-keys Enter
+wait_screen "$main_menu"
+
+# And out through the exit screen.
+$T send-keys Escape
+wait_for "GRONAK version 1.00"
+$T send-keys q
+for _ in $(seq 100); do [ -s "$WORK/status" ] && break; sleep 0.1; done
+[ -s "$WORK/status" ] || fail "the program did not end after the exit screen"
+[ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status"), expected 0"
+echo "ok: help and credits"
