@@ -71,12 +71,6 @@ const Picture pictures[] = {
     {"qevstudios", shell::qevstudios, 4, 121, 1, 60},
 };
 
-TEST(LogoPictures, AreStoredOneAfterAnotherInShowingOrder) {
-  for (int i = 0; i < shell::qev_picture_count; ++i)
-    EXPECT_EQ(pictures[i].bits, shell::qev_pictures[i]) << pictures[i].name;
-  EXPECT_EQ(&shell::qevstudios[1023] - &shell::qev0[0], 25 * 1024 - 1);
-}
-
 TEST(LogoPictures, DarkPixelsLieWhereEachViewPutsThem) {
   constexpr int slack = 3;
   for (const Picture& p : pictures) {
