@@ -1,11 +1,13 @@
-// A fighter, and the two global fighters of the game.
+// A fighter, and the two global fighters of the game. The enums have a fixed
+// underlying type so that any stored value, even one no operation sets, is a
+// value the game can test and ignore.
 #pragma once
 
 namespace fight {
 
-enum type_perso { moi = 0, adv = 1 };
-enum type_action { inactif = 0, attaque = 1, fuite = 2, defense = 3 };
-enum type_position { debout = 0, pied = 1, poing = 2, tete = 3, pied_tete = 4, hit = 5, obelix = 6 };
+enum type_perso : int { moi = 0, adv = 1 };
+enum type_action : int { inactif = 0, attaque = 1, fuite = 2, defense = 3 };
+enum type_position : int { debout = 0, pied = 1, poing = 2, tete = 3, pied_tete = 4, hit = 5, obelix = 6 };
 
 class personnage {
  public:
