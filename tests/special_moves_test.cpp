@@ -42,6 +42,7 @@ struct Arena {
 Arena player_butting(int x) { return Arena{}.at(x, 4, ",O").at(x, 5, ")").at(x, 6, "M"); }
 Arena player_high_kicking(int x) { return Arena{}.at(x, 4, "O").at(x, 5, ")/").at(x, 6, "I"); }
 Arena player_kicking(int x) { return Arena{}.at(x, 4, "O").at(x, 5, ")_").at(x, 6, "I"); }
+Arena player_standing(int x) { return Arena{}.at(x, 4, "O").at(x, 5, ")").at(x, 6, "M"); }
 Arena opponent_butting(int x) { return Arena{}.at(x - 1, 4, "0,").at(x, 5, "[").at(x, 6, "M"); }
 Arena opponent_high_kicking(int x) {
   return Arena{}.at(x, 4, "0").at(x - 1, 5, "\\[").at(x, 6, "I");
@@ -414,6 +415,27 @@ TEST_F(SpecialMove, ARedrawThatLandsAgainHitsTheOpponentInsideTheAnimation) {
   EXPECT_EQ(mon_perso.position, fight::debout);
   EXPECT_EQ(mon_perso.coup_spe, 1);
   EXPECT_EQ(row(2).substr(17, 2), "97");
+}
+
+// The whirl clears and redraws twice before its last frame: a strike landing
+// again in the first of the two leaves no standing opponent behind.
+TEST_F(SpecialMove, TheWhirlsLastFrameIsRedrawnAfreshAfterAStrikeLandsAgain) {
+  seed_where(term, [] {
+    const bool missed = !player_roll_lands() & !player_roll_lands() & !player_roll_lands();
+    return missed && player_roll_lands();
+  });
+  player_completes(13, fight::pied_tete, 16, 18);
+  mon_perso.faire_coup_spe();
+
+  const Arena striker = player_high_kicking(16);
+  expect_beats({
+      {Arena(striker).upright(18), beat},
+      {Arena(striker).at(20, 4, "*").at(19, 5, "*").at(18, 6, "*"), beat},
+      {Arena(striker).at(20, 5, "**").at(1, 6, "*"), beat},
+      {Arena(striker).upright(18), beat},
+      {player_standing(16).upright(21), knock_out_beat},
+  });
+  expect_thrown_to(ennemi, 21, 94);
 }
 
 }  // namespace
