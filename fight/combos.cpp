@@ -14,7 +14,7 @@ struct transition {
 };
 
 constexpr transition transitions[] = {
-    {1, {1, 11, 2, 1}},   // tete opens the three head-butts and both tete-poing moves; poing the whirl
+    {1, {1, 11, 2, 1}},   // tete opens three moves, poing the whirl
     {2, {1, 3, 6, 1}},
     {3, {10, 1, 1, 4}},   // pied: ejection; pied_tete: air throw
     {6, {1, 1, 7, 1}},    // third tete: knock-out

@@ -18,7 +18,7 @@ struct side {
   int edge;  // the column at the end of that way
   bool player_strikes;
 
-  // The design's tests read "at most" towards 21 and "at least" towards 1.
+  // A frame's column test: "at most" towards 21, "at least" towards 1.
   bool within(int column, int limit) const {
     return player_strikes ? column <= limit : column >= limit;
   }

@@ -85,11 +85,9 @@ const ComboCase combo_cases[] = {
 };
 
 TEST_F(Combo, LandedStrikesWalkTheCombinationTable) {
-  // Every strike in reach lands.
-  fight::coeff_touche = 101;
   for (const ComboCase& c : combo_cases) {
     fight::restore_program_start();
-    fight::coeff_touche = 101;
+    fight::coeff_touche = 101;  // every strike in reach lands
     mon_perso.posx = 8;
     mon_perso.coup_spe = c.state_before;
     for (const Strike& s : c.strikes) {
