@@ -7,9 +7,17 @@ export LC_ALL=C.UTF-8
 BIN=${1:?usage: terminal_env.sh path/to/gronak}
 [ -x "$BIN" ] || { echo "FAIL: $BIN is not an executable" >&2; exit 1; }
 
-T="tmux -L gronak-env-$$ -f /dev/null"
+# A fresh server for every case: one being killed can still answer a new
+# client for a moment.
+SERVERS=0
+T=
+new_server() {
+  [ -n "$T" ] && $T kill-server 2>/dev/null
+  SERVERS=$((SERVERS + 1))
+  T="tmux -L gronak-env-$$-$SERVERS -f /dev/null"
+}
 WORK=$(mktemp -d)
-trap '$T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+trap '[ -n "$T" ] && $T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 
 fail() {
   echo "FAIL: $*" >&2
@@ -33,7 +41,7 @@ wait_file() {
 # pane from the very start into $WORK/bytes.
 run_in_pane() {
   rm -f "$WORK"/*
-  $T kill-server 2>/dev/null
+  new_server
   $T new-session -d -s game -x 80 -y 24 \
     "while [ ! -e '$WORK/go' ]; do sleep 0.05; done; $1; sleep 600"
   $T pipe-pane -t game -o "cat >> '$WORK/bytes'"

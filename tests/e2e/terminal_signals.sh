@@ -7,9 +7,17 @@ export LC_ALL=C.UTF-8
 BIN=${1:?usage: terminal_signals.sh path/to/gronak}
 [ -x "$BIN" ] || { echo "FAIL: $BIN is not an executable" >&2; exit 1; }
 
-T="tmux -L gronak-signals-$$ -f /dev/null"
+# A fresh server for every case: one being killed can still answer a new
+# client for a moment.
+SERVERS=0
+T=
+new_server() {
+  [ -n "$T" ] && $T kill-server 2>/dev/null
+  SERVERS=$((SERVERS + 1))
+  T="tmux -L gronak-signals-$$-$SERVERS -f /dev/null"
+}
 WORK=$(mktemp -d)
-trap '$T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+trap '[ -n "$T" ] && $T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 
 fail() {
   echo "FAIL: $*" >&2
@@ -38,7 +46,7 @@ menu_shown() {
 # its status; the pane stays open afterwards to be looked at.
 launch() {
   rm -f "$WORK"/*
-  $T kill-server 2>/dev/null
+  new_server
   $T new-session -d -x 80 -y 24 "ulimit -c 0; trap : INT QUIT; stty -g > '$WORK/before';
     sh -c 'echo \$\$ > \"$WORK/pid\"; exec env TERM=tmux-256color \"$BIN\" --speed 0'
     echo \$? > '$WORK/status'; stty -g > '$WORK/after'; sleep 600"
@@ -70,7 +78,7 @@ done
 
 # Ctrl-Z and fg need a shell with job control in the pane.
 rm -f "$WORK"/*
-$T kill-server 2>/dev/null
+new_server
 $T new-session -d -x 80 -y 24 "env -i PATH=\"\$PATH\" LC_ALL=C.UTF-8 TERM=tmux-256color PS1='$ ' bash --norc --noprofile -i"
 wait_for '$' "Ctrl-Z"
 $T send-keys "stty -g > '$WORK/before'; '$BIN' --speed 0; stty -g > '$WORK/after'" Enter

@@ -68,4 +68,36 @@ wait_for "GRONAK version 1.00"
 $T send-keys q
 for _ in $(seq 100); do [ -s "$WORK/status" ] && break; sleep 0.1; done
 [ "$(cat "$WORK/status" 2>/dev/null)" = 0 ] || fail "the program did not end with status 0"
+
+# Mid-fight, at the game's own pace: the bout goes on while the terminal is
+# too small, and growing it again shows the whole bout, frame and legend.
+$T kill-server 2>/dev/null
+T="tmux -L gronak-size-fight-$$ -f /dev/null"
+$T new-session -d -s game -x 80 -y 24 "TERM=tmux-256color '$BIN' --seed 3; sleep 600"
+wait_for "┌─"
+$T send-keys x
+for _ in $(seq 100); do screen_rows | grep -qF "* █ Fight !" && break; sleep 0.1; done
+$T send-keys Enter
+wait_for "Vies : 3"
+$T send-keys Enter
+wait_for "<<Health>>"
+resize 30 8
+wait_for "have 30×8"
+sleep 0.5
+resize 80 24
+wait_for "<<Health>>"
+rows=$(screen_rows)
+bout_is_whole() {
+  [ "$(echo "$rows" | wc -l)" = 8 ] &&
+    [ "$(echo "$rows" | sed -n 1p)" = "***** Level 1 *****  " ] &&
+    echo "$rows" | sed -n 2p | grep -qE '^ [-0-9 ]{3} <<Health>> [-0-9 ]{4} $' &&
+    echo "$rows" | sed -n 4,6p | grep -qE '[^ ]' &&
+    [ "$(echo "$rows" | sed -n 7p)" = "ZZZZZZZZZZZZZZZZZZZZZ" ] &&
+    [ "$(echo "$rows" | sed -n 8p)" = "                     " ]
+}
+bout_is_whole || fail "the bout did not come back whole after the terminal grew:
+$rows"
+$T capture-pane -p | grep -qx ' *┌─\{21\}┐ *' || fail "no top border after the terminal grew"
+$T capture-pane -p | grep -qF 'Enter:EXE Esc:ESC' || fail "no key legend after the terminal grew"
+
 echo "ok: terminal size"
