@@ -146,7 +146,7 @@ TEST_F(Match, StrikeKeysSetThePoseThatTheNextTickDraws) {
     play();
     const auto shown = pause_screens(fight_testing::strike_pause);
     ASSERT_EQ(shown.size(), 1u) << c.code;
-    for (int r = 0; r < 3; ++r) EXPECT_EQ(shown[0][3 + r], arena_row({{2, c.rows[r]}, {20, ""}})) << c.code;
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(shown[0][3 + r], arena_row({{2, c.rows[r]}})) << c.code << ": the opponent is drawn after the strike";
     EXPECT_EQ(mon_perso.position, debout);
     EXPECT_EQ(ennemi.health, 100);
     EXPECT_EQ(mon_perso.action, inactif) << "a strike key is not a step";

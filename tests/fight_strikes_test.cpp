@@ -102,8 +102,12 @@ TEST_F(Strikes, APlayerStrikeLandsOnARollBelowCoeffToucheWithTheOpponentAtMostTw
     const auto pauses = pause_screens(strike_pause);
     const bool in_reach = c.opponent - c.player <= 2;
     ASSERT_EQ(pauses.size(), (c.lands || !in_reach) ? 1u : 0u) << what;
-    if (c.lands) EXPECT_EQ(pauses[0][3], over(over(blank_row, c.player, "O_"), c.opponent, "*")) << what;
-    if (!in_reach) EXPECT_EQ(pauses[0][3], over(blank_row, c.player, "O_")) << what;
+    if (c.lands) {
+      EXPECT_EQ(pauses[0][3], over(over(blank_row, c.player, "O_"), c.opponent, "*")) << what;
+    }
+    if (!in_reach) {
+      EXPECT_EQ(pauses[0][3], over(blank_row, c.player, "O_")) << what;
+    }
   }
 }
 
