@@ -25,9 +25,8 @@ class Terminal : public Frontend {
   Duration now() override;
   std::int64_t calendar_seconds() override;
 
-  struct Impl;
-
  private:
+  struct Impl;
   explicit Terminal(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
