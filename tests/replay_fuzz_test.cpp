@@ -109,8 +109,12 @@ TEST(ReplayFuzz, ParserAnswersEveryFileWithEventsOrOneLineNamingTheLine) {
     if (events) {
       for (const replay::Event& e : *events) {
         ASSERT_GE(e.line, 2) << text;
-        if (e.kind == replay::Event::Key) ASSERT_LE(e.value, 255u) << text;
-        if (e.kind == replay::Event::Idle) ASSERT_GE(e.value, 1u) << text;
+        if (e.kind == replay::Event::Key) {
+          ASSERT_LE(e.value, 255u) << text;
+        }
+        if (e.kind == replay::Event::Idle) {
+          ASSERT_GE(e.value, 1u) << text;
+        }
       }
       continue;
     }
@@ -139,7 +143,8 @@ TEST(ReplayFuzz, DamagedGamesPlayBackToAnEnd) {
     const replay::Outcome outcome = replay::play_headless(*events, shell::main, trace, playback_steps);
     if (outcome.kind == replay::Outcome::OutOfSync) {
       ASSERT_GE(outcome.line, 2) << text;
-    } else if (outcome.kind == replay::Outcome::Complete) {
+    }
+    if (outcome.kind == replay::Outcome::Complete) {
       ASSERT_NE(trace.str().find("end\n"), std::string::npos) << text;
     }
   }

@@ -53,6 +53,13 @@ fs::path scratch_dir() {
   return dir;
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
 std::vector<Event> parsed(const std::string& text) {
   std::string error;
   auto events = replay::parse(text, "game.rec", error);
@@ -103,6 +110,17 @@ std::string blank_rows(int from_row) {
   std::string out;
   for (int y = from_row; y <= 8; ++y) out += "|                     |\n";
   return out;
+}
+
+// Where two traces part: the first line that differs, for a short message.
+std::string first_difference(const std::string& expected, const std::string& actual) {
+  const auto a = lines_of(expected), b = lines_of(actual);
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string x = i < a.size() ? a[i] : "<end of trace>";
+    const std::string y = i < b.size() ? b[i] : "<end of trace>";
+    if (x != y) return "line " + std::to_string(i + 1) + ": expected '" + x + "', got '" + y + "'";
+  }
+  return "";
 }
 
 // ------------------------------------------------------------------ parser
@@ -380,8 +398,9 @@ TEST(ReplayBinary, CommittedRecordingsGiveTheirTracesTwice) {
     const BinaryRun first = run_binary({"--replay", rec.string(), "--headless"}, dir);
     const BinaryRun second = run_binary({"--replay", rec.string(), "--headless"}, dir);
     EXPECT_EQ(first.status, 0) << rec << "\n" << first.err;
-    EXPECT_EQ(first.out, slurp(expected)) << rec << " changed its trace: if you meant it, make replays";
-    EXPECT_EQ(second.out, first.out) << rec;
+    EXPECT_EQ(first_difference(slurp(expected), first.out), "")
+        << rec << " changed its trace; if you meant it: make replays";
+    EXPECT_EQ(first_difference(first.out, second.out), "") << rec << " played twice";
   }
 }
 
