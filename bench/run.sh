@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The performance figures: `make bench` runs this as `bash bench/run.sh build-bench`.
+# Needs the build directory configured with -DGRONAK_BENCH=ON (Release) and python3.
+set -euo pipefail
+build=${1:-build-bench}
+seconds=${GRONAK_BENCH_SECONDS:-10}
+here=$(cd "$(dirname "$0")" && pwd)
+
+echo "== Headless ticks per second, pacing off (whole games, no key)"
+"$build/bench/gronak_ticks_bench" --benchmark_min_time=1
+
+echo
+echo "== Paced bout on the terminal front end in a pseudo-terminal, no key, ${seconds} s"
+for level in 1 20; do
+  "$build/bench/gronak_paced_fight" "$level" "$seconds"
+done
+echo "-- the same without colours (NO_COLOR=1)"
+for level in 1 20; do
+  NO_COLOR=1 "$build/bench/gronak_paced_fight" "$level" "$seconds"
+done
+
+echo
+echo "== The real binary in a pseudo-terminal: first frame, menu wait, level-1 bout, peak RSS"
+python3 "$here/measure_binary.py" "$build/gronak" "$seconds"
