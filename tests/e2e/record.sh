@@ -7,9 +7,12 @@ export LC_ALL=C.UTF-8
 BIN=${1:?usage: record.sh path/to/gronak}
 [ -x "$BIN" ] || { echo "FAIL: $BIN is not an executable" >&2; exit 1; }
 
-T="tmux -L gronak-record-$$ -f /dev/null"
+# One tmux server a game, each on its own socket: a server being killed
+# never meets the next game's.
+SOCKETS=()
+T=
 WORK=$(mktemp -d)
-trap '$T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+trap 'for s in "${SOCKETS[@]}"; do tmux -L "$s" kill-server 2>/dev/null; done; rm -rf "$WORK"' EXIT
 
 fail() {
   echo "FAIL: $*" >&2
@@ -36,7 +39,9 @@ wait_exit() {
 }
 start() {  # start FILE: a recorded game in a fresh pane
   rm -f "$WORK/status"
-  $T kill-server 2>/dev/null
+  [ -n "$T" ] && $T kill-server 2>/dev/null
+  SOCKETS+=("gronak-record-$$-${#SOCKETS[@]}")
+  T="tmux -L ${SOCKETS[-1]} -f /dev/null"
   $T new-session -d -x 80 -y 24 \
     "sh -c 'echo \$\$ > \"$WORK/pid\"; exec env LC_ALL=C.UTF-8 TERM=tmux-256color \"$BIN\" --record \"$1\" --seed 7 --speed 10'; echo \$? > '$WORK/status'; sleep 600"
   wait_for "┌─"
