@@ -124,29 +124,25 @@ void setscreen() {
   printf("%i", ennemi.health);
 }
 
-// Only the display is held at 0; the stored health may stay negative.
-void update_player_health() {
-  locate(2, 2, "   ");
-  if (mon_perso.health >= 0) {
-    gotoxy(2, 2);
-    printf("%i", mon_perso.health);
+namespace {
+
+// Blanks one side's field, then writes its health there, or "0" when it is
+// negative: only the display is held at 0, the stored health stays as it is.
+void show_health(int health, int blank_column, const char* blanks, int column) {
+  locate(blank_column, 2, blanks);
+  if (health >= 0) {
+    gotoxy(column, 2);
+    printf("%i", health);
   }
-  if (mon_perso.health < 0) {
-    gotoxy(2, 2);
+  if (health < 0) {
+    gotoxy(column, 2);
     printf("0");
   }
 }
 
-void update_opponent_health() {
-  locate(19, 2, "  ");
-  if (ennemi.health >= 0) {
-    gotoxy(18, 2);
-    printf("%i", ennemi.health);
-  }
-  if (ennemi.health < 0) {
-    gotoxy(18, 2);
-    printf("0");
-  }
-}
+}  // namespace
+
+void update_player_health() { show_health(mon_perso.health, 2, "   ", 2); }
+void update_opponent_health() { show_health(ennemi.health, 19, "  ", 18); }
 
 }  // namespace fight

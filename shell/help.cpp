@@ -1,16 +1,14 @@
 // The help: a small menu, two pages of commands and four of special moves.
 #include "console/console.h"
+#include "console/keymap.h"
+#include "shell/marker.h"
 #include "shell/shell.h"
 
 namespace shell {
 namespace {
 
-using console::gotoxy;
-using console::locate;
 using console::printf;
-
-constexpr int key_esc = 1, key_exe = 28, key_up = 72, key_down = 80;
-constexpr int marker = 219;
+namespace key = console::keycode;
 
 // One state per screen, plus leaving the help.
 enum Screen { menu, commands_1, commands_2, moves_1, moves_2, moves_3, moves_4, leave, none };
@@ -64,39 +62,22 @@ void draw(Screen s) {
   for (const char* t : screens[s]) printf(t);
 }
 
-void draw_marker(int posmenu) {
-  gotoxy(3, posmenu);
-  console::putch(marker);
-}
-
 // The menu is always entered afresh: redrawn, marker on "Commandes".
 Screen help_menu() {
   draw(menu);
-  int posmenu = first_row;
-  draw_marker(posmenu);
-  for (;;) {
-    const int key = console::waitkey();
-    if (key == key_esc) return leave;
-    if (key == key_exe) return menu_entries[posmenu - first_row];
-    if (key == key_up || key == key_down) {
-      locate(3, posmenu, " ");
-      posmenu += key == key_up ? -1 : 1;
-    }
-    if (posmenu == last_row + 1) posmenu = first_row;
-    if (posmenu == first_row - 1) posmenu = last_row;
-    draw_marker(posmenu);
-  }
+  const int row = choose_row(first_row, last_row);
+  return row == 0 ? leave : menu_entries[row - first_row];
 }
 
 // A page waits for a key it lists; every other key leaves it as it is.
 Screen page(Screen s) {
   draw(s);
   for (;;) {
-    const int key = console::waitkey();
-    if (key == key_esc) return menu;
-    const Screen next = key == key_up     ? page_links[s].up
-                        : key == key_down ? page_links[s].down
-                                          : none;
+    const int code = console::waitkey();
+    if (code == key::esc) return menu;
+    const Screen next = code == key::up     ? page_links[s].up
+                        : code == key::down ? page_links[s].down
+                                            : none;
     if (next != none) return next;
   }
 }
