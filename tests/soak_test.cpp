@@ -518,6 +518,23 @@ TEST(SoakRandomKeys, TheGameHoldsItsInvariantsWhateverThePlayerTypes) {
   for (int i = 0; i < static_cast<int>(Scene::count); ++i)
     o << ' ' << scene_names[static_cast<std::size_t>(i)] << ' ' << c.keys_in[static_cast<std::size_t>(i)] << ';';
   std::cout << o.str() << std::endl;
+
+  // A soak that never got there proves nothing about it: from the default
+  // length on, the key mix must have reached every part of the game (all
+  // but the champion screen, which this scripted player does not earn: from
+  // level 17 on the opponent outhits it).
+  if (budget < default_keys) return;
+  const auto seen = [&](Scene s) { return c.keys_in[static_cast<std::size_t>(s)]; };
+  EXPECT_GT(c.bouts_won, 0) << "no bout won";
+  EXPECT_GT(c.bouts_lost, 0) << "no bout lost";
+  EXPECT_GT(c.game_overs, 0) << "no game over";
+  EXPECT_GT(c.player_specials, 0) << "no special move by the player";
+  EXPECT_GT(c.opponent_specials, 0) << "no special move by the opponent";
+  EXPECT_GT(seen(Scene::HelpPage), 0) << "no help page reached";
+  EXPECT_GT(seen(Scene::CreditsEnd), 0) << "the credits never ran to their last screen";
+  EXPECT_GT(seen(Scene::Panic), 0) << "the panic screen never showed";
+  EXPECT_GT(seen(Scene::Result), 0) << "no end-of-bout screen";
+  EXPECT_GT(c.runs, 1) << "the program was never quit and restarted";
 }
 
 }  // namespace
