@@ -25,21 +25,7 @@ namespace key = console::keycode;
 
 constexpr console::Duration knock_out_beat = 983025us;
 
-// Finds a seed from which console::random's next draws are the ones `wanted`
-// accepts, and installs the console with it as its first seed.
-std::uint32_t seed_where(console::Headless& term, const std::function<bool()>& wanted) {
-  for (std::uint32_t seed = 1; seed < 100000; ++seed) {
-    console::Settings settings;
-    settings.seed = seed;
-    console::install(term, settings);
-    console::randomize();
-    if (!wanted()) continue;
-    console::install(term, settings);
-    return seed;
-  }
-  ADD_FAILURE() << "no seed gives those draws";
-  return 0;
-}
+using testing_support::seed_where;
 
 using Combo = testing_support::Game;
 
@@ -167,6 +153,7 @@ TEST_F(ThreeHeadButts, AHeadButtLandingAgainInTheAnimationCostsOneMore) {
 TEST_F(Combo, TheOpponentsThirdHeadButtKnocksThePlayerOut) {
   // A strike at distance 2 from state 6 is a head-butt; its hit roll lands.
   seed_where(term, [] { return console::random(100) < fight::coeff_touche; });
+  console::randomize();
   ennemi.posx = 10;
   ennemi.action = fight::attaque;
   ennemi.param = 2;

@@ -23,25 +23,12 @@ using namespace std::chrono_literals;
 constexpr console::Duration strike_pause = 150ms;  // tempo_hit at 100 %
 
 // The first seed whose draws of random(100) are `draws`; -1 takes any value.
-// It walks the seeds by reseeding the game's own generator.
 inline std::uint32_t seed_giving(console::Headless& term, const std::vector<int>& draws) {
-  console::Settings s;
-  s.seed = 1;
-  console::install(term, s);
-  for (std::uint32_t seed = 1; seed < 50'000'000; ++seed) {
-    console::randomize();
-    bool all = true;
-    for (int want : draws) {
-      const int got = console::random(100);
-      if (want >= 0 && got != want) {
-        all = false;
-        break;
-      }
-    }
-    if (all) return seed;
-  }
-  ADD_FAILURE() << "no seed gives these draws";
-  return 1;
+  return testing_support::seed_where(term, [&] {
+    for (int want : draws)
+      if (const int got = console::random(100); want >= 0 && got != want) return false;
+    return true;
+  });
 }
 
 class FightGame : public testing_support::Game {

@@ -54,21 +54,10 @@ struct Beat {
   Duration length;
 };
 
-// Finds a seed from which console::random's next draws are the ones `wanted`
-// accepts, and leaves the generator seeded with it.
-std::uint32_t seed_where(console::Headless& term, const std::function<bool()>& wanted) {
-  for (std::uint32_t seed = 1; seed < 100000; ++seed) {
-    console::Settings settings;
-    settings.seed = seed;
-    console::install(term, settings);
-    console::randomize();
-    if (!wanted()) continue;
-    console::install(term, settings);
-    console::randomize();
-    return seed;
-  }
-  ADD_FAILURE() << "no seed gives those draws";
-  return 0;
+// Seeds the generator now, with the first seed whose draws `wanted` accepts.
+void seed_where(console::Headless& term, const std::function<bool()>& wanted) {
+  testing_support::seed_where(term, wanted);
+  console::randomize();
 }
 
 // A roll of the player's strike, 1 to 100, against the hit chance.

@@ -11,6 +11,20 @@ void Game::SetUp() {
   console::install(term, s);
 }
 
+std::uint32_t seed_where(console::Headless& term, const std::function<bool()>& wanted) {
+  for (std::uint32_t seed = 1; seed < 50'000'000; ++seed) {
+    console::Settings settings;
+    settings.seed = seed;
+    console::install(term, settings);
+    console::randomize();
+    if (!wanted()) continue;
+    console::install(term, settings);
+    return seed;
+  }
+  ADD_FAILURE() << "no seed gives those draws";
+  return 0;
+}
+
 std::vector<std::string> rows_of(const console::Display& d) {
   std::vector<std::string> out;
   for (int y = 1; y <= console::rows; ++y) out.push_back(d.text.row(y));

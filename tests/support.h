@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,12 @@ class Game : public ::testing::Test {
   std::vector<std::string> screen_rows() const;
   std::string row(int y) const;
 };
+
+// Finds the first seed from which the generator's draws, after a
+// randomize(), are ones that `wanted` accepts (it draws with console::random
+// itself), and installs the console on `term` with that seed as the next one
+// randomize() takes.
+std::uint32_t seed_where(console::Headless& term, const std::function<bool()>& wanted);
 
 // Rows of a display's text screen.
 std::vector<std::string> rows_of(const console::Display& d);
