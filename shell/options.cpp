@@ -72,6 +72,10 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     error = "--record and --replay cannot be used together";
     return std::nullopt;
   }
+  if (o.seed && !o.replay_file.empty()) {
+    error = "--seed cannot be used with --replay: the recording holds its own seeds";
+    return std::nullopt;
+  }
   if (o.headless && o.replay_file.empty()) {
     error = "--headless only plays back a recording: use it with --replay FILE";
     return std::nullopt;

@@ -51,6 +51,7 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--headless"}, "--headless"},
       {{"--force"}, "--force"},
       {{"--record", "a", "--replay", "b"}, "cannot be used together"},
+      {{"--replay", "a", "--seed", "3"}, "--seed cannot be used with --replay"},
   };
   for (const Case& c : cases) {
     std::string error;
