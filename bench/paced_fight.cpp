@@ -43,7 +43,7 @@ double cpu_seconds(clockid_t id) {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Bytes of a cursor move to row r, column c (1-based): ESC [ r ; c H.
+// Bytes of an absolute cursor move to row r, column c (1-based): ESC [ r ; c H.
 long long cup_bytes(int r, int c) {
   return 4 + static_cast<long long>(std::to_string(r).size() + std::to_string(c).size());
 }
@@ -76,7 +76,7 @@ class Meter : public console::Frontend {
   Meter(console::Terminal& t, bool utf8, Clock::time_point end) : t_(t), utf8_(utf8), end_(end) {}
 
   long long ticks = 0, frames = 0;
-  long long least_bytes = 0, repaint_bytes = 0;
+  long long least_bytes = 0, full_frame_bytes = 0;
   bool started = false;
   std::function<void()> on_start;
 
@@ -99,11 +99,12 @@ class Meter : public console::Frontend {
           for (; c < now.size() && !(c < was.size() && now[c] == was[c]); ++c) least_bytes += static_cast<long long>(now[c].size());
         }
       }
-      // A full repaint of the frame: every row behind one cursor move.
-      for (std::size_t r = 0; r < cells.size(); ++r) {
-        repaint_bytes += cup_bytes(static_cast<int>(r) + 1, 1);
-        for (const auto& g : cells[r]) repaint_bytes += static_cast<long long>(g.size());
-      }
+    }
+    // A full repaint of the frame: every row behind one cursor move.
+    full_frame_bytes = 0;
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+      full_frame_bytes += cup_bytes(static_cast<int>(r) + 1, 1);
+      for (const auto& g : cells[r]) full_frame_bytes += static_cast<long long>(g.size());
     }
     last_ = std::move(cells);
   }
@@ -185,6 +186,12 @@ int main(int argc, char** argv) {
   double cpu_at_start = 0, thread_cpu_at_start = 0;
   Clock::time_point wall_at_start;
   meter.on_start = [&] {
+    // Let the reader take in what the screens before the bout wrote, so that
+    // only the bout's bytes are counted.
+    for (long long seen = -1; seen != bytes;) {
+      seen = bytes;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     bytes_at_start = bytes;
     cpu_at_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
     thread_cpu_at_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
@@ -221,11 +228,13 @@ int main(int argc, char** argv) {
   dprintf(report,
           "level %d wall_s %.2f ticks %lld frames %lld game_cpu_s %.4f process_cpu_s %.4f "
           "cpu_percent %.3f bytes %lld bytes_per_tick %.2f least_per_tick %.2f repaint_per_tick %.2f "
-          "ratio_to_least %.2f peak_rss_kib %ld\n",
+          "ratio_to_least %.2f bytes_per_frame %.1f least_per_frame %.1f peak_rss_kib %ld\n",
           level, wall, meter.ticks, meter.frames, game_cpu, cpu, 100.0 * game_cpu / wall, written,
           written / ticks, static_cast<double>(meter.least_bytes) / ticks,
-          static_cast<double>(meter.repaint_bytes) / ticks,
+          static_cast<double>(meter.full_frame_bytes),
           meter.least_bytes ? static_cast<double>(written) / static_cast<double>(meter.least_bytes) : 0.0,
+          meter.frames ? static_cast<double>(written) / static_cast<double>(meter.frames) : 0.0,
+          meter.frames ? static_cast<double>(meter.least_bytes) / static_cast<double>(meter.frames) : 0.0,
           ru.ru_maxrss);
   return 0;
 }
