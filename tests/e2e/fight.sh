@@ -2,41 +2,21 @@
 # Part of a bout in a real terminal: "Fight !" opens the level screen, a key
 # the fight screen; two steps right, Esc back to the menu, which now offers
 # "Retour au jeu", and the same bout resumed with the player where it stood.
-set -u
-export LC_ALL=C.UTF-8
-BIN=${1:?usage: fight.sh path/to/gronak}
-[ -x "$BIN" ] || { echo "FAIL: $BIN is not an executable" >&2; exit 1; }
+source "$(dirname "$0")/lib/tmux.bash"
 
-T="tmux -L gronak-fight-$$ -f /dev/null"
-WORK=$(mktemp -d)
-trap '$T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- the pane:" >&2
-  $T capture-pane -p >&2 2>/dev/null
-  exit 1
-}
-# The 21 cells of every row inside the frame.
-screen_rows() { $T capture-pane -p | sed -n 's/^ *│\(.*\)│ *$/\1/p'; }
 row() { screen_rows 2>/dev/null | sed -n "${1}p"; }
+row_is() { [ "$(row "$1")" = "$2" ]; }
+row_like() { row "$1" | grep -q -- "$2"; }
 # Waits up to 15 s for row $1 of the screen to read exactly $2.
 wait_row() {
-  for _ in $(seq 150); do
-    [ "$(row "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "row $1 never read '$2' (it reads '$(row "$1")')"
+  poll 15 row_is "$1" "$2" || fail "row $1 never read '$2' (it reads '$(row "$1")')"
 }
 # Waits up to 15 s for row $1 to match the grep pattern $2.
 wait_row_like() {
-  for _ in $(seq 150); do
-    row "$1" | grep -q -- "$2" && return 0
-    sleep 0.1
-  done
-  fail "row $1 never matched '$2' (it reads '$(row "$1")')"
+  poll 15 row_like "$1" "$2" || fail "row $1 never matched '$2' (it reads '$(row "$1")')"
 }
 
+new_server
 $T new-session -d -x 80 -y 24 \
   "LC_ALL=C.UTF-8 TERM=tmux-256color '$BIN' --seed 7 --speed 50; echo \$? > '$WORK/status'; sleep 600"
 
@@ -79,12 +59,8 @@ wait_row_like 6 '^   M '
 $T send-keys Escape
 wait_row 3 "* █ Retour au jeu   X"
 $T send-keys Escape
-for _ in $(seq 50); do
-  [ "$(row 1)" != "* █ Retour au jeu   X" ] && [ -n "$(row 1)" ] && break
-  sleep 0.1
-done
+left_menu() { [ "$(row 1)" != "* █ Retour au jeu   X" ] && [ -n "$(row 1)" ]; }
+poll 5 left_menu
 $T send-keys q
-for _ in $(seq 100); do [ -s "$WORK/status" ] && break; sleep 0.1; done
-[ -s "$WORK/status" ] || fail "the program did not end after the exit screen"
-[ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status"), expected 0"
+expect_clean_exit
 echo "ok: fight"

@@ -3,53 +3,18 @@
 # with the arrows, then the credits scrolling after the logo, a key pressed
 # during the scroll echoed at the first stop, the second stop, the still
 # screen, and back to the main menu.
-set -u
-export LC_ALL=C.UTF-8
-BIN=${1:?usage: help_credits.sh path/to/gronak}
-[ -x "$BIN" ] || { echo "FAIL: $BIN is not an executable" >&2; exit 1; }
-
-T="tmux -L gronak-help-$$ -f /dev/null"
-WORK=$(mktemp -d)
-trap '$T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- the pane:" >&2
-  $T capture-pane -p >&2 2>/dev/null
-  exit 1
-}
-# The 21 cells of every row inside the frame.
-screen_rows() { $T capture-pane -p | sed -n 's/^ *│\(.*\)│ *$/\1/p'; }
+source "$(dirname "$0")/lib/tmux.bash"
 # Waits up to 10 s for the framed screen to read exactly $1 (eight rows).
+screen_is() { [ "$(screen_rows 2>/dev/null)" = "$1" ]; }
 wait_screen() {
-  for _ in $(seq 100); do
-    [ "$(screen_rows 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "never showed the screen:
+  poll 10 screen_is "$1" || fail "never showed the screen:
 $1
 --- it shows:
 $(screen_rows)"
 }
-# Waits up to 10 s for the pane to show a text anywhere.
-wait_for() {
-  for _ in $(seq 100); do
-    $T capture-pane -p 2>/dev/null | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "never showed '$1'"
-}
 
 B="                     "  # a blank row
 
-main_menu="////// GRONAK ///////
-******* v1.0 ********
-* █ Fight !         X
-*   Aide            |
-*   Credits         |
-*   Quitter         X
-*********************
-$B"
 help_menu="////// GRONAK ///////
 ******* Aide ********
 * █ Commandes       X
@@ -99,6 +64,7 @@ moves_4="////// GRONAK ///////
 *********************
 $B"
 
+new_server
 $T new-session -d -x 80 -y 24 \
   "LC_ALL=C.UTF-8 TERM=tmux-256color '$BIN' --speed 10; echo \$? > '$WORK/status'; sleep 600"
 
@@ -177,10 +143,6 @@ $T send-keys Enter
 wait_screen "$main_menu"
 
 # And out through the exit screen.
-$T send-keys Escape
-wait_for "GRONAK version 1.00"
-$T send-keys q
-for _ in $(seq 100); do [ -s "$WORK/status" ] && break; sleep 0.1; done
-[ -s "$WORK/status" ] || fail "the program did not end after the exit screen"
-[ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status"), expected 0"
+quit_from_menu
+expect_clean_exit
 echo "ok: help and credits"

@@ -2,40 +2,7 @@
 # The game and its surroundings: NO_COLOR means not one colour escape; a
 # terminal the game cannot use gets one clear line on stderr, status 1, and
 # nothing else written to it.
-set -u
-export LC_ALL=C.UTF-8
-BIN=${1:?usage: terminal_env.sh path/to/gronak}
-[ -x "$BIN" ] || { echo "FAIL: $BIN is not an executable" >&2; exit 1; }
-
-# A fresh server for every case: one being killed can still answer a new
-# client for a moment.
-SERVERS=0
-T=
-new_server() {
-  [ -n "$T" ] && $T kill-server 2>/dev/null
-  SERVERS=$((SERVERS + 1))
-  T="tmux -L gronak-env-$$-$SERVERS -f /dev/null"
-}
-WORK=$(mktemp -d)
-trap '[ -n "$T" ] && $T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- the pane:" >&2
-  $T capture-pane -p >&2 2>/dev/null
-  exit 1
-}
-wait_for() {
-  for _ in $(seq 100); do
-    $T capture-pane -p 2>/dev/null | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "$2: never showed '$1'"
-}
-wait_file() {
-  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done
-  fail "$2: the program did not end"
-}
+source "$(dirname "$0")/lib/tmux.bash"
 
 # Runs a shell command in a fresh pane, recording every byte written to the
 # pane from the very start into $WORK/bytes.
@@ -56,12 +23,8 @@ colour_escapes() {
 
 # The menu, then out through the exit screen; $1 names the case.
 play_menu_and_quit() {
-  wait_for "┌─" "$1"
-  $T send-keys x
-  wait_for "* █ Fight !         X" "$1"
-  $T send-keys Escape
-  wait_for "GRONAK version 1.00" "$1"
-  $T send-keys q
+  past_intro "$1"
+  quit_from_menu "$1"
   wait_file "$WORK/status" "$1"
 }
 

@@ -2,45 +2,7 @@
 # Every way out gives the terminal back: Ctrl-C, SIGTERM, SIGHUP and crashes
 # end the program with the terminal's modes as before and the status of the
 # signal; Ctrl-Z suspends it cleanly and fg brings the whole screen back.
-set -u
-export LC_ALL=C.UTF-8
-BIN=${1:?usage: terminal_signals.sh path/to/gronak}
-[ -x "$BIN" ] || { echo "FAIL: $BIN is not an executable" >&2; exit 1; }
-
-# A fresh server for every case: one being killed can still answer a new
-# client for a moment.
-SERVERS=0
-T=
-new_server() {
-  [ -n "$T" ] && $T kill-server 2>/dev/null
-  SERVERS=$((SERVERS + 1))
-  T="tmux -L gronak-signals-$$-$SERVERS -f /dev/null"
-}
-WORK=$(mktemp -d)
-trap '[ -n "$T" ] && $T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- the pane:" >&2
-  $T capture-pane -p >&2 2>/dev/null
-  exit 1
-}
-wait_for() {
-  for _ in $(seq 100); do
-    $T capture-pane -p 2>/dev/null | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "$2: never showed '$1'"
-}
-wait_file() {
-  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done
-  fail "$2: the program did not end"
-}
-menu_shown() {
-  wait_for "┌─" "$1"
-  $T send-keys x
-  wait_for "* █ Fight !         X" "$1"
-}
+source "$(dirname "$0")/lib/tmux.bash"
 
 # Starts the game from a shell that records the modes, the game's pid and
 # its status; the pane stays open afterwards to be looked at.
@@ -50,7 +12,7 @@ launch() {
   $T new-session -d -x 80 -y 24 "ulimit -c 0; trap : INT QUIT; stty -g > '$WORK/before';
     sh -c 'echo \$\$ > \"$WORK/pid\"; exec env TERM=tmux-256color \"$BIN\" --speed 0'
     echo \$? > '$WORK/status'; stty -g > '$WORK/after'; sleep 600"
-  menu_shown "$1"
+  past_intro "$1"
 }
 
 # The program has ended with `status` and left the terminal as it found it:
@@ -82,7 +44,7 @@ new_server
 $T new-session -d -x 80 -y 24 "env -i PATH=\"\$PATH\" LC_ALL=C.UTF-8 TERM=tmux-256color PS1='$ ' bash --norc --noprofile -i"
 wait_for '$' "Ctrl-Z"
 $T send-keys "stty -g > '$WORK/before'; '$BIN' --speed 0; stty -g > '$WORK/after'" Enter
-menu_shown "Ctrl-Z"
+past_intro "Ctrl-Z"
 $T send-keys Down
 wait_for "* █ Aide            |" "Ctrl-Z"
 $T send-keys C-z
@@ -94,22 +56,13 @@ wait_file "$stty_while_stopped" "Ctrl-Z"
 cmp -s "$WORK/before" "$stty_while_stopped" || fail "Ctrl-Z: the modes were not restored while suspended"
 $T send-keys "fg" Enter
 wait_for "* █ Aide            |" "fg"
-expected="////// GRONAK ///////
-******* v1.0 ********
-*   Fight !         X
-* █ Aide            |
-*   Credits         |
-*   Quitter         X
-*********************
-                     "
-rows=$($T capture-pane -p | sed -n 's/^ *│\(.*\)│ *$/\1/p')
+expected=$(printf '%s\n' "$main_menu" | sed 's/^\* █ Fight/*   Fight/; s/^\*   Aide/* █ Aide/')
+rows=$(screen_rows)
 [ "$rows" = "$expected" ] || fail "fg: the screen did not come back whole:
 $rows"
 $T capture-pane -p | grep -qF 'Enter:EXE Esc:ESC' || fail "fg: the key legend did not come back"
 # Still playable after the resume.
-$T send-keys Escape
-wait_for "GRONAK version 1.00" "fg"
-$T send-keys q
+quit_from_menu "fg"
 wait_file "$WORK/after" "fg"
 cmp -s "$WORK/before" "$WORK/after" || fail "fg: stty -g changed after the game ended"
 
