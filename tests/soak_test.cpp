@@ -6,9 +6,21 @@
 // exception, a loop that stops taking keys, or a program that [ESC] cannot
 // leave fails the test with the seed that repeats the run.
 //
-// GRONAK_SOAK_KEYS sets the number of keys (50000 by default) and
-// GRONAK_SOAK_SEED the seed of the keys.
+// A second soak types random bytes at the real binary in a pseudo-terminal,
+// resizing it now and then, and checks that every run ends by itself with
+// the terminal given back as it was.
+//
+// GRONAK_SOAK_KEYS sets the number of keys (50000 by default; the terminal
+// soak types a tenth of it) and GRONAK_SOAK_SEED the seed of the keys.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -535,6 +547,172 @@ TEST(SoakRandomKeys, TheGameHoldsItsInvariantsWhateverThePlayerTypes) {
   EXPECT_GT(seen(Scene::Panic), 0) << "the panic screen never showed";
   EXPECT_GT(seen(Scene::Result), 0) << "no end-of-bout screen";
   EXPECT_GT(c.runs, 1) << "the program was never quit and restarted";
+}
+
+// ---------------------------------------------------------------------------
+// The real binary in a pseudo-terminal.
+
+// What a player's fingers can send: the game's keys as a terminal sends
+// them, and anything else. Left out: the bytes that the terminal's line
+// discipline turns into signals or flow control (^C, ^Z, ^\\, ^S, ^Q), which
+// stop or kill any program alike.
+const std::vector<std::string> typed_keys = {
+    "c", "o", "v", "u", "^", "p", "\r", "\n", "\x1bOA",
+    "\x1bOB", "\x1bOC", "\x1bOD", "\x1b[17~", "\xc3\xa9", "\xe2\x82\xac",
+    "\xff", " ", "\t", "\x7f", "\x08"};
+// [ESC], and sequences that the front end reads as [ESC] and more keys (the
+// arrows' ESC [ form among them): rarer, or every run would end at once in
+// the menu.
+const std::vector<std::string> escapes = {"\x1b", "\x1b[", "\x1bO", "\x1b[1;5C", "\x1b[200~",
+                                          "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D"};
+bool signal_byte(int b) { return b == 0x03 || b == 0x1a || b == 0x1c || b == 0x11 || b == 0x13; }
+
+struct Spawned {
+  pid_t pid = -1;
+  int master = -1;
+  // Kept open on our side too, so that the game's last bytes stay readable
+  // after it exits (a pty whose slave is closed may drop them).
+  int slave = -1;
+  termios before{};
+};
+
+Spawned spawn_game(std::uint32_t game_seed) {
+  Spawned g;
+  winsize ws{};
+  ws.ws_row = 24;
+  ws.ws_col = 80;
+  if (openpty(&g.master, &g.slave, nullptr, nullptr, &ws) != 0) return g;
+  const int slave = g.slave;
+  tcgetattr(slave, &g.before);
+  // Everything the child needs is made before fork: after it, only exec.
+  const std::string seed = std::to_string(game_seed);
+  const char* argv[] = {GRONAK_BINARY, "--speed", "0", "--seed", seed.c_str(), nullptr};
+  std::vector<std::string> env_text = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) env_text.push_back(std::string("ASAN_OPTIONS=") + asan);
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  g.pid = fork();
+  if (g.pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    close(g.master);
+    execve(argv[0], const_cast<char* const*>(argv), envp.data());
+    _exit(127);
+  }
+  return g;
+}
+
+// Reads what the game writes for up to `ms`; keeps the last bytes.
+bool drain(int master, std::string& tail, int ms) {
+  pollfd p{master, POLLIN, 0};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count()))) <= 0) return true;
+    char buf[8192];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) return false;  // the game has closed its side
+    tail.append(buf, static_cast<std::size_t>(n));
+    if (tail.size() > 65536) tail.erase(0, tail.size() - 32768);
+  }
+}
+
+bool exited(pid_t pid, int& status) { return waitpid(pid, &status, WNOHANG) == pid; }
+
+TEST(SoakTerminal, RandomTypingAlwaysEndsWithTheTerminalGivenBack) {
+  const auto seed = static_cast<std::uint64_t>(env_number("GRONAK_SOAK_SEED", default_seed));
+  const long long budget = env_number("GRONAK_SOAK_KEYS", default_keys) / 10;
+  std::mt19937_64 rng(seed);
+  signal(SIGPIPE, SIG_IGN);
+  long long typed = 0, runs = 0, resizes = 0;
+  while (typed < budget) {
+    const auto game_seed = static_cast<std::uint32_t>(rng());
+    Spawned g = spawn_game(game_seed);
+    ASSERT_GT(g.pid, 0) << "cannot start the game in a pseudo-terminal";
+    ++runs;
+    const std::string where = "seed " + std::to_string(seed) + " (GRONAK_SOAK_SEED), run " +
+                              std::to_string(runs) + ", game --seed " + std::to_string(game_seed);
+    std::string tail;
+    int status = 0;
+    bool done = false;
+    // Keys typed before the game has the terminal would be lost or, worse,
+    // read by nobody: wait for its screen.
+    for (int i = 0; i < 100 && tail.find("\x1b[?1049h") == std::string::npos; ++i) drain(g.master, tail, 20);
+    // A run: random keys until the game quits by itself or 3000 keys.
+    for (int i = 0; i < 3000 && typed < budget && !done; ++i, ++typed) {
+      std::string key;
+      const int r = static_cast<int>(rng() % 100);
+      if (r < 70) {
+        key = typed_keys[rng() % typed_keys.size()];
+      } else if (r < 98) {
+        int b = static_cast<int>(rng() % 256);
+        while (signal_byte(b)) b = static_cast<int>(rng() % 256);
+        key = std::string(1, static_cast<char>(b));
+      } else if (r < 99) {
+        key = escapes[rng() % escapes.size()];
+      } else {
+        winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(4 + rng() % 50);
+        ws.ws_col = static_cast<unsigned short>(10 + rng() % 120);
+        ioctl(g.master, TIOCSWINSZ, &ws);
+        ++resizes;
+      }
+      if (!key.empty() && write(g.master, key.data(), key.size()) < 0) break;
+      // An escape needs the pause to be read as [ESC] rather than a sequence.
+      const int pause = key.size() < 3 && !key.empty() && key[0] == '\x1b' ? 60 : static_cast<int>(rng() % 3);
+      done = !drain(g.master, tail, pause) || exited(g.pid, status);
+    }
+    // Then out: [ESC] leaves a bout, the menu and the exit screen; [EXE] gets
+    // past the end-of-bout prompt, which takes nothing else.
+    winsize ws{};
+    ws.ws_row = 24;
+    ws.ws_col = 80;
+    ioctl(g.master, TIOCSWINSZ, &ws);
+    for (int i = 0; i < 80 && !done; ++i) {
+      const char* out = i % 4 == 3 ? "\r" : "\x1b";
+      if (write(g.master, out, 1) < 0) break;
+      drain(g.master, tail, 80);
+      done = exited(g.pid, status);
+    }
+    if (!done) {
+      for (int i = 0; i < 50 && !done; ++i) {
+        drain(g.master, tail, 100);
+        done = exited(g.pid, status);
+      }
+    }
+    if (!done) {
+      kill(g.pid, SIGKILL);
+      waitpid(g.pid, &status, 0);
+      close(g.master);
+      close(g.slave);
+      FAIL() << "the game did not leave after 80 presses of [ESC] and [EXE]; " << where
+             << "\nlast bytes written: " << testing::PrintToString(tail.substr(tail.size() > 300 ? tail.size() - 300 : 0));
+    }
+    drain(g.master, tail, 50);
+    termios after{};
+    const bool read_modes = tcgetattr(g.slave, &after) == 0;
+    close(g.master);
+    close(g.slave);
+    ASSERT_TRUE(WIFEXITED(status)) << "the game was killed by signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "; " << where;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << where;
+    if (read_modes) {
+      EXPECT_EQ(after.c_lflag, g.before.c_lflag) << "local modes not restored; " << where;
+      EXPECT_EQ(after.c_iflag, g.before.c_iflag) << "input modes not restored; " << where;
+      EXPECT_EQ(after.c_oflag, g.before.c_oflag) << "output modes not restored; " << where;
+    }
+    const auto last = [&](const char* s) { const auto at = tail.rfind(s); return at == std::string::npos ? -1LL : static_cast<long long>(at); };
+    EXPECT_GT(last("\x1b[?1049l"), last("\x1b[?1049h")) << "the game's screen was not left; " << where;
+    EXPECT_GT(last("\x1b[?25h"), last("\x1b[?25l")) << "the cursor was left hidden; " << where;
+    if (::testing::Test::HasFailure()) return;
+  }
+  std::cout << "soak: typed " << typed << " keys at the terminal over " << runs << " runs, "
+            << resizes << " resizes\n";
 }
 
 }  // namespace
