@@ -57,6 +57,15 @@ std::vector<std::string_view> words_of(std::string_view line) {
 
 }  // namespace
 
+namespace {
+// Built by appending: g++ 12 warns falsely about prepending to a temporary.
+std::string quoted(std::string_view s) {
+  std::string q(1, '\'');
+  q.append(s).push_back('\'');
+  return q;
+}
+}  // namespace
+
 std::optional<std::vector<Event>> parse(std::string_view text, const std::string& name,
                                         std::string& error) {
   std::vector<Event> events;
@@ -79,8 +88,8 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // a file saved on Windows
     if (line_no == 1) {
       if (line != header)
-        return fail("not a GRONAK recording (the first line must be '" + std::string(header) +
-                    "', not '" + printable(line) + "')");
+        return fail("not a GRONAK recording (the first line must be " + quoted(header) + ", not " +
+                    quoted(printable(line)) + ")");
       continue;
     }
     if (!line.empty() && line.front() == '#') continue;
@@ -89,17 +98,16 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
     const EventName* kind = nullptr;
     for (const EventName& e : event_names)
       if (e.word == words[0]) kind = &e;
-    if (!kind) return fail("unknown event '" + printable(words[0]) + "' (seed, idle or key)");
-    if (words.size() != 2)
-      return fail("'" + std::string(kind->word) + "' takes exactly one number");
+    if (!kind) return fail("unknown event " + quoted(printable(words[0])) + " (seed, idle or key)");
+    if (words.size() != 2) return fail(quoted(kind->word) + " takes exactly one number");
     std::uint64_t value = 0;
     const std::string_view number = words[1];
     const auto [stop, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (ec == std::errc::result_out_of_range || (ec == std::errc() && stop == number.data() + number.size() &&
                                                  (value < kind->low || value > kind->high)))
-      return fail("'" + printable(number) + "' is out of range: " + kind->range);
+      return fail(quoted(printable(number)) + " is out of range: " + kind->range);
     if (ec != std::errc() || stop != number.data() + number.size())
-      return fail("'" + printable(number) + "' is not a number");
+      return fail(quoted(printable(number)) + " is not a number");
     events.push_back({kind->kind, static_cast<std::uint32_t>(value), line_no});
   }
   return events;
