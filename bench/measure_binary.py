@@ -116,7 +116,12 @@ def main():
     for k in (b"\x1b", b"\x1b", b"x"):
         game.send(k)
         game.drain(0.5)
-    pid, status = os.waitpid(game.pid, os.WNOHANG)
+    pid, status = 0, 0
+    for _ in range(30):  # a loaded machine may take a moment to exit
+        pid, status = os.waitpid(game.pid, os.WNOHANG)
+        if pid:
+            break
+        game.drain(0.1)
     if pid == 0:
         os.kill(game.pid, signal.SIGTERM)
         os.waitpid(game.pid, 0)
