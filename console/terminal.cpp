@@ -186,6 +186,7 @@ std::unique_ptr<Terminal> Terminal::open(std::string& error) {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
+  term::define_common_keys();
   nodelay(stdscr, TRUE);
   leaveok(stdscr, TRUE);
   curs_set(0);

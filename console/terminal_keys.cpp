@@ -18,7 +18,25 @@ const FunctionKey function_keys[] = {
     {KEY_ENTER, {keycode::exe, false}},  {KEY_F(6), {keycode::f6, false}},
 };
 
+// A terminal that ignores the request for application cursor keys sends the
+// ESC [ form of the arrows, which its description may not list: unknown to
+// ncurses, such an arrow would arrive as [ESC] and two characters.
+struct Sequence {
+  const char* bytes;
+  int curses_key;
+};
+const Sequence common_sequences[] = {
+    {"\033[A", KEY_UP},   {"\033[B", KEY_DOWN},   {"\033[C", KEY_RIGHT},   {"\033[D", KEY_LEFT},
+    {"\033OA", KEY_UP},   {"\033OB", KEY_DOWN},   {"\033OC", KEY_RIGHT},   {"\033OD", KEY_LEFT},
+    {"\033[17~", KEY_F(6)}, {"\033OM", KEY_ENTER},
+};
+
 }  // namespace
+
+void define_common_keys() {
+  for (const Sequence& s : common_sequences)
+    if (key_defined(s.bytes) == 0) define_key(s.bytes, s.curses_key);
+}
 
 std::optional<Key> key_for_function(int curses_key) {
   for (const FunctionKey& f : function_keys)

@@ -17,4 +17,8 @@ std::optional<Key> key_for_function(int curses_key);
 // an extended key, and anything above 255) are dropped.
 std::optional<Key> key_for_character(unsigned long ch);
 
+// Teaches ncurses the usual escape sequences of the arrows and F6 that the
+// terminal's description may leave out, after keypad mode is on.
+void define_common_keys();
+
 }  // namespace console::term

@@ -39,6 +39,12 @@ sleep 0.2
 expect_marker_on 5 "* █ Credits         |"
 $T send-keys Down Down
 expect_marker_on 3 "* █ Fight !         X"
+# Arrows in either escape form, whatever the terminal's description lists:
+# ESC [ B (cursor mode) and ESC O A (application mode).
+$T send-keys -H 1b 5b 42
+expect_marker_on 4 "* █ Aide            |"
+$T send-keys -H 1b 4f 41
+expect_marker_on 3 "* █ Fight !         X"
 
 quit_from_menu
 expect_clean_exit "$WORK/after"
