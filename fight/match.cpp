@@ -78,13 +78,16 @@ bool play_bout() {
     tempo = tempo + 1;
     mon_perso.affKraTK();
     ennemi.affKraTK();
+    // The tick's wait: one fixed length keeps the levels' relative paces. It
+    // comes once both fighters are drawn, so the screen shown while waiting
+    // is the drawn arena, never the arena a key has just blanked; keys
+    // pressed meanwhile are read right after it.
+    console::tick_wait();
     if (console::kbhit()) {
       const int code = console::waitkey();
       console::clear_round();
       if (!act_on(code)) return false;
     }
-    // One fixed tick length keeps the levels' relative paces.
-    console::tick_wait();
   }
 }
 

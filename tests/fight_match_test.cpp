@@ -50,23 +50,29 @@ TEST_F(Match, FightOpensOnTheLevelScreenThenTheFightScreenWithTheOpponentAlready
 }
 
 TEST_F(Match, AnyKeyBlanksTheArenaAndTheFightersComeBackOnTheNextTick) {
+  // A punch thrown out of reach is withdrawn, and the standing fighter is
+  // drawn over it without erasing: its "_" stays in the arena until a key
+  // (here [EXE], which does nothing else) blanks the rows.
   freeze_opponent();
-  term.key('x').exe().idle(1).esc();
+  term.key('x').key(kc::optn).idle(3).exe().idle(1).esc();
   play();
+  ASSERT_FALSE(ran_out);
 
   const auto ticks = pause_screens(std::chrono::milliseconds(30));
-  ASSERT_GE(ticks.size(), 2u);
-  const std::vector<std::string> after_key = ticks[0];
-  EXPECT_EQ(after_key[0], padded("***** Level 1 *****"));
-  for (int y = 3; y <= 6; ++y) EXPECT_EQ(after_key[y - 1], blank_row) << "row " << y;
-  EXPECT_EQ(after_key[6], ground);
-  EXPECT_EQ(ticks[1][3], arena_row({{2, "O"}, {20, "0"}}));
+  // The punch key is read after the first tick; the tick that throws the
+  // punch runs late by the strike's pause and so has no wait of its own.
+  ASSERT_EQ(ticks.size(), 6u);
+  EXPECT_EQ(ticks[0][3], arena_row({{2, "O"}, {20, "0"}}));
+  for (int t = 1; t <= 3; ++t) EXPECT_EQ(ticks[t][3], arena_row({{2, "O_"}, {20, "0"}})) << "tick " << t;
+  for (int t = 4; t <= 5; ++t) EXPECT_EQ(ticks[t][3], arena_row({{2, "O"}, {20, "0"}})) << "tick " << t;
+  // The arena never shows blank while the game waits for the next tick.
+  for (const auto& t : ticks) EXPECT_NE(t[4], blank_row);
 }
 
 TEST_F(Match, TicksAreThirtyMillisecondsAndTheOpponentTakesItsTurnEveryVitesseDuJeuTicks) {
   struct Case {
     int level;
-    int ticks;  // played before the tick that reads [ESC]
+    int ticks;  // played before the tick that reads [ESC], which waits too
     int turns;
   };
   const Case cases[] = {{1, 11, 1}, {1, 12, 2}, {10, 8, 2}, {20, 5, 6}};
@@ -77,7 +83,7 @@ TEST_F(Match, TicksAreThirtyMillisecondsAndTheOpponentTakesItsTurnEveryVitesseDu
     term.key('x').idle(c.ticks).esc();
     play();
     ASSERT_FALSE(ran_out);
-    EXPECT_EQ(pause_screens(std::chrono::milliseconds(30)).size(), static_cast<std::size_t>(c.ticks))
+    EXPECT_EQ(pause_screens(std::chrono::milliseconds(30)).size(), static_cast<std::size_t>(c.ticks + 1))
         << "level " << c.level;
     // Each turn of a frozen opponent draws its one roll and nothing else
     // draws: the generator has moved on by exactly that many numbers.
