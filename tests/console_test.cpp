@@ -184,11 +184,11 @@ TEST_F(Console, TheGeneratorGivesTheSameNumbersEverywhere) {
   console::randomize();
   const int expected[] = {16838, 5758, 10113, 17515, 31051};
   for (int e : expected) EXPECT_EQ(console::random(32768), e);
-  // (r * n) / 32768, truncated: 16838 -> 51 for n = 100.
-  console::randomize();  // the next seed is 2
+  // (r * n) / 32768, truncated: 16838 -> 51 for n = 100, 5758 -> 17.
   console::install(term, s);
   console::randomize();
   EXPECT_EQ(console::random(100), 51);
+  EXPECT_EQ(console::random(100), 17);
 }
 
 TEST_F(Console, EachRandomizeTakesTheNextSeed) {

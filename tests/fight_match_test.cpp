@@ -69,6 +69,19 @@ TEST_F(Match, AnyKeyBlanksTheArenaAndTheFightersComeBackOnTheNextTick) {
   for (const auto& t : ticks) EXPECT_NE(t[4], blank_row);
 }
 
+TEST_F(Match, TheOpponentsTurnBlanksTheArenaBeforeItActs) {
+  // The "_" of a withdrawn punch stays until the arena is blanked; with no
+  // key, that is the opponent's next turn, twelve ticks on at level 1.
+  freeze_opponent();
+  term.key('x').key(kc::optn).idle(12).esc();
+  play();
+  ASSERT_FALSE(ran_out);
+  const auto ticks = pause_screens(std::chrono::milliseconds(30));  // the punch's own tick runs late
+  ASSERT_EQ(ticks.size(), 13u);
+  for (int t = 1; t <= 10; ++t) EXPECT_EQ(ticks[t][3], arena_row({{2, "O_"}, {20, "0"}})) << "tick " << t + 2;
+  for (int t = 11; t <= 12; ++t) EXPECT_EQ(ticks[t][3], arena_row({{2, "O"}, {20, "0"}})) << "tick " << t + 2;
+}
+
 TEST_F(Match, TicksAreThirtyMillisecondsAndTheOpponentTakesItsTurnEveryVitesseDuJeuTicks) {
   struct Case {
     int level;
@@ -148,6 +161,8 @@ TEST_F(Match, StrikeKeysSetThePoseThatTheNextTickDraws) {
     restart();
     freeze_opponent();
     // Out of reach, the strike shows for one pause and is withdrawn.
+    mon_perso.action = fuite;
+    mon_perso.coup_spe = 2;
     term.key('x').key(c.code).idle(1).esc();
     play();
     const auto shown = pause_screens(fight_testing::strike_pause);
@@ -155,7 +170,29 @@ TEST_F(Match, StrikeKeysSetThePoseThatTheNextTickDraws) {
     for (int r = 0; r < 3; ++r) EXPECT_EQ(shown[0][3 + r], arena_row({{2, c.rows[r]}})) << c.code << ": the opponent is drawn after the strike";
     EXPECT_EQ(mon_perso.position, debout);
     EXPECT_EQ(ennemi.health, 100);
-    EXPECT_EQ(mon_perso.action, inactif) << "a strike key is not a step";
+    EXPECT_EQ(mon_perso.action, fuite) << "a strike key is not a step";
+    EXPECT_EQ(mon_perso.coup_spe, 2) << "a strike key keeps the combination";
+  }
+}
+
+TEST_F(Match, AStepCancelsAStrikePoseThatKeepsMissing) {
+  for (const bool right : {false, true}) {
+    restart();
+    freeze_opponent();
+    coeff_touche = 1;  // in reach, the punch is rolled again each tick and never lands
+    mon_perso.posx = 8;
+    ennemi.posx = 10;
+    term.key('x').key(kc::optn).idle(2);
+    if (right) term.right();
+    if (!right) term.left();
+    term.idle(1).esc();
+    play();
+    const auto ticks = pause_screens(std::chrono::milliseconds(30));
+    ASSERT_EQ(ticks.size(), 6u);
+    for (int t = 1; t <= 3; ++t) EXPECT_EQ(ticks[t][3], arena_row({{8, "O_"}, {10, "0"}})) << "tick " << t;
+    EXPECT_EQ(mon_perso.position, debout) << (right ? "right" : "left");
+    EXPECT_EQ(mon_perso.posx, right ? 8 : 7) << "the right step would come next to the opponent";
+    EXPECT_EQ(ticks[5][3], arena_row({{mon_perso.posx, "O"}, {10, "0"}}));
   }
 }
 

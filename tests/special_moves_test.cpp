@@ -289,6 +289,31 @@ TEST_F(OpponentMove, TheAirThrowFliesThePlayerFlatToTheLeft) {
   expect_thrown_to(mon_perso, 4, 92);
 }
 
+// Only the air throw's first frame is guarded as a whole: with the player at
+// column 1 its test fails, and the screen stays as it was through that
+// frame's pause, with no clear and no redraw; the later frames clear and
+// redraw the striker alone.
+TEST_F(OpponentMove, AnAirThrowFromColumnOneKeepsTheScreenThroughItsFirstFrame) {
+  opponent_completes(4, fight::pied_tete, 4, 1);
+  mon_perso.position = fight::debout;
+  mon_perso.affKraTK();
+  ennemi.affKraTK();
+  const Arena before = Arena(opponent_high_kicking(4)).at(1, 4, "O").at(1, 5, ")").at(1, 6, "M");
+  ennemi.faire_coup_spe();
+
+  const Arena striker = opponent_high_kicking(4);
+  expect_beats({
+      {before, beat},
+      {striker, beat},
+      {striker, beat},
+      {striker, beat},
+      {striker, beat},
+      {striker, beat},
+      {striker, knock_out_beat},
+  });
+  expect_thrown_to(mon_perso, 1, 92);
+}
+
 TEST_F(OpponentMove, AnAirThrowNearTheLeftEdgeLandsThePlayerAtColumnOne) {
   opponent_completes(4, fight::pied_tete, 8, 6);
   ennemi.faire_coup_spe();
