@@ -164,7 +164,7 @@ TEST_F(Strikes, AStrikeInReachIsRolledAgainOnEveryTickUntilItLands) {
   EXPECT_EQ(ticks[1][3], over(over(blank_row, 18, "O_"), 20, "0")) << "the missed punch stays up";
 }
 
-TEST_F(Strikes, AKnockOutLandedWithF6InTheSameTickShowsTheNegativeHealthThenEndsTheBout) {
+TEST_F(Strikes, APunchTakingTheHealthBelowZeroShowsMinusTwoWhenF6RedrawsTheScreenInTheSameTick) {
   freeze_opponent();
   mon_perso.posx = 18;
   ennemi.posx = 20;
