@@ -30,6 +30,17 @@ launch "Ctrl-C"
 $T send-keys C-c
 expect_restored "Ctrl-C" 130
 
+# And in the middle of a bout, while the ticks run.
+launch "Ctrl-C in a fight"
+$T send-keys Enter
+wait_for "Level : 1" "Ctrl-C in a fight"
+$T send-keys Enter
+wait_for "ZZZZZZZZZZZZZZZZZZZZZ" "Ctrl-C in a fight"
+$T send-keys Right Right
+sleep 0.3
+$T send-keys C-c
+expect_restored "Ctrl-C in a fight" 130
+
 # Signal, number: the status is 128 + the number.
 for sig in TERM:15 HUP:1 QUIT:3 SEGV:11 ABRT:6; do
   name=${sig%%:*} number=${sig##*:}
