@@ -69,4 +69,42 @@ $rows"
 $T capture-pane -p | grep -qx ' *┌─\{21\}┐ *' || fail "no top border after the terminal grew"
 $T capture-pane -p | grep -qF 'Enter:EXE Esc:ESC' || fail "no key legend after the terminal grew"
 
+# A bout that has come to rest (the level-1 opponent settles on guard four
+# columns away when nobody presses a key) comes back exactly as it was, and
+# nothing of it is lost: leaving and resuming it shows the same fighters.
+new_server
+$T new-session -d -s game -x 80 -y 24 "TERM=tmux-256color '$BIN' --seed 3 --speed 20; sleep 600"
+past_intro "a bout at rest"
+$T send-keys Enter
+wait_for "Vies : 3" "a bout at rest"
+$T send-keys Enter
+wait_for "<<Health>>" "a bout at rest"
+at_rest() {
+  local a b
+  a=$(screen_rows); sleep 0.7; b=$(screen_rows)
+  [ "$a" = "$b" ] && echo "$a" | sed -n 4p | grep -q '0'
+}
+poll 20 at_rest || fail "the level-1 bout never came to rest"
+before=$(screen_rows)
+resize 30 8
+wait_for "have 30×8" "a bout at rest"
+sleep 0.5
+resize 80 24
+wait_for "<<Health>>" "a bout at rest"
+[ "$(screen_rows)" = "$before" ] || fail "the bout at rest came back changed:
+$before
+---
+$(screen_rows)"
+$T send-keys Escape
+wait_for "Retour au jeu" "a bout at rest"
+$T send-keys Enter
+wait_for "Vies : 3" "a bout at rest"
+$T send-keys Enter
+wait_for "<<Health>>" "a bout at rest"
+sleep 0.5
+[ "$(screen_rows | sed -n 2,6p)" = "$(echo "$before" | sed -n 2,6p)" ] || fail "the resumed bout is not the one left:
+$before
+---
+$(screen_rows)"
+
 echo "ok: terminal size"
