@@ -125,38 +125,40 @@ TEST_F(EndOfBout, AWinRaisesTheLevelALossTakesALifeAndBothResetTheFighters) {
   }
 }
 
-TEST_F(EndOfBout, TheLastLifeLostPrintsGameOverOverTheLossScreen) {
-  level = 6;
-  mon_perso.lives = 1;
-  mon_perso.health = 0;
-  term.exe().key('k').key('k');
-  close_bout(0, 20);
-  ASSERT_FALSE(ran_out);
-  const auto screens = key_wait_screens();
-  ASSERT_EQ(screens.size(), 3u);
-  EXPECT_EQ(screens[1][5], "elle peut faire mieux");
-  EXPECT_EQ(screens[2], (Rows{"     GAME OVER       ", "Ben voila. T'es      ", "content de toi ?     ",
-                              "T'as TOUT FOIRE!     ", "Franchement...       ", "j'ai pitie !         ", blank_row,
-                              blank_row}));
-  EXPECT_EQ(level, -1);
-  EXPECT_EQ(mon_perso.lives, 3);
-}
-
-TEST_F(EndOfBout, TheTwentiethLevelWonPrintsTheChampionOverTheWinScreen) {
-  level = 20;
-  mon_perso.lives = 2;
-  ennemi.health = 0;
-  term.exe().key('k').key('k');
-  close_bout(1, 0);
-  ASSERT_FALSE(ran_out);
-  const auto screens = key_wait_screens();
-  ASSERT_EQ(screens.size(), 3u);
-  EXPECT_EQ(screens[1][0], "       GAGNE !       ");
-  EXPECT_EQ(screens[2], (Rows{"UN NOUVEAU CHAMPION !", "Oulala, mais t'es    ", "pas un minus, toi !  ",
-                              "C'est pas possible.Ca", "doit etre ta calto   ", "qui merde...         ", blank_row,
-                              blank_row}));
-  EXPECT_EQ(level, 21);
-  EXPECT_EQ(mon_perso.lives, 2);
+TEST_F(EndOfBout, TheGameOverAndChampionScreensArePrintedOverTheResultScreen) {
+  struct Case {
+    const char* what;
+    int win_lose, level, lives;
+    int result_row;
+    const char* result;  // a row of the result screen, seen before the end screen
+    Rows end_screen;
+    int level_after, lives_after;
+  };
+  const Case cases[] = {
+      {"the last life lost", 0, 6, 1, 6, "elle peut faire mieux",
+       {"     GAME OVER       ", "Ben voila. T'es      ", "content de toi ?     ", "T'as TOUT FOIRE!     ",
+        "Franchement...       ", "j'ai pitie !         ", blank_row, blank_row},
+       -1, 3},
+      {"the twentieth level won", 1, 20, 2, 1, "       GAGNE !       ",
+       {"UN NOUVEAU CHAMPION !", "Oulala, mais t'es    ", "pas un minus, toi !  ", "C'est pas possible.Ca",
+        "doit etre ta calto   ", "qui merde...         ", blank_row, blank_row},
+       21, 2},
+  };
+  for (const Case& c : cases) {
+    restart();
+    level = c.level;
+    mon_perso.lives = c.lives;
+    (c.win_lose == 1 ? ennemi : mon_perso).health = 0;
+    term.exe().key('k').key('k');
+    close_bout(c.win_lose, c.win_lose == 1 ? 0 : 20);
+    ASSERT_FALSE(ran_out) << c.what;
+    const auto screens = key_wait_screens();
+    ASSERT_EQ(screens.size(), 3u) << c.what;
+    EXPECT_EQ(screens[1][c.result_row - 1], c.result) << c.what;
+    EXPECT_EQ(screens[2], c.end_screen) << c.what;
+    EXPECT_EQ(level, c.level_after) << c.what;
+    EXPECT_EQ(mon_perso.lives, c.lives_after) << c.what;
+  }
 }
 
 TEST_F(EndOfBout, BothFightersDownCountsAsAWin) {
