@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need and a fresh machine may lack.
+# Every check is for one Debian package (or the command it brings), so that a
+# machine which has everything runs no apt-get at all.
 set -euo pipefail
 
 need=()
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+want() { for p in "$@"; do have_pkg "$p" || need+=("$p"); done; }
+
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
-command -v tmux >/dev/null || need+=(tmux)
-[ -f /usr/include/ncursesw/ncurses.h ] || [ -f /usr/include/ncurses.h ] || need+=(libncurses-dev)
-[ -d /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -d /usr/lib/cmake/GTest ] || need+=(libgtest-dev)
-[ -d /usr/lib/x86_64-linux-gnu/cmake/benchmark ] || [ -d /usr/lib/cmake/benchmark ] || need+=(libbenchmark-dev)
 command -v locale >/dev/null || need+=(locales)
+# The terminal game and its tests.
+want tmux libncurses-dev libgtest-dev libbenchmark-dev
+# The window, its screenshots and its end-to-end tests under Xvfb.
+want libsdl2-dev libpng-dev libx11-dev xvfb xdotool imagemagick
+# The web page and its browser tests.
+want emscripten chromium nodejs
+# The package: its build, its validators and the man page.
+want dpkg-dev fakeroot file lintian desktop-file-utils appstream groff man-db
+# The coverage-guided fuzzers.
+want clang libclang-rt-14-dev
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
