@@ -4,7 +4,6 @@
 #include <string>
 
 #include "console/pacing.h"
-#include "fight/tuning.h"
 
 namespace console {
 namespace {
@@ -167,12 +166,12 @@ void init_graph() {
   state().display.showing_bitmap = true;
 }
 
-void disp_bmp(const unsigned char* BmpTab, unsigned char /*page*/) {
-  if (fight::temp <= 0) return;  // no copy: the screen stays as it was
+void disp_bmp(const unsigned char* BmpTab, unsigned char /*page*/, int temp) {
+  if (temp <= 0) return;  // no copy: the screen stays as it was
   Display& d = state().display;
   d.lcd.copy_from(BmpTab);
   d.showing_bitmap = true;
-  pause_for(scaled(pacing::bitmap_copy, fight::temp));
+  pause_for(scaled(pacing::bitmap_copy, temp));
 }
 
 int kbhit() { return state().input->key_waiting() ? 1 : 0; }

@@ -59,7 +59,10 @@ void printf(const char* format, const Args&... args) {
 
 // LCD.
 void init_graph();
-void disp_bmp(const unsigned char* BmpTab, unsigned char page);
+// Shows the picture for the time of `temp` copies; with none it copies
+// nothing. The repeat count is the game's tuning value of that name, passed
+// in because the console keeps none of the game's state.
+void disp_bmp(const unsigned char* BmpTab, unsigned char page, int temp);
 
 // Keyboard.
 int kbhit();

@@ -9,8 +9,6 @@
 
 #include "console/console.h"
 #include "console/headless.h"
-#include "fight/personnage.h"
-#include "fight/tuning.h"
 
 namespace console::replay {
 namespace {
@@ -227,22 +225,6 @@ void put_code(std::string& out, unsigned char c) {
     out += '?';
 }
 
-void put_fighter(std::string& out, const char* name, const fight::personnage& p) {
-  out += name;
-  const std::pair<const char*, int> fields[] = {
-      {"posx", p.posx},       {"param", p.param},   {"coup_spe", p.coup_spe},
-      {"health", p.health},   {"lives", p.lives},   {"puissance", p.puissance},
-      {"type", p.type},       {"action", p.action}, {"position", p.position},
-  };
-  for (const auto& [field, value] : fields) {
-    out += ' ';
-    out += field;
-    out += ' ';
-    out += std::to_string(value);
-  }
-  out += '\n';
-}
-
 }  // namespace
 
 std::string trace_screen(const Display& display) {
@@ -256,17 +238,9 @@ std::string trace_screen(const Display& display) {
   return out;
 }
 
-std::string trace_state() {
-  std::string out = "level " + std::to_string(fight::level) + " lives " +
-                    std::to_string(fight::mon_perso.lives) + " temp " + std::to_string(fight::temp) +
-                    "\n";
-  put_fighter(out, "mon_perso", fight::mon_perso);
-  put_fighter(out, "ennemi", fight::ennemi);
-  return out;
-}
-
 Outcome play_headless(std::vector<Event> events, const std::function<void()>& game,
-                      std::ostream& out, long long step_limit) {
+                      const std::function<std::string()>& final_state, std::ostream& out,
+                      long long step_limit) {
   Headless screenless;
   screenless.record_frames = false;
   Player player(std::move(events));
@@ -289,7 +263,7 @@ Outcome play_headless(std::vector<Event> events, const std::function<void()>& ga
   } catch (const StepLimit&) {
     outcome = {Outcome::StepLimit};
   }
-  if (outcome.kind == Outcome::Complete) out << "end\n" << trace_screen(display()) << trace_state();
+  if (outcome.kind == Outcome::Complete) out << "end\n" << trace_screen(display()) << final_state();
   out.flush();
   // The front end and the player die with this call: leave the console on one
   // that outlives it.

@@ -103,9 +103,6 @@ class Player : public Input {
 // The display as the trace shows it: its 8 text rows, each between two '|',
 // or the single line "[lcd]" while a bitmap is the visible picture.
 std::string trace_screen(const Display& display);
-// The game's state at the end of a trace: level, lives and temp, then one
-// line for each fighter.
-std::string trace_state();
 
 // How a headless playback ended, and the exit status that goes with it.
 struct Outcome {
@@ -115,9 +112,12 @@ struct Outcome {
 };
 
 // Plays `events` back through `game` on a front end that shows nothing and
-// waits for nothing, writing the trace to `out` as it goes. The game state
-// must be at its program start.
+// waits for nothing, writing the trace to `out` as it goes; a playback that
+// reaches the end of its events closes the trace with the last screen and
+// then the text of `final_state`, the program's account of its own state.
+// The game state must be at its program start.
 Outcome play_headless(std::vector<Event> events, const std::function<void()>& game,
-                      std::ostream& out, long long step_limit = -1);
+                      const std::function<std::string()>& final_state, std::ostream& out,
+                      long long step_limit = -1);
 
 }  // namespace console::replay

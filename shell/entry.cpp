@@ -11,6 +11,7 @@
 #include "console/terminal.h"
 #include "shell/options.h"
 #include "shell/shell.h"
+#include "shell/trace.h"
 
 #ifndef GRONAK_VERSION
 #define GRONAK_VERSION "1.0.0"
@@ -52,7 +53,8 @@ int play_back(const shell::Options& options) {
 
   if (options.headless) {
     std::ios::sync_with_stdio(false);
-    const replay::Outcome outcome = replay::play_headless(std::move(*events), shell::main, std::cout);
+    const replay::Outcome outcome =
+        replay::play_headless(std::move(*events), shell::main, shell::trace_state, std::cout);
     if (outcome.kind == replay::Outcome::OutOfSync) return out_of_sync(outcome.line);
     return outcome.status();
   }

@@ -229,8 +229,7 @@ TEST_F(Console, LcdBytesRunBackwardsFromTheBottomRightCorner) {
   for (const Case& c : cases) {
     BMPTabType picture{};
     picture[c.byte] = c.bit;
-    fight::temp = 1;
-    console::disp_bmp(picture, 0);
+    console::disp_bmp(picture, 0, 1);
     for (int y = 0; y < console::lcd_height; ++y)
       for (int x = 0; x < console::lcd_width; ++x)
         ASSERT_EQ(console::display().lcd.pixel(x, y), x == c.x && y == c.y) << c.x << "," << c.y;
@@ -241,8 +240,7 @@ TEST_F(Console, APictureStaysUntilTextIsWrittenOrTheScreenCleared) {
   BMPTabType picture{};
   picture[500] = 0xFF;
   console::init_graph();
-  fight::temp = 1;
-  console::disp_bmp(picture, 0);
+  console::disp_bmp(picture, 0, 1);
   ASSERT_EQ(term.frames().size(), 1u);  // one copy: one pause
   EXPECT_TRUE(term.frames()[0].display.showing_bitmap);
   EXPECT_TRUE(console::display().showing_bitmap);
@@ -251,7 +249,7 @@ TEST_F(Console, APictureStaysUntilTextIsWrittenOrTheScreenCleared) {
   console::printf("x");
   EXPECT_FALSE(console::display().showing_bitmap);
 
-  console::disp_bmp(picture, 0);
+  console::disp_bmp(picture, 0, 1);
   console::cls();
   EXPECT_FALSE(console::display().showing_bitmap);
   EXPECT_FALSE(console::display().lcd.pixel(0, 0) || console::display().lcd.bytes()[500]);
@@ -259,11 +257,10 @@ TEST_F(Console, APictureStaysUntilTextIsWrittenOrTheScreenCleared) {
 
 TEST_F(Console, APictureIsHeldForTempCopies) {
   BMPTabType picture{};
-  for (int temp : {0, 1, 150, 500}) {
+  for (int temp : {-3, 0, 1, 150, 500}) {
     term.clear_frames();
-    fight::temp = temp;
-    console::disp_bmp(picture, 0);
-    if (temp == 0) {
+    console::disp_bmp(picture, 0, temp);
+    if (temp <= 0) {
       EXPECT_TRUE(term.frames().empty());
       continue;
     }

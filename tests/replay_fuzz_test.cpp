@@ -14,6 +14,7 @@
 #include "console/replay.h"
 #include "fight/tuning.h"
 #include "shell/shell.h"
+#include "shell/trace.h"
 
 namespace {
 
@@ -140,7 +141,8 @@ TEST(ReplayFuzz, DamagedGamesPlayBackToAnEnd) {
     if (!events) continue;
     fight::restore_program_start();
     std::ostringstream trace;
-    const replay::Outcome outcome = replay::play_headless(*events, shell::main, trace, playback_steps);
+    const replay::Outcome outcome =
+        replay::play_headless(*events, shell::main, shell::trace_state, trace, playback_steps);
     if (outcome.kind == replay::Outcome::OutOfSync) {
       ASSERT_GE(outcome.line, 2) << text;
     }

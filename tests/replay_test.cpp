@@ -20,6 +20,7 @@
 #include "fight/personnage.h"
 #include "fight/tuning.h"
 #include "shell/shell.h"
+#include "shell/trace.h"
 #include "tests/support.h"
 
 namespace {
@@ -101,7 +102,7 @@ void little_game() {
 
 std::string trace_of(const std::string& recording, void (*game)(), replay::Outcome* outcome = nullptr) {
   std::ostringstream out;
-  const replay::Outcome o = replay::play_headless(parsed(recording), game, out);
+  const replay::Outcome o = replay::play_headless(parsed(recording), game, shell::trace_state, out);
   if (outcome) *outcome = o;
   return out.str();
 }
@@ -250,7 +251,7 @@ TEST(ReplayPlayback, StepLimitStopsAGameThatPollsForever) {
   fight::restore_program_start();
   std::ostringstream out;
   const auto outcome = replay::play_headless(parsed("gronak-replay 1\nseed 1\nkey 9\nidle 4000000000\n"),
-                                             little_game, out, 10'000);
+                                             little_game, shell::trace_state, out, 10'000);
   EXPECT_EQ(outcome.kind, replay::Outcome::StepLimit);
 }
 
@@ -293,7 +294,8 @@ TEST_F(Recording, WritesEveryOutsideAnswerAndPlaysBackTheSame) {
   auto events = replay::load(file.string(), error);
   ASSERT_TRUE(events) << error;
   std::ostringstream out;
-  EXPECT_EQ(replay::play_headless(*events, little_game, out).kind, replay::Outcome::Complete);
+  EXPECT_EQ(replay::play_headless(*events, little_game, shell::trace_state, out).kind,
+            replay::Outcome::Complete);
   std::string expected_end = "end\n";
   std::istringstream rows(live_after);
   for (std::string r; std::getline(rows, r);) expected_end += "|" + r + "|\n";

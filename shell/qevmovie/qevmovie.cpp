@@ -23,11 +23,11 @@ const unsigned char* const typing[] = {
 void qevmovie() {
   console::init_graph();
   fight::temp = 150;
-  for (const unsigned char* p : turning) console::disp_bmp(p, 0);
+  for (const unsigned char* p : turning) console::disp_bmp(p, 0, fight::temp);
   fight::temp = 500;
-  console::disp_bmp(qev0, 0);
+  console::disp_bmp(qev0, 0, fight::temp);
   fight::temp = 250;
-  for (const unsigned char* p : typing) console::disp_bmp(p, 0);
+  for (const unsigned char* p : typing) console::disp_bmp(p, 0, fight::temp);
   console::waitkey();
 }
 

@@ -1,0 +1,20 @@
+# The console layer is what the game is written on, so it must know nothing
+# of the game: no file under console/ may include a header of fight/ or shell/.
+# Run as: cmake -DCONSOLE_DIR=<path to console/> -P console_layer.cmake
+if(NOT IS_DIRECTORY "${CONSOLE_DIR}")
+  message(FATAL_ERROR "console_layer: '${CONSOLE_DIR}' is not a directory")
+endif()
+file(GLOB_RECURSE sources "${CONSOLE_DIR}/*")
+set(offences "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]([.][.]/)*(fight|shell)/")
+  foreach(line IN LISTS lines)
+    file(RELATIVE_PATH name "${CONSOLE_DIR}" "${source}")
+    string(APPEND offences "\n  console/${name}: ${line}")
+  endforeach()
+endforeach()
+if(offences)
+  message(FATAL_ERROR "the console layer includes the game's headers:${offences}")
+endif()
+list(LENGTH sources checked)
+message(STATUS "console/: ${checked} files, none includes fight/ or shell/")
