@@ -105,16 +105,7 @@ struct Terminal::Impl {
 
   // The next key that ncurses has, without waiting; keys that stand for no
   // calculator key are read and dropped.
-  std::optional<Key> poll_key() {
-    for (;;) {
-      wint_t ch = 0;
-      const int r = wget_wch(stdscr, &ch);
-      if (r == ERR) return std::nullopt;
-      const auto key = r == KEY_CODE_YES ? term::key_for_function(static_cast<int>(ch))
-                                         : term::key_for_character(static_cast<unsigned long>(ch));
-      if (key) return key;
-    }
-  }
+  std::optional<Key> poll_key() { return term::next_key(); }
 
   // Sleeps until a key may be there, or a signal wants attention.
   void wait_for(bool keys, int timeout_ms) {
@@ -181,13 +172,7 @@ std::unique_ptr<Terminal> Terminal::open(std::string& error) {
   }
   set_term(impl->screen);
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
-  cbreak();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  term::define_common_keys();
-  nodelay(stdscr, TRUE);
+  term::set_up_keyboard();
   leaveok(stdscr, TRUE);
   curs_set(0);
 

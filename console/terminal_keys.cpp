@@ -49,4 +49,25 @@ std::optional<Key> key_for_character(unsigned long ch) {
   return Key{code_for_char(static_cast<int>(ch)), false};
 }
 
+void set_up_keyboard() {
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  define_common_keys();
+  nodelay(stdscr, TRUE);
+}
+
+std::optional<Key> next_key() {
+  for (;;) {
+    wint_t ch = 0;
+    const int r = wget_wch(stdscr, &ch);
+    if (r == ERR) return std::nullopt;
+    const auto key = r == KEY_CODE_YES ? key_for_function(static_cast<int>(ch))
+                                       : key_for_character(static_cast<unsigned long>(ch));
+    if (key) return key;
+  }
+}
+
 }  // namespace console::term

@@ -21,4 +21,14 @@ std::optional<Key> key_for_character(unsigned long ch);
 // terminal's description may leave out, after keypad mode is on.
 void define_common_keys();
 
+// Puts the current ncurses screen's keyboard in the game's modes: keys one
+// at a time without echo, escape sequences decoded (keypad mode and the
+// common sequences above), reads that never wait.
+void set_up_keyboard();
+
+// The next key the current ncurses screen has, without waiting: decoded by
+// ncurses, then mapped by the two functions above; keys that stand for no
+// calculator key are read and dropped.
+std::optional<Key> next_key();
+
 }  // namespace console::term
