@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ struct Walk {
   const char* keys;
   Rows screen;  // where the walk ends, still inside the help
 };
+
+// A failing walk names itself and its keys; the screen is in the failure.
+void PrintTo(const Walk& w, std::ostream* os) { *os << w.what << " (keys \"" << w.keys << "\")"; }
 
 class HelpWalk : public Game, public ::testing::WithParamInterface<Walk> {};
 

@@ -65,7 +65,11 @@ bool player_roll_lands() { return console::random(100) + 1 < fight::coeff_touche
 
 std::string arena_of(const console::Display& d) {
   std::string out;
-  for (int y = 3; y <= 6; ++y) out += (y > 3 ? "\n" : "") + d.text.row(y);
+  for (int y = 3; y <= 6; ++y) {
+    // Appended piece by piece: g++ 12 warns falsely about prepending to a temporary.
+    if (y > 3) out += '\n';
+    out += d.text.row(y);
+  }
   return out;
 }
 
