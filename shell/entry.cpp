@@ -3,9 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include <unistd.h>
+
 #include "console/console.h"
+#include "console/lcd_image.h"
+#include "console/png.h"
 #include "console/recording.h"
 #include "console/replay.h"
 #include "console/terminal.h"
@@ -52,10 +57,23 @@ int play_back(const shell::Options& options) {
   if (!events) return complain(error, status_bad_input);
 
   if (options.headless) {
+    const std::string& shot = options.screenshot_file;
+    // Refused before the playback, so that the refusal comes at once; the
+    // writer refuses again if the file appears meanwhile.
+    if (!shot.empty() && !options.force && ::access(shot.c_str(), F_OK) == 0)
+      return complain("cannot write '" + shot + "': the file already exists (--force overwrites it)",
+                      status_cannot_start);
     std::ios::sync_with_stdio(false);
-    const replay::Outcome outcome =
-        replay::play_headless(std::move(*events), shell::main, shell::trace_state, std::cout);
+    std::optional<console::LcdImage> last_screen;
+    // The final state is asked for while the last screen is still the console's.
+    const auto final_state = [&] {
+      if (!shot.empty()) last_screen = console::render_lcd(console::display());
+      return shell::trace_state();
+    };
+    const replay::Outcome outcome = replay::play_headless(std::move(*events), shell::main, final_state, std::cout);
     if (outcome.kind == replay::Outcome::OutOfSync) return out_of_sync(outcome.line);
+    if (last_screen && !console::write_png(shot, *last_screen, options.screenshot_scale, options.force, error))
+      return complain(error, status_cannot_start);
     return outcome.status();
   }
 
@@ -122,6 +140,9 @@ int main(int argc, char** argv) {
     std::printf("gronak %s\n", GRONAK_VERSION);
     return 0;
   }
+#ifndef GRONAK_WINDOW
+  if (options->window) return complain("this build has no window (SDL2 was missing when it was built)", status_cannot_start);
+#endif
   if (!options->replay_file.empty()) return play_back(*options);
   if (!options->record_file.empty()) return record(*options);
 

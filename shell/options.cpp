@@ -63,6 +63,19 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       o.replay_file = v;
     } else if (arg == "--headless") {
       o.headless = true;
+    } else if (arg == "--screenshot") {
+      const char* v = value("a file name");
+      if (!v) return std::nullopt;
+      o.screenshot_file = v;
+    } else if (arg == "--screenshot-scale") {
+      const char* v = value("a scale");
+      if (!v) return std::nullopt;
+      if (!parse_number<int>(v, 1, 16, o.screenshot_scale)) {
+        error = std::string("bad value for --screenshot-scale: '") + v + "' (a whole number from 1 to 16)";
+        return std::nullopt;
+      }
+    } else if (arg == "--window") {
+      o.window = true;
     } else {
       error = std::string("unknown option '") + std::string(arg) + "'";
       return std::nullopt;
@@ -80,8 +93,16 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     error = "--headless only plays back a recording: use it with --replay FILE";
     return std::nullopt;
   }
-  if (o.force && o.record_file.empty()) {
-    error = "--force only applies to --record FILE";
+  if (o.force && o.record_file.empty() && o.screenshot_file.empty()) {
+    error = "--force only applies to --record FILE and --screenshot FILE";
+    return std::nullopt;
+  }
+  if (!o.screenshot_file.empty() && !o.headless) {
+    error = "--screenshot takes the last screen of a playback: use it with --replay FILE --headless";
+    return std::nullopt;
+  }
+  if (o.window && o.headless) {
+    error = "--window and --headless cannot be used together";
     return std::nullopt;
   }
   return o;
@@ -98,6 +119,11 @@ std::string usage() {
              "  --record FILE     record the game to FILE (--force overwrites an existing FILE)\n"
              "  --replay FILE     play back a recorded game (q stops it)\n"
              "  --headless        with --replay: no terminal, print a trace of every screen\n"
+             "  --window          play in a window showing the calculator's LCD (F11 full screen,\n"
+             "                    F12 screenshot to gronak-NNNN.png)\n"
+             "  --screenshot FILE with --replay and --headless: write the last screen to FILE as PNG\n"
+             "                    (--force overwrites an existing FILE)\n"
+             "  --screenshot-scale N  pixels of a screenshot per LCD pixel, 1 to 16 (default 1)\n"
              "  --help            show this help and exit\n"
              "  --version         show the version and exit\n"
              "\n"

@@ -15,6 +15,9 @@ struct Options {
   bool force = false;
   std::string replay_file;
   bool headless = false;
+  std::string screenshot_file;  // the last screen of a headless playback, as PNG
+  int screenshot_scale = 1;     // pixels of the PNG per LCD pixel, also for F12 in the window
+  bool window = false;
   bool help = false;
   bool version = false;
 };

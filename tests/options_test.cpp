@@ -32,6 +32,16 @@ TEST(Options, GoodValuesAreTaken) {
   ASSERT_TRUE(r) << error;
   EXPECT_EQ(r->replay_file, "game.rec");
   EXPECT_TRUE(r->headless);
+  const auto shot = parse({"--replay", "g.rec", "--headless", "--screenshot", "s.png", "--force",
+                           "--screenshot-scale", "16"},
+                          error);
+  ASSERT_TRUE(shot) << error;
+  EXPECT_EQ(shot->screenshot_file, "s.png");
+  EXPECT_EQ(shot->screenshot_scale, 16);
+  EXPECT_TRUE(shot->force);
+  const auto window = parse({"--window", "--replay", "g.rec", "--speed", "50"}, error);
+  ASSERT_TRUE(window) << error;
+  EXPECT_TRUE(window->window);
 }
 
 TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
@@ -52,6 +62,11 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--force"}, "--force"},
       {{"--record", "a", "--replay", "b"}, "cannot be used together"},
       {{"--replay", "a", "--seed", "3"}, "--seed cannot be used with --replay"},
+      {{"--replay", "a", "--screenshot", "s.png"}, "--screenshot takes the last screen"},
+      {{"--replay", "a", "--headless", "--screenshot"}, "--screenshot needs"},
+      {{"--screenshot-scale", "0"}, "bad value for --screenshot-scale"},
+      {{"--screenshot-scale", "17"}, "bad value for --screenshot-scale"},
+      {{"--window", "--replay", "a", "--headless"}, "--window and --headless"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -63,7 +78,8 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
 
 TEST(Options, UsageListsTheOptionsAndTheKeys) {
   const std::string u = shell::usage();
-  for (const char* word : {"--speed", "--seed", "--record", "--replay", "--headless", "--help", "--version",
+  for (const char* word : {"--speed", "--seed", "--record", "--replay", "--headless", "--window", "--screenshot",
+                           "--screenshot-scale", "--help", "--version",
                            "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6"})
     EXPECT_NE(u.find(word), std::string::npos) << word;
 }
