@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->version) {
-    std::printf("gronak %s\n", GRONAK_VERSION);
+    std::printf("%s\n", GRONAK_VERSION);  // the version alone, for scripts and packagers
     return 0;
   }
 #ifndef GRONAK_WINDOW

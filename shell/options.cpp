@@ -130,7 +130,8 @@ std::string usage() {
              "Keys:\n"
              "  arrows move (left, right) and choose (up, down)\n"
              "  F6 is also the panic key; the key legend under the screen reads:\n  ") +
-         console::key_legend + "\n";
+         console::key_legend + "\n" +
+         "\nThe manual: man gronak (in the sources, man -l data/gronak.6)\n";
 }
 
 }  // namespace shell

@@ -18,7 +18,7 @@ done
 
 "$BIN" --version >"$WORK/out" 2>"$WORK/err" </dev/null
 [ $? -eq 0 ] || fail "--version: status is not 0"
-grep -qE '^gronak [0-9]+\.[0-9]+\.[0-9]+$' "$WORK/out" || fail "--version printed '$(cat "$WORK/out")'"
+grep -qxE '[0-9]+\.[0-9]+\.[0-9]+' "$WORK/out" || fail "--version printed '$(cat "$WORK/out")'"
 
 for args in "--turbo" "--speed fast" "--speed" "--seed -1"; do
   # shellcheck disable=SC2086

@@ -1,0 +1,13 @@
+# Run by CPack once the files of the .deb are staged: Debian policy (11.11)
+# puts games' binaries in /usr/games, and lintian holds a package of the games
+# section to it; `make install` keeps the usual PREFIX/bin.
+set(usr ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
+if(NOT EXISTS ${usr}/bin/gronak)
+  message(FATAL_ERROR "no bin/gronak in the staged files (${usr})")
+endif()
+file(MAKE_DIRECTORY ${usr}/games)
+file(RENAME ${usr}/bin/gronak ${usr}/games/gronak)
+file(GLOB others ${usr}/bin/*)
+if(NOT others)
+  file(REMOVE_RECURSE ${usr}/bin)
+endif()

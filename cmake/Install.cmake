@@ -1,0 +1,50 @@
+# Installing the game as a Debian user expects it: `cmake --install` (and
+# `make install`) puts the binary, the man page, the desktop entry, the
+# icons, the AppStream file, the shell completion and the documents under
+# the prefix; CPack makes the .deb of the same files (cmake/Package.cmake).
+include(GNUInstallDirs)
+
+set(GRONAK_APP_ID org.example.gronak)
+set(GRONAK_DATA ${PROJECT_SOURCE_DIR}/data)
+set(GRONAK_INSTALL_STAGE ${PROJECT_BINARY_DIR}/install-files)
+# Whatever the umask of the machine that builds the package.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The changelog's latest entry names the version the package carries; lintian
+# refuses a package whose changelog says otherwise, so say it here first.
+file(STRINGS ${GRONAK_DATA}/changelog GRONAK_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT GRONAK_CHANGELOG_TOP MATCHES "^gronak \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "data/changelog begins with '${GRONAK_CHANGELOG_TOP}': "
+                      "add an entry for ${PROJECT_VERSION}, the version of project()")
+endif()
+
+# Debian policy: man pages and the changelog gzipped at the highest level;
+# -n keeps the time out of the header, so that two builds give the same files.
+find_program(GRONAK_GZIP gzip REQUIRED)
+set(GRONAK_GZIPPED)
+foreach(pair "gronak.6;gronak.6.gz" "changelog;changelog.gz")
+  list(GET pair 0 source)
+  list(GET pair 1 target)
+  add_custom_command(
+    OUTPUT ${GRONAK_INSTALL_STAGE}/${target}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GRONAK_INSTALL_STAGE}
+    COMMAND sh -c "'${GRONAK_GZIP}' -9nc '${GRONAK_DATA}/${source}' > '${GRONAK_INSTALL_STAGE}/${target}'"
+    DEPENDS ${GRONAK_DATA}/${source}
+    COMMENT "Compressing ${source}"
+    VERBATIM)
+  list(APPEND GRONAK_GZIPPED ${GRONAK_INSTALL_STAGE}/${target})
+endforeach()
+add_custom_target(gronak_install_files ALL DEPENDS ${GRONAK_GZIPPED})
+
+install(TARGETS gronak RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${GRONAK_INSTALL_STAGE}/gronak.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${GRONAK_DATA}/${GRONAK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${GRONAK_DATA}/${GRONAK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${GRONAK_DATA}/gronak.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME gronak)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${GRONAK_DATA}/copyright ${GRONAK_INSTALL_STAGE}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PackageTests.cmake)

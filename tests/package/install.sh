@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# `cmake --install` into a temporary DESTDIR, as `make install` does: every
+# file in its place with its permissions and nothing else (no test, no
+# benchmark), and the installed binary answers and plays back a recording.
+# usage: install.sh BUILD_DIR VERSION
+source "$(dirname "$0")/lib.bash"
+BUILD=${1:?usage: install.sh BUILD_DIR VERSION}
+VERSION=${2:?usage: install.sh BUILD_DIR VERSION}
+PREFIX=/usr/local
+ROOT=$WORK/root
+
+DESTDIR=$ROOT cmake --install "$BUILD" --prefix "$PREFIX" --strip >"$WORK/log" 2>&1 ||
+  { cat "$WORK/log" >&2; fail "cmake --install failed"; }
+[ -d "$ROOT$PREFIX" ] || fail "nothing was installed under $PREFIX"
+[ -z "$(find "$ROOT" -mindepth 1 -maxdepth 1 ! -name usr)" ] || fail "files outside the prefix: $(ls "$ROOT")"
+
+(cd "$ROOT$PREFIX" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort) >"$WORK/found"
+expected_files >"$WORK/expected"
+diff -u "$WORK/expected" "$WORK/found" >&2 || fail "the installed files are not the expected ones (- expected, + found)"
+
+wrong=$(cd "$ROOT$PREFIX" && find . \( -type d ! -perm 755 \) -o \( -type f ! -path ./bin/gronak ! -perm 644 \))
+[ -z "$wrong" ] || fail "wrong permissions: $wrong"
+BIN=$ROOT$PREFIX/bin/gronak
+[ "$(stat -c %a "$BIN")" = 755 ] || fail "bin/gronak has mode $(stat -c %a "$BIN")"
+file "$BIN" | grep -q ', stripped' || fail "bin/gronak is not stripped: $(file "$BIN")"
+
+"$BIN" --version >"$WORK/version" </dev/null || fail "--version: status $?"
+[ "$(head -n 1 "$WORK/version")" = "$VERSION" ] || fail "--version's first line is '$(head -n 1 "$WORK/version")', not '$VERSION'"
+
+"$BIN" --help >"$WORK/help" </dev/null || fail "--help: status $?"
+head -n 1 "$WORK/help" | grep -q '^Usage: gronak' || fail "--help begins with '$(head -n 1 "$WORK/help")'"
+tail -n 1 "$WORK/help" | grep -q 'man gronak' || fail "--help does not end with the man page: '$(tail -n 1 "$WORK/help")'"
+
+REPLAYS=$SOURCE_DIR/tests/replays
+"$BIN" --replay "$REPLAYS/menus.rec" --headless >"$WORK/trace" </dev/null || fail "playback: status $?"
+diff -u "$REPLAYS/menus.trace" "$WORK/trace" | head -40 >&2
+cmp -s "$REPLAYS/menus.trace" "$WORK/trace" || fail "the installed binary plays menus.rec back differently"
+echo "install: ok"

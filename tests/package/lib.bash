@@ -1,0 +1,23 @@
+# What the package tests share, sourced first thing. Each test works in its
+# own temporary folder, never in the source tree, so they run side by side.
+set -u
+export LC_ALL=C.UTF-8
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+PACKAGE_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+SOURCE_DIR=$(cd "$PACKAGE_TESTS/../.." && pwd)
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# The files an install holds, relative to its prefix, sorted.
+expected_files() { grep -v '^#' "$PACKAGE_TESTS/files.txt" | LC_ALL=C sort; }
+# The options --help lists: the first word of each line that starts with
+# two spaces and a dash, in the options part only.
+help_options() {
+  "$1" --help | sed -n '/^Options:/,/^$/p' | sed -n 's/^  \(--[a-z-]*\).*/\1/p' | LC_ALL=C sort -u
+}
+# Every option --help names anywhere, --force inside --record's line too.
+help_option_words() {
+  "$1" --help | sed -n '/^Options:/,/^$/p' | grep -o -- '--[a-z][a-z-]*' | LC_ALL=C sort -u
+}
