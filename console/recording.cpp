@@ -33,12 +33,23 @@ std::unique_ptr<Recorder> Recorder::create(const std::string& path, bool force, 
   return r;
 }
 
+std::unique_ptr<Recorder> Recorder::in_memory() {
+  std::unique_ptr<Recorder> r(new Recorder(-1, "", false));
+  r->in_memory_ = true;
+  r->write_line(std::string(header));
+  return r;
+}
+
 Recorder::~Recorder() {
   finish();
   if (fd_ >= 0) ::close(fd_);
 }
 
 void Recorder::write_line(const std::string& line) {
+  if (in_memory_) {
+    memory_.append(line).push_back('\n');
+    return;
+  }
   if (fd_ < 0 || !write_error_.empty()) return;
   const std::string text = line + "\n";
   std::size_t done = 0;
@@ -55,6 +66,17 @@ void Recorder::write_line(const std::string& line) {
   }
 }
 
+// The lines write_idle_run would write for `run` polls.
+std::string Recorder::idle_lines(std::uint64_t run) {
+  std::string lines;
+  while (run > 0) {
+    const std::uint64_t part = run < max_idle_run ? run : max_idle_run;
+    lines.append("idle " + std::to_string(part)).push_back('\n');
+    run -= part;
+  }
+  return lines;
+}
+
 void Recorder::write_idle_run() {
   while (idle_run_ > 0) {
     const std::uint64_t part = idle_run_ < max_idle_run ? idle_run_ : max_idle_run;
@@ -62,6 +84,8 @@ void Recorder::write_idle_run() {
     idle_run_ -= part;
   }
 }
+
+std::string Recorder::text() const { return in_memory_ ? memory_ + idle_lines(idle_run_) : std::string(); }
 
 bool Recorder::key_waiting() {
   assert(source_ && "Recorder::record_from must run first");

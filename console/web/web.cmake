@@ -1,0 +1,54 @@
+# The web page, built by emcmake: the same game with the page's front end and
+# entry, into ${CMAKE_BINARY_DIR}/site (index.html, the page's files, the JS
+# and the .wasm). Included by the root CMakeLists.txt instead of the native
+# build, which this configuration never sees.
+set(GRONAK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+
+# The game's sources, less the terminal, the PNG writer (libpng) and the
+# native entries.
+file(GLOB GRONAK_WEB_SOURCES CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/console/*.cpp ${PROJECT_SOURCE_DIR}/console/web/*.cpp
+  ${PROJECT_SOURCE_DIR}/shell/*.cpp ${PROJECT_SOURCE_DIR}/shell/qevmovie/*.cpp
+  ${PROJECT_SOURCE_DIR}/fight/*.cpp)
+list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/terminal[^/]*\\.cpp$|console/png\\.cpp$|shell/entry[^/]*\\.cpp$")
+list(APPEND GRONAK_WEB_SOURCES ${PROJECT_SOURCE_DIR}/shell/entry_web.cpp)
+
+# Build-time programs run under node, writing straight to the build tree.
+function(gronak_node_tool target)
+  target_link_options(${target} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node)
+  # node 20's fetch cannot read the .wasm from a path: the old loader can.
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "node;--no-experimental-fetch")
+endfunction()
+
+# The intro's pictures, drawn by the same generator as the native build's.
+file(GLOB QEV_GENERATOR_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/shell/qevmovie/generator/*.cpp)
+add_executable(qev_generator ${QEV_GENERATOR_SOURCES})
+target_include_directories(qev_generator PRIVATE ${PROJECT_SOURCE_DIR})
+gronak_node_tool(qev_generator)
+set(QEV_PICTURES_CPP ${CMAKE_BINARY_DIR}/generated/qev_pictures.cpp)
+add_custom_command(
+  OUTPUT ${QEV_PICTURES_CPP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND qev_generator ${QEV_PICTURES_CPP}
+  DEPENDS qev_generator
+  COMMENT "Drawing the intro's logo pictures"
+  VERBATIM)
+
+# Exceptions carry a new game (a recording to play) and a playback's end out
+# of the game's waits.
+set(GRONAK_WEB_FLAGS -fexceptions)
+add_executable(gronak_web ${GRONAK_WEB_SOURCES} ${QEV_PICTURES_CPP})
+target_include_directories(gronak_web PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os)
+target_link_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
+  -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createGronak -sENVIRONMENT=web
+  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString)
+set_target_properties(gronak_web PROPERTIES OUTPUT_NAME gronak SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${GRONAK_SITE_DIR})
+
+# The page's own files, copied as they are.
+foreach(file index.html page.css page.js sw.js manifest.webmanifest)
+  configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${GRONAK_SITE_DIR}/${file} COPYONLY)
+endforeach()

@@ -1,0 +1,125 @@
+#include "console/web/web_frontend.h"
+
+#include <emscripten.h>
+
+#include <chrono>
+
+#include "console/keymap.h"
+
+// The page's side of each operation lives in web/page.js (the object passed
+// to the module as `page`); these are the only calls into it.
+EM_JS(void, js_define_key, (const char* name, int value), {
+  Module.page.defineKey(UTF8ToString(name), value);
+});
+EM_JS(void, js_palette, (int dark, int light), { Module.page.palette(dark, light); });
+EM_JS(void, js_draw, (const std::uint8_t* pixels, int count), {
+  Module.page.draw(HEAPU8.subarray(pixels, pixels + count));
+});
+EM_JS(void, js_text, (const char* text), { Module.page.text(UTF8ToString(text)); });
+EM_JS(void, js_message, (const char* text), { Module.page.message(UTF8ToString(text)); });
+EM_JS(int, js_key_waiting, (), { return Module.page.keyWaiting(); });
+EM_ASYNC_JS(int, js_next_key, (), { return await Module.page.nextKey(); });
+EM_ASYNC_JS(int, js_sleep, (double ms), { return await Module.page.sleep(ms); });
+EM_JS(double, js_now_ms, (), { return performance.now(); });
+EM_JS(double, js_calendar_seconds, (), { return Date.now() / 1000; });
+
+namespace console::web {
+namespace {
+
+// What the page sends for a key: a typed character as its code (1..255), a
+// calculator key as its code plus one of these flags, or a request for a new
+// game.
+constexpr int plain_flag = 0x100;
+constexpr int extended_flag = 0x200;
+constexpr int new_game = -1;
+
+struct NamedKey {
+  const char* name;  // the keypad's data-key
+  Key key;
+};
+constexpr NamedKey named_keys[] = {
+    {"LEFT", {keycode::left, true}},  {"RIGHT", {keycode::right, true}}, {"UP", {keycode::up, true}},
+    {"DOWN", {keycode::down, true}},  {"EXE", {keycode::exe, false}},    {"ESC", {keycode::esc, false}},
+    {"CTRL", {keycode::ctrl, false}}, {"OPTN", {keycode::optn, false}},  {"VARS", {keycode::vars, false}},
+    {"CARET", {keycode::caret, false}}, {"F6", {keycode::f6, false}},
+};
+
+// The screen codes shown as something else than themselves.
+struct Glyph {
+  unsigned char code;
+  const char* utf8;
+};
+constexpr Glyph glyphs[] = {{219, "\u2588"}, {192, "\u00d7"}, {203, "\u221a"}};
+
+Key decode(int value) {
+  if (value == new_game) throw NewGame{};
+  if (value & extended_flag) return {value & 0xff, true};
+  if (value & plain_flag) return {value & 0xff, false};
+  return {code_for_char(value), false};
+}
+
+}  // namespace
+
+std::string screen_text(const Screen& screen) {
+  std::string out;
+  for (int y = 1; y <= rows; ++y) {
+    for (unsigned char c : screen.row(y)) {
+      const char* glyph = nullptr;
+      for (const Glyph& g : glyphs)
+        if (g.code == c) glyph = g.utf8;
+      if (glyph)
+        out += glyph;
+      else
+        out += (c >= 32 && c <= 126) ? static_cast<char>(c) : '?';
+    }
+    if (y < rows) out += '\n';
+  }
+  return out;
+}
+
+Page::Page() {
+  for (const NamedKey& k : named_keys)
+    js_define_key(k.name, k.key.code | (k.key.extended ? extended_flag : plain_flag));
+  js_palette(static_cast<int>(lcd_dark_rgb), static_cast<int>(lcd_light_rgb));
+}
+
+void Page::present(const Display& display) {
+  // Only what changed reaches the page: a bout presents every tick, and the
+  // accessible text must not be announced again for nothing.
+  const LcdImage image = render_lcd(display);
+  if (!drawn_ || !(image == shown_)) {
+    shown_ = image;
+    drawn_ = true;
+    js_draw(shown_.pixels.data(), static_cast<int>(shown_.pixels.size()));
+  }
+  std::string text = display.showing_bitmap ? std::string(picture_text) : screen_text(display.text);
+  if (text != text_) {
+    text_ = std::move(text);
+    js_text(text_.c_str());
+  }
+}
+
+Key Page::read_key() { return decode(js_next_key()); }
+
+bool Page::key_waiting() {
+  const int waiting = js_key_waiting();
+  if (waiting == new_game) throw NewGame{};
+  return waiting != 0;
+}
+
+void Page::sleep(Duration d) {
+  // Even a zero pause lets the browser run: at speed 0 the game would
+  // otherwise never hand keys and drawing back to the page.
+  const double ms = std::chrono::duration<double, std::milli>(d).count();
+  if (js_sleep(ms) == new_game) throw NewGame{};
+}
+
+Duration Page::now() {
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(js_now_ms()));
+}
+
+std::int64_t Page::calendar_seconds() { return static_cast<std::int64_t>(js_calendar_seconds()); }
+
+void Page::message(const std::string& line) { js_message(line.c_str()); }
+
+}  // namespace console::web

@@ -1,0 +1,119 @@
+// The web page's program: plays the game on the page's front end, over and
+// over (quitting shows the exit screen, then the intro starts again), records
+// every game in memory for the page's download and link, and plays back a
+// recording the page hands it (a file, or the fragment of a link), after
+// which the player carries on from where it stops.
+#include <emscripten.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/recording.h"
+#include "console/replay.h"
+#include "console/web/web_frontend.h"
+#include "fight/tuning.h"
+#include "shell/page_params.h"
+#include "shell/shell.h"
+
+EM_JS(int, js_query, (char* buffer, int size), {
+  stringToUTF8(location.search, buffer, size);
+  return 0;
+});
+
+namespace {
+
+namespace replay = console::replay;
+using console::web::Page;
+
+// As in the terminal, a key the player stopped for is held for this long in
+// a playback, at 100 % speed.
+constexpr console::Duration key_beat = std::chrono::milliseconds(300);
+
+// The recording the next game plays back, once the page has handed one over.
+std::optional<std::vector<replay::Event>> pending;
+// The recording of the game in progress.
+std::unique_ptr<replay::Recorder> recorder;
+
+// Events from a playback while it lasts, then from the player.
+class PlaybackThenLive : public console::Input {
+ public:
+  PlaybackThenLive(replay::Player* playback, console::Input& live) : playback_(playback), live_(live) {}
+  bool key_waiting() override { return playing() ? playback_->key_waiting() : live_.key_waiting(); }
+  int read_raw() override { return playing() ? playback_->read_raw() : live_.read_raw(); }
+  std::uint32_t seed() override { return playing() ? playback_->seed() : live_.seed(); }
+
+ private:
+  bool playing() const { return playback_ && !playback_->done(); }
+  replay::Player* playback_;
+  console::Input& live_;
+};
+
+shell::PageParams read_params() {
+  char query[4096];
+  js_query(query, sizeof query);
+  std::string error;
+  const shell::PageParams params = shell::parse_page_params(query, error);
+  if (!error.empty()) Page::message(error);
+  return params;
+}
+
+void play_one_game(Page& page, const console::Settings& settings) {
+  fight::restore_program_start();
+  std::optional<replay::Player> playback;
+  replay::Viewer viewer(page);
+  if (pending) {
+    playback.emplace(std::move(*pending));
+    pending.reset();
+    playback->viewer = &viewer;
+    playback->key_beat = key_beat * settings.speed_percent / 100;
+  }
+  console::LiveInput live(page, settings.seed);
+  PlaybackThenLive input(playback ? &*playback : nullptr, live);
+  recorder = replay::Recorder::in_memory();
+  recorder->record_from(input);
+  console::install(page, settings, recorder.get());
+  try {
+    shell::main();
+  } catch (const console::web::NewGame&) {
+  } catch (const replay::Stopped&) {
+  } catch (const replay::OutOfSync& e) {
+    Page::message("replay out of sync at line " + std::to_string(e.line));
+  }
+}
+
+}  // namespace
+
+// The page's calls, made while the game waits.
+extern "C" {
+
+// The recording of the game so far, in the format of --record.
+EMSCRIPTEN_KEEPALIVE const char* gronak_recording() {
+  static std::string text;
+  text = recorder ? recorder->text() : std::string();
+  return text.c_str();
+}
+
+// Takes a recording to play back as the next game: empty when it parses (the
+// page then asks for a new game), else the parser's one-line message.
+EMSCRIPTEN_KEEPALIVE const char* gronak_play(const char* name, const char* text, int length) {
+  static std::string error;
+  error.clear();
+  auto events = replay::parse(std::string_view(text, static_cast<std::size_t>(length)), name, error);
+  if (events) pending = std::move(*events);
+  return error.c_str();
+}
+
+}  // extern "C"
+
+int main() {
+  const shell::PageParams params = read_params();
+  console::Settings settings;
+  settings.speed_percent = params.speed_percent;
+  settings.seed = params.seed;
+  Page page;
+  for (;;) play_one_game(page, settings);
+}

@@ -1,0 +1,56 @@
+#include "shell/page_params.h"
+
+#include "shell/numbers.h"
+
+namespace shell {
+namespace {
+
+// A value as the message shows it: short, and printable whatever was typed.
+std::string shown(std::string_view value) {
+  constexpr std::size_t longest = 40;
+  std::string out;
+  for (std::size_t i = 0; i < value.size() && i < longest; ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    out += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
+  }
+  if (value.size() > longest) out += "...";
+  return out;
+}
+
+}  // namespace
+
+PageParams parse_page_params(std::string_view query, std::string& error) {
+  error.clear();
+  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+  PageParams params;
+  std::optional<std::string_view> speed, seed;
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    const std::size_t eq = pair.find('=');
+    const std::string_view name = pair.substr(0, eq);
+    const std::string_view value = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
+    if (name == "speed") speed = value;
+    if (name == "seed") seed = value;
+  }
+  auto bad = [&](const char* name, std::string_view value, const char* values, const char* fallback) {
+    if (error.empty())
+      error = std::string("bad value for ") + name + ": '" + shown(value) + "' (" + values + "); " + fallback;
+  };
+  if (speed) {
+    if (const auto v = parse_speed(*speed))
+      params.speed_percent = *v;
+    else
+      bad("speed", *speed, speed_values, "playing at 100");
+  }
+  if (seed) {
+    if (const auto v = parse_seed(*seed))
+      params.seed = *v;
+    else
+      bad("seed", *seed, seed_values, "seeding from the clock");
+  }
+  return params;
+}
+
+}  // namespace shell

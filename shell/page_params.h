@@ -1,0 +1,24 @@
+// The web page's URL parameters: ?seed=N and ?speed=P, taken as --seed and
+// --speed are.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+struct PageParams {
+  int speed_percent = 100;
+  std::optional<std::uint32_t> seed;
+};
+
+// Reads the query of the page's URL ("?seed=5&speed=50"; the '?' may be left
+// out). Parameters of other names are left alone, and the last of two with
+// the same name counts. A bad value leaves its parameter at the default and
+// sets `error` to one line naming the first bad one; `error` is cleared
+// otherwise.
+PageParams parse_page_params(std::string_view query, std::string& error);
+
+}  // namespace shell

@@ -1,0 +1,32 @@
+// Keeps the site's own files, so that after one visit the page loads and
+// plays with no network. The network comes first, so an updated site is
+// taken as soon as it can be reached; the cache answers when it cannot.
+const CACHE = 'gronak-site';
+const FILES = ['./', 'index.html', 'page.css', 'page.js', 'gronak.js', 'gronak.wasm',
+  'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(self.clients.claim());
+});
+
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) return;
+  event.respondWith((async () => {
+    const cache = await caches.open(CACHE);
+    try {
+      const response = await fetch(request);
+      if (response.ok) await cache.put(request, response.clone());
+      return response;
+    } catch (error) {
+      // The page's parameters (?seed=, ?speed=) do not change its files.
+      const kept = await cache.match(request, { ignoreSearch: true });
+      if (kept) return kept;
+      throw error;
+    }
+  })());
+});

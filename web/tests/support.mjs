@@ -1,0 +1,95 @@
+// What the browser tests share: the site served on 127.0.0.1 by Python's
+// http.server, Debian's Chromium driven by playwright-core, the page's text
+// screen, and the native game's headless trace to compare it with.
+import { spawn, execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const siteDir = path.resolve(process.env.GRONAK_SITE ?? path.join(root, 'build-web/site'));
+export const nativeBinary = path.resolve(process.env.GRONAK_BINARY ?? path.join(root, 'build/gronak'));
+// The real binary of Debian's chromium package (its wrapper on PATH warns).
+export const chromiumPath = process.env.GRONAK_CHROMIUM ?? '/usr/lib/chromium/chromium';
+
+// Serves the site on a free port; resolves to { url, close }.
+export function serveSite(dir = siteDir) {
+  if (!existsSync(path.join(dir, 'index.html'))) throw new Error(`no site in ${dir}: run make web`);
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
+      { stdio: ['ignore', 'pipe', 'pipe'] });
+    let said = '';
+    const listen = (chunk) => {
+      said += chunk;
+      const port = /port (\d+)/.exec(said);
+      if (port) {
+        server.stdout.off('data', listen);
+        resolve({ url: `http://127.0.0.1:${port[1]}/`, close: () => server.kill() });
+      }
+    };
+    server.stdout.on('data', listen);
+    server.stderr.resume();
+    server.on('error', reject);
+    server.on('exit', (code) => reject(new Error(`http.server ended (${code}): ${said}`)));
+  });
+}
+
+export function launch() {
+  return chromium.launch({ executablePath: chromiumPath });
+}
+
+// A page that fails the test on any console error or uncaught exception, and
+// on any request that leaves the site's folder.
+export async function openPage(browser, url, { context, viewport } = {}) {
+  const ctx = context ?? (await browser.newContext({ viewport: viewport ?? { width: 1024, height: 768 } }));
+  const page = await ctx.newPage();
+  page.problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(`console: ${m.text()}`); });
+  page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
+  const site = new URL(url);
+  page.on('request', (r) => {
+    const u = new URL(r.url());
+    if (u.protocol === 'blob:' || u.protocol === 'data:') return;
+    if (u.origin !== site.origin || !u.pathname.startsWith(site.pathname)) page.problems.push(`request: ${r.url()}`);
+  });
+  await page.goto(url);
+  return page;
+}
+
+// The text screen as the page shows it: 8 rows.
+export async function rows(page) {
+  return (await page.locator('#lcd-text').textContent()).split('\n');
+}
+
+// Waits until the text screen satisfies `test` (rows => bool).
+export async function waitRows(page, test, what, timeout = 10000) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    last = await rows(page);
+    if (test(last)) return last;
+    await page.waitForTimeout(20);
+  }
+  throw new Error(`timed out waiting for ${what}; the screen reads:\n${last.join('\n')}`);
+}
+
+export const pictureLine = 'QEV studios logo';
+
+// From the intro to the main menu: the logo, then a key. The intro cannot
+// be skipped: a key typed during it is read after it.
+export async function toMenu(page) {
+  await waitRows(page, (r) => r[0] === pictureLine, 'the intro');
+  await page.keyboard.press('Enter');
+  return waitRows(page, (r) => r[0] === '////// GRONAK ///////', 'the menu', 15000);
+}
+
+// The native game's headless trace of a recording: its last screen (8 rows).
+export function nativeLastScreen(recordingFile) {
+  const trace = execFileSync(nativeBinary, ['--replay', recordingFile, '--headless'], { encoding: 'utf8' });
+  const lines = trace.split('\n');
+  const end = lines.lastIndexOf('end');
+  if (end < 0) throw new Error(`no end in the trace of ${recordingFile}`);
+  if (lines[end + 1] === '[lcd]') return [pictureLine];
+  return lines.slice(end + 1, end + 9).map((l) => l.slice(1, -1));
+}
