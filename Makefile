@@ -50,3 +50,22 @@ soak: deps
 # purpose, after a change of behaviour that you mean.
 replays: build
 	@bash scripts/regenerate-replays.sh $(BUILD)
+
+# Coverage-guided fuzzing (libFuzzer, clang; tests/fuzz/): one target per
+# input that strangers control. `make fuzz` runs each for
+# GRONAK_FUZZ_SECONDS, all at once; `make test` runs each for 10 s. Either
+# fails when a target finds a fault.
+FUZZ_BUILD ?= build-fuzz
+GRONAK_FUZZ_SECONDS ?= 60
+.PHONY: fuzz fuzz-build test-fuzz
+test: test-fuzz
+
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRONAK_FUZZ=ON -DGRONAK_E2E=OFF -DGRONAK_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
+	@bash tests/fuzz/run.sh $(FUZZ_BUILD) $(GRONAK_FUZZ_SECONDS)
+
+test-fuzz: fuzz-build
+	@bash tests/fuzz/run.sh $(FUZZ_BUILD) 10

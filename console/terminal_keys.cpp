@@ -2,6 +2,9 @@
 #include "console/terminal_keys.h"
 
 #include <curses.h>
+#include <langinfo.h>
+
+#include <cstring>
 
 #include "console/keymap.h"
 
@@ -30,6 +33,51 @@ const Sequence common_sequences[] = {
     {"\033OA", KEY_UP},   {"\033OB", KEY_DOWN},   {"\033OC", KEY_RIGHT},   {"\033OD", KEY_LEFT},
     {"\033[17~", KEY_F(6)}, {"\033OM", KEY_ENTER},
 };
+
+// The well-formed UTF-8 characters of two bytes and more, by their first
+// byte: how many bytes follow, the first one's range (the others are all
+// 0x80..0xBF), and the bits of the first byte that the character keeps.
+struct Utf8Lead {
+  int low, high;
+  int follow;
+  int next_low, next_high;
+  unsigned long bits;
+};
+const Utf8Lead utf8_leads[] = {
+    {0xC2, 0xDF, 1, 0x80, 0xBF, 0x1F}, {0xE0, 0xE0, 2, 0xA0, 0xBF, 0x0F},
+    {0xE1, 0xEC, 2, 0x80, 0xBF, 0x0F}, {0xED, 0xED, 2, 0x80, 0x9F, 0x0F},
+    {0xEE, 0xEF, 2, 0x80, 0xBF, 0x0F}, {0xF0, 0xF0, 3, 0x90, 0xBF, 0x07},
+    {0xF1, 0xF3, 3, 0x80, 0xBF, 0x07}, {0xF4, 0xF4, 3, 0x80, 0x8F, 0x07},
+};
+
+// The character that the byte `first` begins, reading the bytes that follow
+// it; nothing for a byte that begins no character, or one cut short. A byte
+// that does not belong is put back, so that it and the keys after it still
+// count: ncurses' own wget_wch would go on swallowing bytes until a function
+// key or 145 of them.
+std::optional<unsigned long> rest_of_utf8(int first) {
+  if (first < 0x80) return static_cast<unsigned long>(first);
+  const Utf8Lead* lead = nullptr;
+  for (const Utf8Lead& l : utf8_leads)
+    if (first >= l.low && first <= l.high) lead = &l;
+  if (lead == nullptr) return std::nullopt;
+  unsigned long ch = static_cast<unsigned long>(first) & lead->bits;
+  int low = lead->next_low, high = lead->next_high;
+  for (int i = 0; i < lead->follow; ++i) {
+    // A terminal sends a character's bytes together: what is not there yet
+    // is not coming.
+    const int c = wgetch(stdscr);
+    if (c == ERR) return std::nullopt;
+    if (c < low || c > high) {
+      ungetch(c);
+      return std::nullopt;
+    }
+    ch = ch << 6 | (static_cast<unsigned long>(c) & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+  }
+  return ch;
+}
 
 }  // namespace
 
@@ -60,12 +108,15 @@ void set_up_keyboard() {
 }
 
 std::optional<Key> next_key() {
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   for (;;) {
-    wint_t ch = 0;
-    const int r = wget_wch(stdscr, &ch);
-    if (r == ERR) return std::nullopt;
-    const auto key = r == KEY_CODE_YES ? key_for_function(static_cast<int>(ch))
-                                       : key_for_character(static_cast<unsigned long>(ch));
+    const int c = wgetch(stdscr);
+    if (c == ERR) return std::nullopt;
+    std::optional<Key> key;
+    if (c >= KEY_MIN)
+      key = key_for_function(c);
+    else if (const auto ch = utf8 ? rest_of_utf8(c) : static_cast<unsigned long>(c))
+      key = key_for_character(*ch);
     if (key) return key;
   }
 }

@@ -26,9 +26,11 @@ void define_common_keys();
 // common sequences above), reads that never wait.
 void set_up_keyboard();
 
-// The next key the current ncurses screen has, without waiting: decoded by
-// ncurses, then mapped by the two functions above; keys that stand for no
-// calculator key are read and dropped.
+// The next key the current ncurses screen has, without waiting: escape
+// sequences decoded by ncurses, characters from UTF-8 in a UTF-8 locale
+// (else a byte is a character), then mapped by the two functions above.
+// Keys that stand for no calculator key, and bytes that make no character,
+// are read and dropped.
 std::optional<Key> next_key();
 
 }  // namespace console::term

@@ -18,6 +18,16 @@ bool parse_number(std::string_view text, T low, T high, T& out) {
   return true;
 }
 
+// An argument as the one-line error quotes it: control bytes (a newline,
+// an escape sequence) as '?', so that nothing typed can break the line or
+// drive the terminal.
+std::string shown(std::string_view arg) {
+  std::string out(arg);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return out;
+}
+
 }  // namespace
 
 std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
@@ -39,7 +49,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       const char* v = value("a percentage");
       if (!v) return std::nullopt;
       if (!parse_number<int>(v, 0, 1000, o.speed_percent)) {
-        error = std::string("bad value for --speed: '") + v + "' (a whole number from 0 to 1000)";
+        error = "bad value for --speed: '" + shown(v) + "' (a whole number from 0 to 1000)";
         return std::nullopt;
       }
     } else if (arg == "--seed") {
@@ -47,7 +57,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       if (!v) return std::nullopt;
       std::uint32_t s = 0;
       if (!parse_number<std::uint32_t>(v, 0, UINT32_MAX, s)) {
-        error = std::string("bad value for --seed: '") + v + "' (a whole number from 0 to 4294967295)";
+        error = "bad value for --seed: '" + shown(v) + "' (a whole number from 0 to 4294967295)";
         return std::nullopt;
       }
       o.seed = s;
@@ -71,13 +81,13 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       const char* v = value("a scale");
       if (!v) return std::nullopt;
       if (!parse_number<int>(v, 1, 16, o.screenshot_scale)) {
-        error = std::string("bad value for --screenshot-scale: '") + v + "' (a whole number from 1 to 16)";
+        error = "bad value for --screenshot-scale: '" + shown(v) + "' (a whole number from 1 to 16)";
         return std::nullopt;
       }
     } else if (arg == "--window") {
       o.window = true;
     } else {
-      error = std::string("unknown option '") + std::string(arg) + "'";
+      error = "unknown option '" + shown(arg) + "'";
       return std::nullopt;
     }
   }

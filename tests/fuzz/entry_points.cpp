@@ -1,0 +1,166 @@
+// The recording and command-line entry points (the terminal's is in
+// entry_terminal.cpp, apart from the curses header's macros).
+#include "tests/fuzz/entry_points.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <streambuf>
+#include <vector>
+
+#include "console/console.h"
+#include "console/replay.h"
+#include "fight/tuning.h"
+#include "shell/options.h"
+#include "shell/shell.h"
+#include "shell/trace.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace fuzz {
+namespace {
+
+namespace replay = console::replay;
+
+// A playback stops after this many requests (polls, reads, seeds): an idle
+// run may ask for four billion polls, and a game fed keys can go on and on.
+constexpr long long playback_steps = 100'000;
+// Playback runs with pacing off, so no pause adds to its virtual clock: it
+// must still read zero when the game stops, whichever way it stops.
+constexpr console::Duration virtual_time_cap{0};
+// More arguments than any real command line, so that the split stays cheap.
+constexpr std::size_t most_arguments = 64;
+
+// Keeps only the end of what is written: the checks read the trace's last
+// lines, and a whole trace is not worth its memory.
+class Tail : public std::streambuf {
+ public:
+  const std::string& text() const { return kept_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) keep(std::string(1, traits_type::to_char_type(c)));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    keep(std::string_view(s, static_cast<std::size_t>(n)));
+    return n;
+  }
+
+ private:
+  static constexpr std::size_t wanted = 4096;
+  void keep(std::string_view s) {
+    kept_.append(s);
+    if (kept_.size() > 2 * wanted) kept_.erase(0, kept_.size() - wanted);
+  }
+  std::string kept_;
+};
+
+// The last line number of a text as the parser counts lines.
+int last_line(std::string_view text) {
+  const auto newlines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  return std::max(1, newlines + (!text.empty() && text.back() != '\n' ? 1 : 0));
+}
+
+std::string parse_error_fault(const std::string& error, std::string_view text) {
+  const std::string prefix = "fuzz.rec:";
+  if (error.rfind(prefix, 0) != 0) return "the error does not name the file: " + shown(error);
+  if (!one_clean_line(error)) return "the error is not one clean line: " + shown(error);
+  int line = 0;
+  std::size_t at = prefix.size();
+  while (at < error.size() && error[at] >= '0' && error[at] <= '9' && line < 1'000'000)
+    line = line * 10 + (error[at++] - '0');
+  if (at == prefix.size() || at >= error.size() || error[at] != ':')
+    return "the error names no line: " + shown(error);
+  if (line < 1 || line > last_line(text))
+    return "the error names line " + std::to_string(line) + " of a text of " + std::to_string(last_line(text)) +
+           " lines";
+  return {};
+}
+
+std::string events_fault(const std::vector<replay::Event>& events, std::string_view text) {
+  int previous = 1;  // the header's
+  for (const replay::Event& e : events) {
+    if (e.line <= previous || e.line > last_line(text))
+      return "event at line " + std::to_string(e.line) + " after line " + std::to_string(previous);
+    previous = e.line;
+    if (e.kind == replay::Event::Key && e.value > 255) return "key code " + std::to_string(e.value);
+    if (e.kind == replay::Event::Idle && e.value < 1) return "an idle run of no poll";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string recording(std::string_view bytes) {
+  std::string error;
+  const auto events = replay::parse(bytes, "fuzz.rec", error);
+  if (!events) return parse_error_fault(error, bytes);
+  if (std::string fault = events_fault(*events, bytes); !fault.empty()) return fault;
+
+  // Every playback starts from the program's start, as a new process would.
+  fight::restore_program_start();
+  Tail tail;
+  std::ostream out(&tail);
+  console::Duration clock_at_end{0};
+  const auto game = [&clock_at_end] {
+    // Reads the clock however the game stops, the player's exceptions included.
+    struct ClockReader {
+      console::Duration& at_end;
+      ~ClockReader() { at_end = console::frontend().now(); }
+    } reader{clock_at_end};
+    shell::main();
+  };
+  const replay::Outcome outcome = replay::play_headless(*events, game, shell::trace_state, out, playback_steps);
+
+  if (clock_at_end > virtual_time_cap) return "the playback's virtual clock moved";
+  switch (outcome.kind) {
+    case replay::Outcome::OutOfSync: {
+      const bool an_event = std::any_of(events->begin(), events->end(),
+                                        [&](const replay::Event& e) { return e.line == outcome.line; });
+      if (!an_event) return "out of sync at line " + std::to_string(outcome.line) + ", which holds no event";
+      break;
+    }
+    case replay::Outcome::Complete: {
+      // The trace ends with "end", the last screen and the game's state.
+      const std::string& text = tail.text();
+      const std::string state = shell::trace_state();
+      if (text.size() < state.size() || text.compare(text.size() - state.size(), state.size(), state) != 0)
+        return "a complete playback whose trace does not end with the game's state";
+      if (text.find("end\n|") == std::string::npos && text.find("end\n[lcd]") == std::string::npos)
+        return "a complete playback whose trace has no end screen";
+      break;
+    }
+    case replay::Outcome::StepLimit:
+      break;
+  }
+  return {};
+}
+
+std::string options(std::string_view bytes) {
+  std::vector<std::string> arguments;
+  for (std::size_t at = 0; at <= bytes.size() && !bytes.empty() && arguments.size() < most_arguments;) {
+    const std::size_t end = std::min(bytes.find('\0', at), bytes.size());
+    arguments.emplace_back(bytes.substr(at, end - at));
+    at = end + 1;
+  }
+  std::vector<const char*> argv{"gronak"};
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+
+  std::string error;
+  const auto parsed = shell::parse_options(static_cast<int>(argv.size() - 1), argv.data(), error);
+  if (!parsed) {
+    if (!one_clean_line(error)) return "the error is not one clean line: " + shown(error);
+    return {};
+  }
+  // What the program's entry takes for granted of an accepted command line.
+  const shell::Options& o = *parsed;
+  if (o.speed_percent < 0 || o.speed_percent > 1000) return "speed " + std::to_string(o.speed_percent);
+  if (!o.record_file.empty() && !o.replay_file.empty()) return "both --record and --replay";
+  if (o.headless && o.replay_file.empty()) return "--headless without --replay";
+  if (o.seed && !o.replay_file.empty()) return "--seed with --replay";
+  return {};
+}
+
+}  // namespace fuzz
