@@ -69,3 +69,16 @@ fuzz: fuzz-build
 
 test-fuzz: fuzz-build
 	@bash tests/fuzz/run.sh $(FUZZ_BUILD) 10
+
+# Installing: `make install PREFIX=/usr/local DESTDIR=` (DESTDIR stages the
+# files elsewhere, as packagers do); `make package` writes the Debian package
+# $(BUILD)/gronak_VERSION_ARCH.deb.
+PREFIX ?= /usr/local
+DESTDIR ?=
+.PHONY: install package
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+package: build
+	@cmake --build $(BUILD) --target package

@@ -35,7 +35,22 @@ foreach(pair "gronak.6;gronak.6.gz" "changelog;changelog.gz")
     VERBATIM)
   list(APPEND GRONAK_GZIPPED ${GRONAK_INSTALL_STAGE}/${target})
 endforeach()
-add_custom_target(gronak_install_files ALL DEPENDS ${GRONAK_GZIPPED})
+# The icons, drawn from the intro's logo by a program of our own.
+set(GRONAK_ICON_SIZES 32 64 128 256)
+add_executable(gronak_icons ${PROJECT_SOURCE_DIR}/shell/qevmovie/icons/draw_icons.cpp)
+target_link_libraries(gronak_icons PRIVATE gronak_core gronak_png)
+set(GRONAK_ICONS)
+foreach(size ${GRONAK_ICON_SIZES})
+  list(APPEND GRONAK_ICONS ${GRONAK_INSTALL_STAGE}/icons/${size}x${size}/gronak.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${GRONAK_ICONS}
+  COMMAND gronak_icons ${GRONAK_INSTALL_STAGE}/icons
+  DEPENDS gronak_icons
+  COMMENT "Drawing the icons"
+  VERBATIM)
+
+add_custom_target(gronak_install_files ALL DEPENDS ${GRONAK_GZIPPED} ${GRONAK_ICONS})
 
 install(TARGETS gronak RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${GRONAK_INSTALL_STAGE}/gronak.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
@@ -45,6 +60,11 @@ install(FILES ${GRONAK_DATA}/gronak.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME gronak)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${GRONAK_DATA}/copyright ${GRONAK_INSTALL_STAGE}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+foreach(size ${GRONAK_ICON_SIZES})
+  install(FILES ${GRONAK_INSTALL_STAGE}/icons/${size}x${size}/gronak.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PackageTests.cmake)

@@ -31,6 +31,19 @@ file "$BIN" | grep -q ', stripped' || fail "bin/gronak is not stripped: $(file "
 head -n 1 "$WORK/help" | grep -q '^Usage: gronak' || fail "--help begins with '$(head -n 1 "$WORK/help")'"
 tail -n 1 "$WORK/help" | grep -q 'man gronak' || fail "--help does not end with the man page: '$(tail -n 1 "$WORK/help")'"
 
+# The icons: square, at their size, in the LCD's two colours and both used.
+magick() { if command -v "$1-im6.q16" >/dev/null; then "$1-im6.q16" "${@:2}"; else "$@"; fi; }
+lcd_colour() { sed -n "s/.*$1 = 0x\([0-9a-f]*\);.*/\1/p" "$SOURCE_DIR/console/lcd_image.h"; }
+palette=$(printf '#%s\n#%s\n' "$(lcd_colour lcd_dark_rgb)" "$(lcd_colour lcd_light_rgb)" | LC_ALL=C sort)
+[ "$(echo "$palette" | wc -w)" = 2 ] || fail "the LCD colours are not found in console/lcd_image.h"
+for size in 32 64 128 256; do
+  icon=$ROOT$PREFIX/share/icons/hicolor/${size}x$size/apps/gronak.png
+  [ "$(magick identify -format '%wx%h' "$icon")" = "${size}x$size" ] ||
+    fail "the ${size}x$size icon is $(magick identify -format '%wx%h' "$icon")"
+  used=$(magick convert "$icon" -unique-colors -depth 8 txt:- | grep -io '#[0-9a-f]\{6\}' | tr A-F a-f | LC_ALL=C sort)
+  [ "$used" = "$palette" ] || fail "the ${size}x$size icon's colours are $(echo $used), not $(echo $palette)"
+done
+
 REPLAYS=$SOURCE_DIR/tests/replays
 "$BIN" --replay "$REPLAYS/menus.rec" --headless >"$WORK/trace" </dev/null || fail "playback: status $?"
 diff -u "$REPLAYS/menus.trace" "$WORK/trace" | head -40 >&2
