@@ -1,6 +1,8 @@
 // The process entry: reads the command line, sets the terminal up, plays,
 // records a game, or plays a recorded one back.
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "console/recording.h"
 #include "console/replay.h"
 #include "console/terminal.h"
+#include "console/window/window.h"
 #include "shell/options.h"
 #include "shell/shell.h"
 #include "shell/trace.h"
@@ -51,6 +54,28 @@ console::Settings settings_of(const shell::Options& options) {
   return settings;
 }
 
+// Where the player looks: the terminal, or with --window the LCD in a window.
+std::unique_ptr<console::Frontend> open_screen([[maybe_unused]] const shell::Options& options,
+                                               std::string& error) {
+#ifdef GRONAK_WINDOW
+  if (options.window) {
+    console::window::Settings settings;
+    settings.screenshot_scale = options.screenshot_scale;
+    return console::window::Window::open(settings, error);
+  }
+#endif
+  return console::Terminal::open(error);
+}
+
+// Plays until the game ends, or the player closes the window: the program
+// then ends as if the game had.
+void play_until_closed(const std::function<void()>& game) {
+  try {
+    game();
+  } catch (const console::window::Closed&) {
+  }
+}
+
 int play_back(const shell::Options& options) {
   std::string error;
   auto events = replay::load(options.replay_file, error);
@@ -77,7 +102,7 @@ int play_back(const shell::Options& options) {
     return outcome.status();
   }
 
-  auto terminal = console::Terminal::open(error);
+  auto terminal = open_screen(options, error);
   if (!terminal) return complain(error, status_cannot_start);
   replay::Viewer viewer(*terminal);
   replay::Player player(std::move(*events));
@@ -92,8 +117,9 @@ int play_back(const shell::Options& options) {
     // The recording stops mid-game: leave its last screen up until the
     // viewer has seen it.
     terminal->present(console::display());
-    terminal->read_key();
+    play_until_closed([&] { terminal->read_key(); });
   } catch (const replay::Stopped&) {
+  } catch (const console::window::Closed&) {
   } catch (const replay::OutOfSync& e) {
     sync_error_line = e.line;
   }
@@ -107,7 +133,7 @@ int record(const shell::Options& options) {
   // Before the terminal is touched, so that a refusal reads plainly.
   auto recorder = replay::Recorder::create(options.record_file, options.force, error);
   if (!recorder) return complain(error, status_cannot_start);
-  auto terminal = console::Terminal::open(error);
+  auto terminal = open_screen(options, error);
   if (!terminal) {
     recorder->discard();
     return complain(error, status_cannot_start);
@@ -116,7 +142,7 @@ int record(const shell::Options& options) {
   console::LiveInput live(*terminal, settings.seed);
   recorder->record_from(live);
   console::install(*terminal, settings, recorder.get());
-  shell::main();
+  play_until_closed(shell::main);  // a closed window keeps what was played
   recorder->finish();
   terminal.reset();
   if (!recorder->write_error().empty()) return complain(recorder->write_error(), status_cannot_start);
@@ -146,9 +172,9 @@ int main(int argc, char** argv) {
   if (!options->replay_file.empty()) return play_back(*options);
   if (!options->record_file.empty()) return record(*options);
 
-  auto terminal = console::Terminal::open(error);
+  auto terminal = open_screen(*options, error);
   if (!terminal) return complain(error, status_cannot_start);
   console::install(*terminal, settings_of(*options));
-  shell::main();
+  play_until_closed(shell::main);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/gamepad.h"
 #include "console/keymap.h"
 
 namespace shell {
@@ -140,7 +141,7 @@ std::string usage() {
              "Keys:\n"
              "  arrows move (left, right) and choose (up, down)\n"
              "  F6 is also the panic key; the key legend under the screen reads:\n  ") +
-         console::key_legend + "\n" +
+         console::key_legend + "\n" + "\nGamepad, in the window:\n" + console::gamepad::legend() +
          "\nThe manual: man gronak (in the sources, man -l data/gronak.6)\n";
 }
 

@@ -1,0 +1,55 @@
+// The window front end (SDL2): the calculator's LCD, pixel for pixel, at the
+// largest whole scale that fits the window, centred, never blurred. Keys are
+// the terminal's; a gamepad plays too. F11 full screen, F12 a screenshot.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/frontend.h"
+
+namespace console::window {
+
+// Thrown from any wait of the game once the player closes the window; it
+// derives from nothing, so no handler in the game takes it for its own.
+struct Closed {};
+
+struct Settings {
+  int screenshot_scale = 1;  // of F12's PNG
+};
+
+// The colour of the letterbox around the LCD, 0xRRGGBB: the calculator's case.
+inline constexpr std::uint32_t case_rgb = 0x1b1d1c;
+// The window's size at start: the LCD at 4 x.
+inline constexpr int start_scale = 4;
+
+class Window : public Frontend {
+ public:
+  // Opens the window, or returns null with a one-line reason in `error` (no
+  // display to open it on, or SDL could not).
+  static std::unique_ptr<Window> open(const Settings& settings, std::string& error);
+  ~Window() override;
+
+  void present(const Display& display) override;
+  Key read_key() override;
+  bool key_waiting() override;
+  void sleep(Duration d) override;
+  Duration now() override;
+  std::int64_t calendar_seconds() override;
+
+  // What the window shows, for tests: draws `display` and reads the LCD's
+  // area back (0xRRGGBB, row-major) before anything is presented.
+  std::vector<std::uint32_t> draw_and_read(const Display& display, int& width, int& height);
+  // The whole scale at which the LCD is drawn now.
+  int scale() const;
+  std::string title() const;
+
+ private:
+  struct Impl;
+  explicit Window(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace console::window
