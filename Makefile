@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 # CI's builds (CI=true) fail on any warning; a user's build only shows them.
 WERROR := $(if $(filter-out false 0,$(CI)),ON,OFF)
 
-.PHONY: all build run test test-plain test-asan deps bench soak replays clean
+.PHONY: all build run test test-plain test-asan deps bench soak replays clean web serve test-web bench-web
 
 all: build
 
@@ -21,7 +21,7 @@ build: deps
 run: build
 	@./$(BUILD)/gronak $(ARGS)
 
-test: test-plain test-asan
+test: test-plain test-asan test-web
 
 test-plain: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -50,6 +50,34 @@ soak: deps
 # purpose, after a change of behaviour that you mean.
 replays: build
 	@bash scripts/regenerate-replays.sh $(BUILD)
+
+# The web page: a static site in $(WEB_BUILD)/site, built by Debian's
+# emscripten, whose JS tools need Debian's node modules (acorn) on NODE_PATH.
+WEB_BUILD ?= build-web
+WEB_ENV := NODE_PATH=$(patsubst %/acorn/package.json,%,$(shell dpkg -L node-acorn 2>/dev/null | grep -m1 '/acorn/package.json$$'))
+
+# Its icons are the package's, drawn by the native build's gronak_icons.
+web: build
+	@./$(BUILD)/gronak_icons $(WEB_BUILD)/icons
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DGRONAK_WEB_ICONS=$(abspath $(WEB_BUILD)/icons) >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+serve: web
+	@echo "GRONAK: http://127.0.0.1:8000/ (Ctrl-C stops the server)"
+	@python3 -m http.server 8000 --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+
+# The browser tests' one package (playwright-core, which downloads no browser).
+node_modules/.package-lock.json: package.json package-lock.json
+	@PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+
+# Playwright drives Debian's Chromium over the site; the native game checks
+# that what the page records plays back the same.
+test-web: build web node_modules/.package-lock.json
+	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=$(BUILD)/gronak node --test web/tests/
+
+# The page's figures: size, first frame, idle script time.
+bench-web: web node_modules/.package-lock.json
+	@GRONAK_SITE=$(WEB_BUILD)/site node web/bench.mjs
 
 # Coverage-guided fuzzing (libFuzzer, clang; tests/fuzz/): one target per
 # input that strangers control. `make fuzz` runs each for

@@ -48,6 +48,22 @@ target_link_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os
 set_target_properties(gronak_web PROPERTIES OUTPUT_NAME gronak SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${GRONAK_SITE_DIR})
 
+# The icons of the manifest and the tab: the package's, drawn by the native
+# build's gronak_icons from the intro's front view (make web runs it first).
+set(GRONAK_WEB_ICONS "" CACHE PATH "Where gronak_icons drew its NxN/gronak.png icons")
+if(NOT EXISTS "${GRONAK_WEB_ICONS}/256x256/gronak.png")
+  message(FATAL_ERROR "no icons in GRONAK_WEB_ICONS='${GRONAK_WEB_ICONS}': build the page with make web, which draws them")
+endif()
+set(GRONAK_SITE_ICONS)
+foreach(size 32 128 256)
+  set(icon ${GRONAK_SITE_DIR}/icon-${size}.png)
+  add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E copy ${GRONAK_WEB_ICONS}/${size}x${size}/gronak.png ${icon}
+    DEPENDS ${GRONAK_WEB_ICONS}/${size}x${size}/gronak.png VERBATIM)
+  list(APPEND GRONAK_SITE_ICONS ${icon})
+endforeach()
+add_custom_target(gronak_site_icons ALL DEPENDS ${GRONAK_SITE_ICONS})
+
 # The page's own files, copied as they are.
 foreach(file index.html page.css page.js sw.js manifest.webmanifest)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${GRONAK_SITE_DIR}/${file} COPYONLY)

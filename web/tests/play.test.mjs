@@ -1,0 +1,166 @@
+// The game in the page, played with the keyboard, the keypad and by seed.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { serveSite, launch, openPage, rows, waitRows, toMenu, pictureLine, nativeLastScreen } from './support.mjs';
+
+let site, browser;
+before(async () => { site = await serveSite(); browser = await launch(); });
+after(async () => { await browser?.close(); site?.close(); });
+
+const menu = [
+  '////// GRONAK ///////',
+  '******* v1.0 ********',
+  '* \u2588 Fight !         X',
+  '*   Aide            |',
+  '*   Credits         |',
+  '*   Quitter         X',
+  '*********************',
+  '                     ',
+];
+const helpMenu = [
+  '////// GRONAK ///////',
+  '******* Aide ********',
+  '* \u2588 Commandes       X',
+  '*   Coups speciaux  |',
+  '*   Retour          |',
+  '*                   X',
+  '*********************',
+  '                     ',
+];
+const markerRow = (r) => r.findIndex((line) => line.includes('\u2588')) + 1;
+const fighterColumn = (r) => r[3].indexOf('O') + 1;  // mon_perso's head, row 4
+
+// Every colour the canvas holds, as 0xRRGGBB numbers, and how many dark ones.
+function canvasColours(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('lcd');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const seen = new Map();
+    for (let i = 0; i < d.length; i += 4) {
+      const rgb = (d[i] << 16) | (d[i + 1] << 8) | d[i + 2];
+      seen.set(rgb, (seen.get(rgb) ?? 0) + 1);
+    }
+    return Object.fromEntries(seen);
+  });
+}
+
+test('the intro shows the logo, a key opens the menu, and the keyboard plays the menus and a fight', async () => {
+  const page = await openPage(browser, site.url);
+  await waitRows(page, (r) => r[0] === pictureLine, 'the intro');
+  const logo = await canvasColours(page);
+  assert.ok(logo[0x222e31] > 300, `the logo's dark pixels on the canvas: ${JSON.stringify(logo)}`);
+  const turning = await page.evaluate(() => document.getElementById('lcd').toDataURL());
+  await page.waitForFunction((first) => document.getElementById('lcd').toDataURL() !== first, turning);
+
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await waitRows(page, (r) => r[0] === menu[0], 'the menu'), menu);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(markerRow(await waitRows(page, (r) => markerRow(r) === 5, 'the marker on Credits')), 5);
+  await page.keyboard.press('ArrowUp');
+  await waitRows(page, (r) => markerRow(r) === 4, 'the marker on Aide');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await waitRows(page, (r) => r[1] === helpMenu[1], 'the help menu'), helpMenu);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await waitRows(page, (r) => r[0] === menu[0], 'the menu again'), menu);
+  await page.keyboard.press('Enter');
+  await waitRows(page, (r) => r[0].includes('Level : 1'), 'the level screen');
+  await page.keyboard.press('Enter');
+  const start = fighterColumn(await waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the fight'));
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await waitRows(page, (r) => fighterColumn(r) === start + 2, 'two steps right');
+  await page.keyboard.press('ArrowLeft');
+  await waitRows(page, (r) => fighterColumn(r) === start + 1, 'a step back');
+  assert.deepEqual(page.problems, []);
+});
+
+test('the keypad plays as the keys do, by touch on a phone', async () => {
+  const context = await browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+  const page = await openPage(browser, `${site.url}?speed=20`, { context });
+  const key = (name) => page.locator(`#keypad [data-key="${name}"]`);
+  for (const name of ['LEFT', 'RIGHT', 'UP', 'DOWN', 'EXE', 'ESC', 'CTRL', 'OPTN', 'VARS', 'CARET', 'F6']) {
+    const box = await key(name).boundingBox();
+    assert.ok(box.x >= 0 && box.x + box.width <= 360 && box.width >= 44 && box.height >= 44, `${name} fits a thumb on the phone: ${JSON.stringify(box)}`);
+  }
+  await waitRows(page, (r) => r[0] === pictureLine, 'the intro');
+  await key('EXE').tap();
+  await waitRows(page, (r) => r[0] === menu[0], 'the menu');
+  await key('EXE').tap();
+  await waitRows(page, (r) => r[0].includes('Level : 1'), 'the level screen');
+  await key('EXE').tap();
+  const fight = await waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the fight');
+  await key('RIGHT').tap();
+  const stepped = await waitRows(page, (r) => fighterColumn(r) === fighterColumn(fight) + 1, 'a step right');
+  await key('OPTN').tap();
+  // The punch: mon_perso's arm reaches out on row 5.
+  await waitRows(page, (r) => r[4] !== stepped[4], 'the punch');
+  await key('ESC').tap();
+  await waitRows(page, (r) => r[2] === '* \u2588 Retour au jeu   X', 'the menu, the game kept');
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('the canvas holds only the palette, at a whole scale, on a desktop and on a phone', async () => {
+  const sizes = [
+    { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 },
+    { viewport: { width: 360, height: 640 }, deviceScaleFactor: 2.625 },
+  ];
+  for (const size of sizes) {
+    const context = await browser.newContext(size);
+    const page = await openPage(browser, `${site.url}?speed=20`, { context });
+    await toMenu(page);
+    const colours = await canvasColours(page);
+    assert.deepEqual(Object.keys(colours).map(Number).sort(), [0x222e31, 0xcfe0cc].sort(), JSON.stringify(size));
+    const scale = await page.evaluate(() => {
+      const box = document.getElementById('lcd').getBoundingClientRect();
+      return [box.width * devicePixelRatio / 128, box.height * devicePixelRatio / 64, box.right <= innerWidth];
+    });
+    assert.ok(Number.isInteger(Math.round(scale[0] * 1000) / 1000) && scale[0] >= 2, `scale ${scale[0]} at ${JSON.stringify(size)}`);
+    assert.equal(scale[0], scale[1]);
+    assert.ok(scale[2], 'the LCD fits the width');
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  }
+});
+
+// Keys typed in one burst during the intro are read one per tick, so the bout
+// takes them exactly as a recording holding the same keys and no idle poll:
+// what the native game plays with that seed is what the page shows.
+test('?seed= gives the fight the native game plays with --seed after the same keys', async () => {
+  const dir = mkdtempSync(path.join(tmpdir(), 'gronak-seed-'));
+  const steps = 16, headButts = 60;
+  const native = {};
+  for (const seed of [1, 2]) {
+    const events = ['gronak-replay 1', 'key 28', 'key 28', 'key 28', `seed ${seed}`];
+    for (let i = 0; i < steps; ++i) events.push('key 0', 'key 77');
+    for (let i = 0; i < headButts; ++i) events.push('key 29');
+    const file = path.join(dir, `seed${seed}.rec`);
+    writeFileSync(file, events.join('\n') + '\n');
+    native[seed] = nativeLastScreen(file);
+  }
+  assert.notDeepEqual(native[1], native[2], 'the two seeds play different bouts');
+
+  for (const seed of [1, 2]) {
+    const page = await openPage(browser, `${site.url}?seed=${seed}&speed=50`);
+    await waitRows(page, (r) => r[0] === pictureLine, 'the intro');
+    await page.evaluate(({ steps, headButts }) => {
+      // Every screen the page shows, however briefly.
+      const text = document.getElementById('lcd-text');
+      window.screens = [];
+      new MutationObserver(() => window.screens.push(text.textContent)).observe(text, { childList: true, characterData: true, subtree: true });
+      const type = (key) => document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+      for (const k of ['Enter', 'Enter', 'Enter']) type(k);
+      for (let i = 0; i < steps; ++i) type('ArrowRight');
+      for (let i = 0; i < headButts; ++i) type('c');
+    }, { steps, headButts });
+    const expected = native[seed].join('\n');
+    await page.waitForFunction((e) => window.screens.includes(e), expected, { timeout: 20000 })
+      .catch(async () => assert.fail(`seed ${seed}: never showed\n${expected}\nlast:\n${(await rows(page)).join('\n')}`));
+    assert.deepEqual(page.problems, []);
+    await page.context().close();
+  }
+});
