@@ -43,4 +43,14 @@ names=$(grep -rhoE 'getenv\("[A-Za-z_0-9]+"\)' "$SOURCE_DIR/console" "$SOURCE_DI
 for name in $names; do
   entries ENVIRONMENT | grep -qw -- "$name" || fail "$name, read by the program, is not in ENVIRONMENT"
 done
+# And the SDL hints the window sets only where the user has not: each is an
+# environment variable of the same name.
+SDL_HINTS=/usr/include/SDL2/SDL_hints.h
+if [ -f "$SDL_HINTS" ]; then
+  for hint in $(cat "$SOURCE_DIR"/console/window/*.cpp 2>/dev/null | grep -oE 'SDL_HINT_[A-Z_0-9]+' | sort -u); do
+    name=$(sed -n "s/^#define $hint  *\"\([A-Z_0-9]*\)\".*/\1/p" "$SDL_HINTS")
+    [ -n "$name" ] || fail "$hint is not in $SDL_HINTS"
+    entries ENVIRONMENT | grep -qw -- "$name" || fail "$name, the hint $hint the window sets, is not in ENVIRONMENT"
+  done
+fi
 echo "man page: ok"
