@@ -1,0 +1,94 @@
+// Recordings out of the page and back in: the download plays natively, a
+// damaged file is refused with the parser's message, and a link carries a game.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { serveSite, launch, openPage, rows, waitRows, toMenu, pictureLine, nativeLastScreen, nativeBinary } from './support.mjs';
+
+let site, browser, dir;
+before(async () => {
+  site = await serveSite();
+  browser = await launch();
+  dir = mkdtempSync(path.join(tmpdir(), 'gronak-recordings-'));
+});
+after(async () => { await browser?.close(); site?.close(); });
+
+const fighterColumn = (r) => r[3].indexOf('O') + 1;
+
+test('a downloaded recording plays back natively to the page\'s screen; a damaged one shows the parser\'s message', async () => {
+  const page = await openPage(browser, `${site.url}?speed=50`);
+  await toMenu(page);
+  await page.keyboard.press('Enter');
+  await waitRows(page, (r) => r[0].includes('Level : 1'), 'the level screen');
+  await page.keyboard.press('Enter');
+  const fight = await waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the fight');
+  // Steps with the bout running between them, so that idle polls are recorded.
+  for (let i = 1; i <= 3; ++i) {
+    await page.waitForTimeout(150);
+    await page.keyboard.press('ArrowRight');
+    await waitRows(page, (r) => fighterColumn(r) === fighterColumn(fight) + i, `step ${i}`);
+  }
+  await page.keyboard.press('Escape');
+  const shown = await waitRows(page, (r) => r[2].includes('Retour au jeu'), 'the menu, the game kept');
+
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  const file = path.join(dir, 'played.rec');
+  await download.saveAs(file);
+  assert.match(readFileSync(file, 'utf8'), /^gronak-replay 1\n(.*\n)*idle \d+\n/);
+  assert.deepEqual(nativeLastScreen(file), shown);
+
+  // A key code out of range on line 3: the native game's message, word for word.
+  const lines = readFileSync(file, 'utf8').split('\n');
+  lines[2] = 'key 300';
+  writeFileSync(path.join(dir, 'damaged.rec'), lines.join('\n'));
+  let native = '';
+  try {
+    execFileSync(nativeBinary, ['--replay', 'damaged.rec', '--headless'], { cwd: dir, stdio: 'pipe' });
+  } catch (e) {
+    native = e.stderr.toString().trim().replace(/^gronak: /, '');
+  }
+  assert.match(native, /^damaged\.rec:3: /);
+  await page.setInputFiles('#play-file', path.join(dir, 'damaged.rec'));
+  await page.waitForFunction((m) => document.getElementById('message').textContent === m, native);
+  // The game goes on as before.
+  assert.deepEqual(await rows(page), shown);
+  await page.keyboard.press('ArrowDown');
+  await waitRows(page, (r) => r[3] === '* \u2588 Aide            |', 'the marker moving on');
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+test('a "Copy link" URL opened in a fresh page plays the game to the same screen, then the player goes on', async () => {
+  const context = await browser.newContext();
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  const page = await openPage(browser, `${site.url}?speed=20`, { context });
+  await toMenu(page);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await waitRows(page, (r) => r[1] === '******* Aide ********', 'the help menu');
+  await page.keyboard.press('ArrowDown');
+  const shown = await waitRows(page, (r) => r[3] === '* \u2588 Coups speciaux  |', 'the marker on the second line');
+  await page.click('#copy-link');
+  await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('Link copied'));
+  const url = await page.evaluate(() => navigator.clipboard.readText());
+  assert.equal(url, await page.inputValue('#link'));
+  assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/\?speed=20#rec=[A-Za-z0-9_-]+$/);
+  await context.close();
+
+  const fresh = await openPage(browser, url);
+  await waitRows(fresh, (r) => r[0] === pictureLine, 'the intro, played back');
+  assert.deepEqual(await waitRows(fresh, (r) => r.join('\n') === shown.join('\n'), 'the linked screen'), shown);
+  await fresh.keyboard.press('ArrowUp');
+  await waitRows(fresh, (r) => r[2] === '* \u2588 Commandes       X', 'the player\'s own key');
+  assert.deepEqual(fresh.problems, []);
+
+  const broken = await openPage(browser, url.replace(/#rec=.*/, '#rec=not-a-game'));
+  await broken.waitForFunction(() => document.getElementById('message').textContent.startsWith('link: '));
+  await waitRows(broken, (r) => r[0] === pictureLine, 'the intro, played live');
+  assert.deepEqual(broken.problems, []);
+  await fresh.context().close();
+  await broken.context().close();
+});
