@@ -5,10 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
 #include "tests/fuzz/entry_points.h"
+
+namespace fuzz {
+// A case shows as its target's name.
+void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
+}  // namespace fuzz
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "console/replay.h"
 #include "fight/tuning.h"
 #include "shell/options.h"
+#include "shell/page_params.h"
 #include "shell/shell.h"
 #include "shell/trace.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -90,6 +92,32 @@ std::string events_fault(const std::vector<replay::Event>& events, std::string_v
   return {};
 }
 
+// The value of the last parameter `name` of a query, as a browser's
+// URLSearchParams splits it (without its percent-decoding, which the page
+// does not ask for either).
+std::optional<std::string_view> last_value(std::string_view query, std::string_view name) {
+  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+  std::optional<std::string_view> found;
+  for (std::size_t at = 0; at <= query.size();) {
+    const std::size_t end = std::min(query.find('&', at), query.size());
+    const std::string_view pair = query.substr(at, end - at);
+    const std::size_t eq = pair.find('=');
+    if (pair.substr(0, eq) == name) found = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
+    at = end + 1;
+  }
+  return found;
+}
+
+// The command line's reading of one option's value, when it can take it
+// (an argument holds no NUL byte).
+std::optional<shell::Options> option_with(const char* option, std::string_view value) {
+  if (value.find('\0') != std::string_view::npos) return std::nullopt;
+  const std::string v(value);
+  const char* argv[] = {"gronak", option, v.c_str(), nullptr};
+  std::string error;
+  return shell::parse_options(3, argv, error);
+}
+
 }  // namespace
 
 std::string recording(std::string_view bytes) {
@@ -160,6 +188,34 @@ std::string options(std::string_view bytes) {
   if (!o.record_file.empty() && !o.replay_file.empty()) return "both --record and --replay";
   if (o.headless && o.replay_file.empty()) return "--headless without --replay";
   if (o.seed && !o.replay_file.empty()) return "--seed with --replay";
+  return {};
+}
+
+std::string page_params(std::string_view bytes) {
+  std::string error = "left from before";
+  const shell::PageParams p = shell::parse_page_params(bytes, error);
+  if (!error.empty() && !one_clean_line(error)) return "the message is not one clean line: " + shown(error);
+  if (p.speed_percent < 0 || p.speed_percent > 1000) return "speed " + std::to_string(p.speed_percent);
+
+  // The page takes a value exactly when --speed or --seed takes it, with the
+  // same meaning; a bad one leaves the default and says so.
+  bool all_good = true;
+  if (const auto v = last_value(bytes, "speed")) {
+    const auto o = option_with("--speed", *v);
+    all_good = all_good && o;
+    if (p.speed_percent != (o ? o->speed_percent : 100))
+      return "speed " + std::to_string(p.speed_percent) + " from '" + shown(*v) + "'";
+  } else if (p.speed_percent != 100) {
+    return "speed " + std::to_string(p.speed_percent) + " with no speed parameter";
+  }
+  if (const auto v = last_value(bytes, "seed")) {
+    const auto o = option_with("--seed", *v);
+    all_good = all_good && o;
+    if (p.seed != (o ? o->seed : std::nullopt)) return "another seed from '" + shown(*v) + "'";
+  } else if (p.seed) {
+    return "a seed with no seed parameter";
+  }
+  if (all_good != error.empty()) return "the message does not match the values: " + shown(error);
   return {};
 }
 

@@ -6,6 +6,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "console/frontend.h"
 
 namespace fuzz {
 
@@ -13,8 +16,14 @@ namespace fuzz {
 std::string recording(std::string_view bytes);
 // Bytes as a terminal sends them, through ncurses' decoder to the game's keys.
 std::string terminal_bytes(std::string_view bytes);
+// The keys the game reads when a UTF-8 xterm sends `bytes` (the first 1024)
+// at once; `failure` says why there is no keyboard to type them at.
+std::vector<console::Key> keys_for_bytes(std::string_view bytes, std::string& failure);
 // A command line: the input split into arguments at NUL bytes.
 std::string options(std::string_view bytes);
+// The query of the web page's URL (?seed=N&speed=P), checked against the
+// command line's reading of the same values.
+std::string page_params(std::string_view bytes);
 
 struct Target {
   std::string_view name;  // also the folder of its seeds and regressions
@@ -25,6 +34,7 @@ inline constexpr Target targets[] = {
     {"recording", recording},
     {"terminal", terminal_bytes},
     {"options", options},
+    {"page_params", page_params},
 };
 
 }  // namespace fuzz

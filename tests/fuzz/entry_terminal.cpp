@@ -103,17 +103,6 @@ std::string describe(const Key& k) {
   return std::string(k.extended ? "extended " : "plain ") + std::to_string(k.code);
 }
 
-// Reads every key there is; a fault when one is not a keyboard's, or when
-// there are more keys than bytes (each key takes at least one).
-std::string read_keys(std::size_t bytes, std::vector<Key>& keys) {
-  while (auto k = console::term::next_key()) {
-    if (!keyboard_can_give(*k)) return "a key no keyboard gives: " + describe(*k);
-    keys.push_back(*k);
-    if (keys.size() > bytes) return "more keys than bytes";
-  }
-  return {};
-}
-
 // Runs with the locale of a UTF-8 terminal, and leaves the caller's as it was.
 class Utf8Locale {
  public:
@@ -126,11 +115,12 @@ class Utf8Locale {
 
 }  // namespace
 
-std::string terminal_bytes(std::string_view bytes) {
+std::vector<Key> keys_for_bytes(std::string_view bytes, std::string& failure) {
   if (bytes.size() > longest_input) bytes = bytes.substr(0, longest_input);
   const Utf8Locale utf8;
   static Keyboard keyboard;
-  if (!keyboard.failure.empty()) return keyboard.failure;
+  failure = keyboard.failure;
+  if (!failure.empty()) return {};
   SCREEN* previous = set_term(keyboard.screen);
   struct Restore {
     SCREEN* screen;
@@ -142,8 +132,27 @@ std::string terminal_bytes(std::string_view bytes) {
   } restore{previous, keyboard};
 
   std::vector<Key> keys;
-  if (!feed_all(keyboard.feed, bytes)) return "cannot write to the pipe";
-  if (std::string fault = read_keys(bytes.size(), keys); !fault.empty()) return fault;
+  if (!feed_all(keyboard.feed, bytes)) {
+    failure = "cannot write to the pipe";
+    return {};
+  }
+  // Each key takes a byte at least: one more is already one too many.
+  while (keys.size() <= bytes.size())
+    if (const auto k = console::term::next_key())
+      keys.push_back(*k);
+    else
+      break;
+  return keys;
+}
+
+std::string terminal_bytes(std::string_view bytes) {
+  if (bytes.size() > longest_input) bytes = bytes.substr(0, longest_input);
+  std::string failure;
+  const std::vector<Key> keys = keys_for_bytes(bytes, failure);
+  if (!failure.empty()) return failure;
+  if (keys.size() > bytes.size()) return "more keys than bytes";
+  for (const Key& k : keys)
+    if (!keyboard_can_give(k)) return "a key no keyboard gives: " + describe(k);
 
   // Bytes of printable ASCII are keys of their own, one each, in order.
   const bool printable = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 32 && c < 127; });
@@ -154,14 +163,12 @@ std::string terminal_bytes(std::string_view bytes) {
         return "byte " + std::to_string(i) + " gave " + describe(keys[i]);
   }
 
-  // Whatever came before, the next key typed still reaches the game: no cut
-  // sequence is left waiting to swallow it.
-  std::vector<Key> after;
-  if (!feed_all(keyboard.feed, std::string_view(&sentinel, 1))) return "cannot write to the pipe";
-  if (std::string fault = read_keys(1 + longest_input, after); !fault.empty()) return fault;
-  const Key typed{console::code_for_char(sentinel), false};
-  if (after.empty() || after.back().extended || after.back().code != typed.code)
-    return "a key typed after the input did not come through (" + std::to_string(after.size()) + " keys)";
+  // Whatever came before, the next key typed still reaches the game: nothing
+  // is left waiting to swallow it.
+  const std::vector<Key> after = keys_for_bytes(std::string_view(&sentinel, 1), failure);
+  if (!failure.empty()) return failure;
+  if (after.size() != 1 || after[0].extended || after[0].code != console::code_for_char(sentinel))
+    return "a key typed after the input did not come through alone (" + std::to_string(after.size()) + " keys)";
   return {};
 }
 
