@@ -9,7 +9,8 @@ inline constexpr int esc = 1, exe = 28, ctrl = 29, optn = 58, f6 = 64, vars = 70
                      right = 77, down = 80, caret = 94;
 }
 
-// One line under the screen, also printed by --help.
+// The legend under the screen, also printed by --help: entries "key:CALC"
+// parted by single blanks, where a narrow terminal wraps it.
 extern const char* const key_legend;
 
 // The raw code a character key gives: the letters that stand for calculator

@@ -19,7 +19,6 @@
 #include <deque>
 #include <optional>
 
-#include "console/keymap.h"
 #include "console/terminal_keys.h"
 #include "console/terminal_render.h"
 #include "console/terminal_signals.h"
@@ -60,28 +59,14 @@ struct Terminal::Impl {
 
   void draw(bool whole) {
     if (!shown) return;
-    const term::Size have{COLS, LINES};
-    const term::Mode mode = term::mode_for(*shown, utf8, have);
-    const term::Size need = term::size_needed(mode);
     werase(stdscr);
-    if (have.width < need.width || have.height < need.height) {
-      const auto rows_drawn = term::too_small_lines(need, have, utf8);
-      const int top = (have.height - static_cast<int>(rows_drawn.size())) / 2;
-      for (std::size_t i = 0; i < rows_drawn.size(); ++i) {
-        const int y = top + static_cast<int>(i);
-        if (y >= 0 && y < have.height) mvwaddstr(stdscr, y, 0, rows_drawn[i].c_str());
-      }
-    } else {
-      const auto rows_drawn = term::framed_lines(*shown, mode, utf8);
-      const int frame_width = term::inner_size(mode).width + 2;
-      const int top = (have.height - need.height) / 2;
-      const int left = (have.width - frame_width) / 2;
-      if (colour) wattr_on(stdscr, COLOR_PAIR(lcd_pair), nullptr);
-      for (std::size_t i = 0; i < rows_drawn.size(); ++i)
-        mvwaddstr(stdscr, top + static_cast<int>(i), left, rows_drawn[i].c_str());
-      if (colour) wattr_off(stdscr, COLOR_PAIR(lcd_pair), nullptr);
-      const int legend = static_cast<int>(std::strlen(key_legend));
-      mvwaddstr(stdscr, top + static_cast<int>(rows_drawn.size()), (have.width - legend) / 2, key_legend);
+    for (const term::Piece& piece : term::window_pieces(*shown, utf8, {COLS, LINES})) {
+      const bool lcd_colours = colour && piece.lcd;
+      if (lcd_colours) wattr_on(stdscr, COLOR_PAIR(lcd_pair), nullptr);
+      // The last cell of the window cannot move the cursor on: ncurses says
+      // ERR there, with the cell written all the same.
+      mvwaddstr(stdscr, piece.row, piece.column, piece.text.c_str());
+      if (lcd_colours) wattr_off(stdscr, COLOR_PAIR(lcd_pair), nullptr);
     }
     if (whole) clearok(curscr, TRUE);
     wnoutrefresh(stdscr);

@@ -1,5 +1,6 @@
 // The terminal front end (ncursesw): the 21 x 8 screen in a frame, centred,
-// with a key legend under it; the LCD's pictures in the same frame.
+// with the key legend under it where the window has room; the LCD's pictures in
+// the same frame.
 #pragma once
 
 #include <memory>

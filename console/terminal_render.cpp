@@ -1,7 +1,7 @@
 #include "console/terminal_render.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 
 #include "console/keymap.h"
 
@@ -31,6 +31,9 @@ constexpr Border ascii_border = {"+", "+", "+", "+", "-", "|"};
 
 // Dark pixels of a 2 x 4 block, 0 to 8, to a shade from light to dark.
 constexpr char ascii_shades[] = " ..::=*##";
+// A text cell's shade, 0 to 4, as a terminal shows it.
+constexpr const char* cell_shades_utf8[] = {" ", "\u2591", "\u2592", "\u2593", "\u2588"};
+constexpr const char* cell_shades_ascii[] = {" ", ".", ":", "*", "#"};
 
 // Braille dot bits by position in the 2 x 4 cell: column 0 holds dots 1, 2,
 // 3 and 7; column 1 dots 4, 5, 6 and 8.
@@ -45,6 +48,7 @@ constexpr ModeSize mode_sizes[] = {
     {Mode::half_blocks, {lcd_width, lcd_height / 2}},
     {Mode::braille, {lcd_width / 2, lcd_height / 4}},
     {Mode::ascii_shades, {lcd_width / 2, lcd_height / 4}},
+    {Mode::cell_shades, {columns, rows}},
 };
 
 bool fits(Size need, Size have) { return have.width >= need.width && have.height >= need.height; }
@@ -75,6 +79,11 @@ std::string picture_row(const Display& display, Mode mode, int y, bool utf8) {
       case Mode::ascii_shades:
         out += ascii_shade_at(display.lcd, x, y);
         break;
+      case Mode::cell_shades: {
+        const int shade = cell_shade_at(display.lcd, x, y);
+        out += utf8 ? cell_shades_utf8[shade] : cell_shades_ascii[shade];
+        break;
+      }
     }
   }
   return out;
@@ -133,22 +142,45 @@ char ascii_shade_at(const Lcd& lcd, int cx, int cy) {
   return ascii_shades[dark];
 }
 
+int cell_shade_at(const Lcd& lcd, int cx, int cy) {
+  const int x0 = cx * lcd_width / columns, x1 = (cx + 1) * lcd_width / columns;
+  const int y0 = cy * lcd_height / rows, y1 = (cy + 1) * lcd_height / rows;
+  int dark = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) dark += lcd.pixel(x, y) ? 1 : 0;
+  if (dark == 0) return 0;
+  // Strokes of a line drawing cover little of a cell: the shades darken by
+  // doubling steps (an eighth, a quarter, a half) so that they still show.
+  const int eighths = dark * 8 / ((x1 - x0) * (y1 - y0));
+  int shade = 1;
+  for (const int step : {1, 2, 4}) shade += eighths >= step ? 1 : 0;
+  return shade;
+}
+
 Size inner_size(Mode mode) {
   for (const ModeSize& m : mode_sizes)
     if (m.mode == mode) return m.inner;
   return mode_sizes[0].inner;
 }
 
-Size size_needed(Mode mode) {
+Size frame_size(Mode mode) {
   const Size inner = inner_size(mode);
-  const int legend = static_cast<int>(std::strlen(key_legend));
-  return {std::max(inner.width + 2, legend), inner.height + 2 + 1};
+  return {inner.width + 2, inner.height + 2};
 }
+
+Size smallest_window() { return frame_size(Mode::text); }
 
 Mode mode_for(const Display& display, bool utf8, Size have) {
   if (!display.showing_bitmap) return Mode::text;
-  if (!utf8) return Mode::ascii_shades;
-  return fits(size_needed(Mode::half_blocks), have) ? Mode::half_blocks : Mode::braille;
+  // Finest first; the last always fits where the text screen does.
+  const Mode utf8_modes[] = {Mode::half_blocks, Mode::braille, Mode::cell_shades};
+  const Mode ascii_modes[] = {Mode::ascii_shades, Mode::cell_shades};
+  const auto pick = [&](const auto& modes) {
+    for (const Mode m : modes)
+      if (fits(frame_size(m), have)) return m;
+    return Mode::cell_shades;
+  };
+  return utf8 ? pick(utf8_modes) : pick(ascii_modes);
 }
 
 std::vector<std::string> framed_lines(const Display& display, Mode mode, bool utf8) {
@@ -182,6 +214,50 @@ std::vector<std::string> too_small_lines(Size need, Size have, bool utf8) {
     out.push_back(cut);
   }
   return out;
+}
+
+int cells_of(const std::string& line) {
+  int cells = 0;
+  for (const char ch : line) cells += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
+  return cells;
+}
+
+std::vector<std::string> legend_lines(int width, int rows) {
+  std::vector<std::string> lines;
+  std::string_view rest = key_legend;
+  while (!rest.empty()) {
+    const std::size_t gap = rest.find(' ');
+    const std::string_view entry = rest.substr(0, gap);
+    rest = gap == std::string_view::npos ? std::string_view() : rest.substr(gap + 1);
+    if (!lines.empty() && static_cast<int>(lines.back().size() + 1 + entry.size()) <= width)
+      lines.back().append(" ").append(entry);
+    else
+      lines.emplace_back(entry);
+    if (static_cast<int>(lines.back().size()) > width || static_cast<int>(lines.size()) > rows) return {};
+  }
+  return lines;
+}
+
+std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have) {
+  std::vector<Piece> pieces;
+  if (!fits(smallest_window(), have)) {
+    const auto notice = too_small_lines(smallest_window(), have, utf8);
+    const int top = std::max(0, (have.height - static_cast<int>(notice.size())) / 2);
+    for (std::size_t i = 0; i < notice.size() && top + static_cast<int>(i) < have.height; ++i)
+      pieces.push_back({top + static_cast<int>(i), 0, notice[i], false});
+    return pieces;
+  }
+  const Mode mode = mode_for(display, utf8, have);
+  const Size frame = frame_size(mode);
+  const auto legend = legend_lines(have.width, have.height - frame.height);
+  const int top = (have.height - frame.height - static_cast<int>(legend.size())) / 2;
+  const int left = (have.width - frame.width) / 2;
+  int row = top;
+  for (std::string& line : framed_lines(display, mode, utf8))
+    pieces.push_back({row++, left, std::move(line), true});
+  for (const std::string& line : legend)
+    pieces.push_back({row++, (have.width - static_cast<int>(line.size())) / 2, line, false});
+  return pieces;
 }
 
 }  // namespace console::term

@@ -143,33 +143,215 @@ TEST(TerminalPictures, APictureFillsItsFrameAtEveryResolution) {
   EXPECT_EQ(ascii[1], "|." + std::string(63, ' ') + "|");
 }
 
-TEST(TerminalLayout, RoomNeededForFrameAndLegend) {
-  const int legend = static_cast<int>(std::strlen(console::key_legend));
-  EXPECT_EQ(size_needed(Mode::text), (Size{std::max(23, legend), 11}));
-  EXPECT_EQ(size_needed(Mode::half_blocks), (Size{130, 35}));
-  EXPECT_EQ(size_needed(Mode::braille), (Size{66, 19}));
-  EXPECT_EQ(size_needed(Mode::ascii_shades), (Size{66, 19}));
+TEST(TerminalPictures, ACellOfTheStandInDarkensByDoublingSteps) {
+  // Cell (1, 2) holds pixel columns 6 to 11 and rows 16 to 23: 48 pixels.
+  auto dark_pixels = [](int n) {
+    std::vector<std::pair<int, int>> dark;
+    for (int i = 0; i < n; ++i) dark.push_back({6 + i % 6, 16 + i / 6});
+    return dark;
+  };
+  struct Case {
+    int dark;
+    int shade;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {5, 1}, {6, 2}, {11, 2}, {12, 3}, {23, 3}, {24, 4}, {48, 4}};
+  for (const Case& c : cases) {
+    std::array<unsigned char, console::lcd_bytes> bytes{};
+    for (auto [x, y] : dark_pixels(c.dark)) bytes[console::lcd_byte_index(x, y)] |= console::lcd_bit_mask(x);
+    console::Lcd lcd;
+    lcd.copy_from(bytes.data());
+    EXPECT_EQ(cell_shade_at(lcd, 1, 2), c.shade) << c.dark << " dark pixels";
+    EXPECT_EQ(cell_shade_at(lcd, 0, 2), 0);
+    EXPECT_EQ(cell_shade_at(lcd, 1, 1), 0);
+  }
+  // The screen's 21 columns share the 128 pixels: the last cell takes the
+  // bottom-right corner, the first the top-left.
+  const Display d = picture_with({{0, 0}, {127, 63}});
+  EXPECT_EQ(cell_shade_at(d.lcd, 0, 0), 1);
+  EXPECT_EQ(cell_shade_at(d.lcd, 20, 7), 1);
+  const auto lines = framed_lines(d, Mode::cell_shades, true);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[1], "│░" + std::string(20, ' ') + "│");
+  EXPECT_EQ(lines[8], "│" + std::string(20, ' ') + "░│");
+  EXPECT_EQ(framed_lines(picture_with({{0, 0}}), Mode::cell_shades, false)[1], "|." + std::string(20, ' ') + "|");
+}
+
+TEST(TerminalLayout, TheFrameIsAllTheRoomAScreenNeeds) {
+  EXPECT_EQ(frame_size(Mode::text), (Size{23, 10}));
+  EXPECT_EQ(frame_size(Mode::cell_shades), (Size{23, 10}));
+  EXPECT_EQ(frame_size(Mode::half_blocks), (Size{130, 34}));
+  EXPECT_EQ(frame_size(Mode::braille), (Size{66, 18}));
+  EXPECT_EQ(frame_size(Mode::ascii_shades), (Size{66, 18}));
+  EXPECT_EQ(smallest_window(), (Size{23, 10}));
 }
 
 TEST(TerminalLayout, PicturesTakeTheFinestResolutionThatFits) {
   const Display text;
   const Display pic = picture_with({});
-  EXPECT_EQ(mode_for(text, true, {200, 60}), Mode::text);
-  EXPECT_EQ(mode_for(pic, true, {130, 35}), Mode::half_blocks);
-  EXPECT_EQ(mode_for(pic, true, {129, 60}), Mode::braille);
-  EXPECT_EQ(mode_for(pic, true, {200, 34}), Mode::braille);
-  EXPECT_EQ(mode_for(pic, true, {80, 24}), Mode::braille);
-  EXPECT_EQ(mode_for(pic, false, {200, 60}), Mode::ascii_shades);
+  struct Case {
+    const Display& display;
+    bool utf8;
+    Size have;
+    Mode mode;
+  };
+  const Case cases[] = {
+      {text, true, {200, 60}, Mode::text},         {text, true, {23, 10}, Mode::text},
+      {pic, true, {130, 34}, Mode::half_blocks},   {pic, true, {129, 60}, Mode::braille},
+      {pic, true, {200, 33}, Mode::braille},       {pic, true, {80, 24}, Mode::braille},
+      {pic, true, {66, 18}, Mode::braille},        {pic, true, {65, 60}, Mode::cell_shades},
+      {pic, true, {200, 17}, Mode::cell_shades},   {pic, true, {23, 10}, Mode::cell_shades},
+      {pic, false, {200, 60}, Mode::ascii_shades}, {pic, false, {66, 18}, Mode::ascii_shades},
+      {pic, false, {65, 18}, Mode::cell_shades},   {pic, false, {23, 10}, Mode::cell_shades},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(mode_for(c.display, c.utf8, c.have), c.mode)
+        << (c.display.showing_bitmap ? "picture" : "text") << (c.utf8 ? " in UTF-8 " : " in ASCII ")
+        << c.have.width << "x" << c.have.height;
 }
 
 TEST(TerminalLayout, TooSmallNoticeSaysWhatIsNeededAndFitsTheWidth) {
-  EXPECT_EQ(too_small_lines({47, 11}, {40, 10}, true),
-            (std::vector<std::string>{"Window too small", "need 47×11", "have 40×10"}));
-  EXPECT_EQ(too_small_lines({47, 11}, {16, 6}, false),
-            (std::vector<std::string>{"Window too small", "need 47x11", "have 16x6"}));
+  EXPECT_EQ(too_small_lines({23, 10}, {22, 10}, true),
+            (std::vector<std::string>{"Window too small", "need 23×10", "have 22×10"}));
+  EXPECT_EQ(too_small_lines({23, 10}, {16, 6}, false),
+            (std::vector<std::string>{"Window too small", "need 23x10", "have 16x6"}));
   // Narrower still: cut at the edge, a whole character at a time.
-  EXPECT_EQ(too_small_lines({47, 11}, {7, 6}, true),
-            (std::vector<std::string>{"Window ", "need 47", "have 7×"}));
+  EXPECT_EQ(too_small_lines({23, 10}, {7, 6}, true),
+            (std::vector<std::string>{"Window ", "need 23", "have 7×"}));
+}
+
+TEST(TerminalLayout, TheLegendWrapsBetweenItsEntriesOrGoes) {
+  struct Case {
+    int width, rows;
+    std::vector<std::string> lines;
+  };
+  const std::string whole = console::key_legend;
+  const Case cases[] = {
+      {47, 1, {whole}},
+      {200, 5, {whole}},
+      {46, 1, {}},  // half a legend would mislead
+      {46, 2, {"c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE", "Esc:ESC"}},
+      {29, 2, {"c:CTRL o:OPTN v:VARS u:^ p:F6", "Enter:EXE Esc:ESC"}},
+      {28, 2, {"c:CTRL o:OPTN v:VARS u:^", "p:F6 Enter:EXE Esc:ESC"}},
+      {23, 2, {}},
+      {23, 3, {"c:CTRL o:OPTN v:VARS", "u:^ p:F6 Enter:EXE", "Esc:ESC"}},
+      {9, 10, {"c:CTRL", "o:OPTN", "v:VARS", "u:^ p:F6", "Enter:EXE", "Esc:ESC"}},
+      {8, 10, {}},  // "Enter:EXE" is wider
+      {80, 0, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(legend_lines(c.width, c.rows), c.lines) << c.width << "x" << c.rows;
+}
+
+// The window as a terminal shows it: `have.height` rows, blanks trimmed at
+// the end; a piece outside the window or over another fails the test.
+std::vector<std::string> window_rows(const Display& display, bool utf8, Size have) {
+  std::vector<std::vector<std::string>> cells(have.height, std::vector<std::string>(have.width, " "));
+  std::vector<std::vector<bool>> taken(have.height, std::vector<bool>(have.width, false));
+  for (const Piece& p : window_pieces(display, utf8, have)) {
+    std::vector<std::string> glyphs;
+    for (const char ch : p.text) {
+      if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) glyphs.emplace_back();
+      glyphs.back() += ch;
+    }
+    EXPECT_EQ(cells_of(p.text), static_cast<int>(glyphs.size()));
+    const int end = p.column + static_cast<int>(glyphs.size());
+    if (p.row < 0 || p.row >= have.height || p.column < 0 || end > have.width) {
+      ADD_FAILURE() << "'" << p.text << "' at row " << p.row << ", columns " << p.column << " to " << end
+                    << ", outside a window of " << have.width << "x" << have.height;
+      continue;
+    }
+    for (int x = p.column; x < end; ++x) {
+      EXPECT_FALSE(taken[p.row][x]) << "two pieces on row " << p.row << ", column " << x;
+      taken[p.row][x] = true;
+      cells[p.row][x] = glyphs[x - p.column];
+    }
+  }
+  std::vector<std::string> rows;
+  for (const auto& row : cells) {
+    std::string r;
+    for (const std::string& c : row) r += c;
+    rows.push_back(r.substr(0, r.find_last_not_of(' ') + 1));
+  }
+  return rows;
+}
+
+Display menu_display() {
+  Display d;
+  const char* const menu[] = {"////// GRONAK ///////", "******* v1.0 ********", "* \xdb Fight !         X",
+                              "*   Aide            |",  "*   Credits         |",  "*   Quitter         X",
+                              "*********************"};
+  for (int y = 1; y <= 7; ++y) {
+    d.text.move_to(1, y);
+    for (const char* c = menu[y - 1]; *c; ++c) d.text.put(static_cast<unsigned char>(*c));
+  }
+  return d;
+}
+
+// The main menu's frame, each row with `indent` blanks before it.
+std::vector<std::string> menu_frame(int indent) {
+  const std::string pad(indent, ' ');
+  return {pad + "┌─────────────────────┐", pad + "│////// GRONAK ///////│", pad + "│******* v1.0 ********│",
+          pad + "│* █ Fight !         X│", pad + "│*   Aide            |│", pad + "│*   Credits         |│",
+          pad + "│*   Quitter         X│", pad + "│*********************│", pad + "│                     │",
+          pad + "└─────────────────────┘"};
+}
+
+TEST(TerminalLayout, NarrowWindowsShowTheFrameAndWhatTheyCanOfTheLegend) {
+  const Display menu = menu_display();
+  ASSERT_EQ(menu.text.row(3), "* \xdb Fight !         X");
+  auto with = [](std::vector<std::string> rows, std::initializer_list<std::string> more) {
+    rows.insert(rows.end(), more);
+    return rows;
+  };
+  struct Case {
+    Size have;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      // The frame alone, to the last cell: no row is left for the legend.
+      {{23, 10}, menu_frame(0)},
+      {{30, 12}, with(menu_frame(3), {"c:CTRL o:OPTN v:VARS u:^ p:F6", "      Enter:EXE Esc:ESC"})},
+      {{47, 11}, with(menu_frame(12), {console::key_legend})},
+      // A row, but too narrow for the legend on one: the frame alone, centred.
+      {{40, 11}, with(menu_frame(8), {""})},
+      {{23, 13}, with(menu_frame(0), {" c:CTRL o:OPTN v:VARS", "  u:^ p:F6 Enter:EXE", "        Esc:ESC"})},
+      {{22, 10}, {"", "", "", "Window too small", "need 23×10", "have 22×10", "", "", "", ""}},
+      {{23, 9}, {"", "", "", "Window too small", "need 23×10", "have 23×9", "", "", ""}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(window_rows(menu, true, c.have), c.rows) << c.have.width << "x" << c.have.height;
+
+  // A picture in a window too small for braille: its stand-in, never the notice.
+  const auto picture = window_rows(picture_with({{0, 0}, {127, 63}}), true, {23, 10});
+  ASSERT_EQ(picture.size(), 10u);
+  EXPECT_EQ(picture[0], "┌─────────────────────┐");
+  EXPECT_EQ(picture[1], "│░" + std::string(20, ' ') + "│");
+  EXPECT_EQ(picture[9], "└─────────────────────┘");
+}
+
+TEST(TerminalLayout, EveryPieceLiesInsideTheWindowWhateverItsSize) {
+  const Display screens[] = {menu_display(), picture_with({{0, 0}, {127, 63}})};
+  // Every size around the frames of the text screen, braille and half blocks.
+  std::vector<int> widths, heights;
+  for (int w = 1; w <= 70; ++w) widths.push_back(w);
+  for (int w = 126; w <= 134; ++w) widths.push_back(w);
+  for (int h = 1; h <= 40; ++h) heights.push_back(h);
+  for (const Display& d : screens)
+    for (const bool utf8 : {true, false})
+      for (const int w : widths)
+        for (const int h : heights) {
+          const auto pieces = window_pieces(d, utf8, {w, h});
+          std::vector<bool> row_taken(h, false);
+          bool notice = false;
+          for (const Piece& p : pieces) {
+            ASSERT_TRUE(p.row >= 0 && p.row < h && p.column >= 0 && p.column + cells_of(p.text) <= w)
+                << "'" << p.text << "' at " << p.column << "," << p.row << " in " << w << "x" << h;
+            ASSERT_FALSE(row_taken[p.row]) << "two pieces on row " << p.row << " in " << w << "x" << h;
+            row_taken[p.row] = true;
+            notice = notice || p.text.rfind(std::string("Window").substr(0, std::min(w, 6)), 0) == 0;
+          }
+          // The frame shows wherever it fits, the notice only where it does not.
+          ASSERT_EQ(notice, w < 23 || h < 10) << w << "x" << h << (utf8 ? " UTF-8" : " ASCII");
+        }
 }
 
 TEST(TerminalKeys, FunctionKeysGiveTheCalculatorsCodes) {

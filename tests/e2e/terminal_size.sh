@@ -1,42 +1,106 @@
 #!/usr/bin/env bash
-# A terminal too small for the screen says how much room it needs; the game
-# goes on meanwhile and shows up whole once the terminal is large enough.
+# A terminal too small for the screen's frame (23 x 10) says how much room it
+# needs; the game goes on meanwhile and shows up whole once the terminal is
+# large enough. Any window that holds the frame plays the whole game, with as
+# much of the key legend as fits under it.
 source "$(dirname "$0")/lib/tmux.bash"
 
 resize() { $T resize-window -t game -x "$1" -y "$2"; }
+
+# pane_is TEXT: the whole pane, row for row (blanks at the ends of rows
+# aside), is TEXT: nothing is drawn outside what is expected.
+pane_is() { [ "$($T capture-pane -p)" = "$1" ]; }
+# The main menu in its frame, each row after $1 blanks.
+menu_frame() {
+  local pad
+  pad=$(printf '%*s' "$1" '')
+  printf '%s┌─────────────────────┐\n' "$pad"
+  printf '%s\n' "$main_menu" | sed "s/^/$pad│/; s/\$/│/"
+  printf '%s└─────────────────────┘' "$pad"
+}
+legend='c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC'
 
 new_server
 $T new-session -d -s game -x 16 -y 6 \
   "TERM=tmux-256color '$BIN' --speed 0; echo \$? > '$WORK/status'; sleep 600"
 wait_for "Window too small"
+wait_for "need 23×10"
 wait_for "have 16×6"
 $T capture-pane -p | grep -q '[┌│]' && fail "a frame was drawn in a terminal too small for it"
 
-# The game is not held up: the intro's key is taken while nothing is shown,
-# and the menu, hidden, asks for the room of the text screen.
+# The game is not held up: the intro's key is taken while nothing is shown.
 $T send-keys x
-wait_for "need 47×11"
 resize 80 24
 wait_for "////// GRONAK ///////"
 [ "$(screen_rows)" = "$main_menu" ] || fail "the menu after growing the terminal is not exact:
 $(screen_rows)"
 
+# The frame alone fits to the last cell; wider and taller windows add the
+# legend, in two lines or in one, and one column short of the frame is too
+# small.
+resize 23 10
+poll 10 pane_is "$(menu_frame 0)" || fail "23×10 is not the frame alone"
+resize 22 10
+wait_for "have 22×10"
+$T capture-pane -p | grep -q '[┌│]' && fail "a frame was drawn in a 22×10 terminal"
+resize 30 12
+poll 10 pane_is "$(menu_frame 3)
+c:CTRL o:OPTN v:VARS u:^ p:F6
+      Enter:EXE Esc:ESC" || fail "30×12 is not the frame with the legend in two lines"
+resize 47 11
+poll 10 pane_is "$(menu_frame 12)
+$legend" || fail "47×11 is not the frame with the legend whole"
+
 # Shrinking below the frame and growing again redraws the same screen.
 $T send-keys Down
 wait_for "* █ Aide            |"
-resize 40 10
-wait_for "have 40×10"
+resize 40 9
+wait_for "have 40×9"
 resize 47 11
 wait_for "* █ Aide            |"
 expected=$(printf '%s\n' "$main_menu" | sed 's/^\* █ Fight/*   Fight/; s/^\*   Aide/* █ Aide/')
 [ "$(screen_rows)" = "$expected" ] || fail "the menu after shrinking and growing is not exact:
 $(screen_rows)"
-$T capture-pane -p | grep -qF 'c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC' ||
-  fail "the key legend does not fit in the smallest terminal that should hold it"
+$T capture-pane -p | grep -qxF "$legend" ||
+  fail "the key legend is not whole in the smallest terminal that holds it on one line"
 
 quit_from_menu
 poll 10 test -s "$WORK/status"
 [ "$(cat "$WORK/status" 2>/dev/null)" = 0 ] || fail "the program did not end with status 0"
+
+# The whole game in the smallest window: the intro's pictures shaded into
+# the frame (never the notice), the menu, a bout and the exit screen.
+new_server
+$T new-session -d -s game -x 23 -y 10 \
+  "TERM=tmux-256color '$BIN' --seed 3; echo \$? > '$WORK/status'; sleep 600"
+wait_for "┌─" "23×10"
+intro_shows() {
+  local pane
+  pane=$($T capture-pane -p)
+  echo "$pane" | grep -q "Window too small" && fail "23×10: the intro showed the size notice"
+  echo "$pane" | grep -q '[░▒▓█]'
+}
+poll 10 intro_shows || fail "23×10: the intro's pictures never showed in the frame"
+for _ in $(seq 10); do intro_shows || true; sleep 0.1; done
+$T send-keys x
+poll 10 pane_is "$(menu_frame 0)" || fail "23×10: the menu is not the frame alone"
+$T send-keys Enter
+wait_for "Vies : 3" "23×10"
+$T send-keys Enter
+wait_for "<<Health>>" "23×10"
+$T send-keys c o v
+sleep 0.5
+pane=$($T capture-pane -p)
+[ "$(echo "$pane" | wc -l)" = 10 ] &&
+  [ "$(echo "$pane" | sed -n 1p)" = "┌─────────────────────┐" ] &&
+  [ "$(echo "$pane" | sed -n 10p)" = "└─────────────────────┘" ] &&
+  [ "$(echo "$pane" | sed -n 2p)" = "│***** Level 1 *****  │" ] &&
+  [ "$(echo "$pane" | sed -n 8p)" = "│ZZZZZZZZZZZZZZZZZZZZZ│" ] ||
+  fail "23×10: the bout is not its frame alone"
+$T send-keys Escape
+wait_for "Retour au jeu" "23×10"
+quit_from_menu "23×10"
+expect_clean_exit
 
 # Mid-fight, at the game's own pace: the bout goes on while the terminal is
 # too small, and growing it again shows the whole bout, frame and legend.
