@@ -38,8 +38,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ { print substr($6, 2) }' >"$WORK/files"
 dpkg_retry -i "$DEB" || fail "dpkg -i failed"
 installed || fail "dpkg does not list gronak as installed"
+while read -r path; do
+  [ -f "$path" ] || fail "$path is not there after dpkg -i"
+done <"$WORK/files"
 # The PATH Debian gives a user's login (/etc/login.defs), games included.
 USER_PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
 [ "$(env PATH=$USER_PATH sh -c 'command -v gronak')" = /usr/games/gronak ] ||
@@ -51,7 +55,6 @@ MANWIDTH=80 man gronak 2>&1 | grep -q 'one-on-one fighting game' || fail "man gr
 bash --norc --noprofile -c 'source /usr/share/bash-completion/completions/gronak && complete -p gronak' >/dev/null ||
   fail "the installed completion does not load"
 
-dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ { print substr($6, 2) }' >"$WORK/files"
 dpkg_retry -r gronak || fail "dpkg -r failed"
 installed && fail "gronak is still installed after dpkg -r"
 while read -r path; do
