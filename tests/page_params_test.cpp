@@ -1,0 +1,52 @@
+// The web page's URL parameters: ?seed= and ?speed= as --seed and --speed,
+// and a bad value kept at its default with one line saying so.
+#include <gtest/gtest.h>
+
+#include "shell/page_params.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  const char* query;
+  int speed;
+  std::optional<std::uint32_t> seed;
+  const char* error;  // empty: none
+};
+
+const Case cases[] = {
+    {"NoQueryPlaysAsAlways", "", 100, std::nullopt, ""},
+    {"BothTaken", "?seed=42&speed=50", 50, 42u, ""},
+    {"QuestionMarkMayBeLeftOut", "speed=0", 0, std::nullopt, ""},
+    {"TheRangesOfTheOptions", "?speed=1000&seed=4294967295", 1000, 4294967295u, ""},
+    {"OthersLeftAlone", "?utm=x&seed=7&flag", 100, 7u, ""},
+    {"TheLastOfTwoCounts", "?speed=10&speed=20", 20, std::nullopt, ""},
+    {"SpeedOutOfRange", "?speed=1001&seed=3", 100, 3u,
+     "bad value for speed: '1001' (a whole number from 0 to 1000); playing at 100"},
+    {"SeedNotANumber", "?seed=12ab&speed=30", 30, std::nullopt,
+     "bad value for seed: '12ab' (a whole number from 0 to 4294967295); seeding from the clock"},
+    {"EmptyValue", "?speed=", 100, std::nullopt,
+     "bad value for speed: '' (a whole number from 0 to 1000); playing at 100"},
+    {"BothBadTheSpeedNamed", "?seed=-1&speed=x", 100, std::nullopt,
+     "bad value for speed: 'x' (a whole number from 0 to 1000); playing at 100"},
+    {"LongAndUnprintableValuesShortened", "?seed=\x01" "0123456789012345678901234567890123456789", 100,
+     std::nullopt,
+     "bad value for seed: '?012345678901234567890123456789012345678...' (a whole number from 0 to "
+     "4294967295); seeding from the clock"},
+};
+
+class PageParams : public testing::TestWithParam<Case> {};
+
+TEST_P(PageParams, Reads) {
+  const Case& c = GetParam();
+  std::string error = "left over";
+  const shell::PageParams p = shell::parse_page_params(c.query, error);
+  EXPECT_EQ(p.speed_percent, c.speed);
+  EXPECT_EQ(p.seed, c.seed);
+  EXPECT_EQ(error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Query, PageParams, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace
