@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The window of the real binary under Xvfb: keys typed with xdotool reach the
+# game (arrows, Enter, Esc, F6); what the window shows, divided by its scale,
+# is --screenshot of the same screen, at 4 x and after a resize to 5 x; a
+# close sent as a window manager sends it ends the program with status 0, in
+# the game and in a playback. Skipped (77) by a build without the window.
+set -u
+BIN=${1:?usage: window.sh path/to/gronak}
+SKIP=77
+# The helper that sends WM_DELETE_WINDOW, built beside the tests.
+WM_CLOSE=${2:-$(dirname "$BIN")/tests/wm_close}
+
+# Without a display the window says so in one line, status 1; a build
+# without SDL2 says that it has none.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$BIN" --window 2>&1)
+status=$?
+case $out in
+  *"this build has no window"*) echo "SKIP: this build has no window"; exit $SKIP ;;
+esac
+[ $status -eq 1 ] || { echo "FAIL: --window with no display: status $status" >&2; exit 1; }
+[ "$out" = "gronak: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" ] ||
+  { echo "FAIL: --window with no display says: $out" >&2; exit 1; }
+
+# Everything else on a display of our own.
+if [ -z "${GRONAK_UNDER_XVFB:-}" ]; then
+  exec xvfb-run -a -s '-screen 0 1024x768x24' env GRONAK_UNDER_XVFB=1 bash "$0" "$BIN" "$WM_CLOSE"
+fi
+[ -x "$WM_CLOSE" ] || { echo "FAIL: no $WM_CLOSE" >&2; exit 1; }
+# ImageMagick's own tools: another convert may come first on PATH.
+IM=$(dirname "$(dpkg -L imagemagick-6.q16 | grep '/bin/convert-im6.q16$')")
+convert() { "$IM/convert-im6.q16" "$@"; }
+import() { "$IM/import-im6.q16" "$@"; }
+compare() { "$IM/compare-im6.q16" "$@"; }
+
+WORK=$(mktemp -d)
+PID=
+trap '[ -n "$PID" ] && kill "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start ARGS...: the game in a window, at 0,0 so that nothing is cropped.
+start() {
+  "$BIN" --window "$@" >"$WORK/out" 2>&1 &
+  PID=$!
+  WID=$(timeout 10 xdotool search --sync --name '^GRONAK') || fail "no window came up ($*)"
+  WID=${WID%%$'\n'*}
+  xdotool windowmove --sync "$WID" 0 0
+}
+keys() { xdotool key --window "$WID" --delay 60 "$@"; }
+# close: WM_DELETE_WINDOW, and the program is gone within a second, status 0.
+close() {
+  "$WM_CLOSE" "$WID" || fail "wm_close"
+  for _ in $(seq 20); do kill -0 "$PID" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$PID" 2>/dev/null && fail "still running a second after the close"
+  wait "$PID"
+  local s=$?
+  PID=
+  [ $s -eq 0 ] || fail "status $s after the close: $(cat "$WORK/out")"
+}
+# lcd_matches EXPECTED.png SCALE LEFT TOP: the window's LCD area, at that
+# place and scale, is EXPECTED scaled up; around it, the case colour.
+lcd_matches() {
+  local expected=$1 scale=$2 left=$3 top=$4 w=$((128 * $2)) h=$((64 * $2))
+  sleep 0.3
+  import -window root "$WORK/root.png"
+  convert "$WORK/root.png" -crop "${w}x${h}+${left}+${top}" +repage -sample "$((100 / scale))%" \
+    -define png:color-type=2 "$WORK/lcd.png"
+  convert "$expected" -define png:color-type=2 "$WORK/expected.png"
+  local differ
+  differ=$(compare -metric AE "$WORK/lcd.png" "$WORK/expected.png" null: 2>&1)
+  [ "$differ" = 0 ] || fail "the window's LCD at ${scale}x differs from the screenshot in $differ pixels"
+  # The area really is scale x scale squares: scaled back up, it is the crop.
+  convert "$WORK/lcd.png" -sample "${w}x${h}!" "$WORK/up.png"
+  convert "$WORK/root.png" -crop "${w}x${h}+${left}+${top}" +repage "$WORK/crop.png"
+  differ=$(compare -metric AE "$WORK/up.png" "$WORK/crop.png" null: 2>&1)
+  [ "$differ" = 0 ] || fail "the LCD at ${scale}x is not made of ${scale}x${scale} squares ($differ pixels)"
+  if [ "$left" -gt 0 ]; then
+    local pixel
+    pixel=$(convert "$WORK/root.png" -format '%[hex:u.p{'$((left - 1))','$top'}]' info:)
+    [ "$pixel" = 1B1D1C ] || fail "left of the LCD is #$pixel, not the case colour"
+    pixel=$(convert "$WORK/root.png" -format '%[hex:u.p{'$((left + w))','$((top + h - 1))'}]' info:)
+    [ "$pixel" = 1B1D1C ] || fail "right of the LCD is #$pixel, not the case colour"
+  fi
+}
+
+# 1. A game into a bout and onto the panic screen, recorded; the keys go
+#    to the window as a desktop sends them.
+start --record "$WORK/game.rec" --seed 7 --speed 25
+sleep 2                  # the intro, 1.2 s at this speed, ends on a key
+keys x Down Up Down Up Return
+sleep 0.3
+keys Return              # the level screen's key: the bout begins
+sleep 0.2
+keys Left Right Escape   # a step back and forth, then to the menu
+sleep 0.3
+keys Return              # "Retour au jeu"
+sleep 0.3
+keys Return              # its level screen
+sleep 0.2
+keys F6                  # the panic screen
+sleep 0.3
+"$BIN" --replay "$WORK/game.rec" --headless --screenshot "$WORK/panic.png" >"$WORK/trace" ||
+  fail "the recording does not play back: $(cat "$WORK/trace" | tail -3)"
+grep -q "Ans" "$WORK/trace" || fail "the game never showed the panic screen"
+grep -q "Retour au jeu" "$WORK/trace" || fail "Esc never took the bout back to the menu"
+for code in 72 80 75 77 28 1 64; do
+  grep -q "code $code\$" "$WORK/trace" || fail "key code $code never reached the game"
+done
+lcd_matches "$WORK/panic.png" 4 0 0
+close
+
+# 2. The same recording played back in the window: it ends on the panic
+#    screen and waits; a resize to 700 x 400 draws it at 5 x, centred.
+start --replay "$WORK/game.rec" --speed 25
+sleep 3
+lcd_matches "$WORK/panic.png" 4 0 0
+xdotool windowsize --sync "$WID" 700 400
+lcd_matches "$WORK/panic.png" 5 30 40
+close
+echo "window: ok"

@@ -1,0 +1,162 @@
+// Gamepads in the window, through SDL's virtual joystick under the dummy
+// video driver: each button of the table gives its key, the left stick gives
+// arrows, and pads plugged in before or during the game both play.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "console/gamepad.h"
+#include "console/keymap.h"
+#include "console/window/window.h"
+
+namespace {
+
+namespace kc = console::keycode;
+using console::Key;
+using console::window::Window;
+
+class Gamepad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  }
+  void TearDown() override {
+    if (stick) SDL_JoystickClose(stick);
+    window.reset();
+  }
+  void open() {
+    std::string error;
+    window = Window::open({}, error);
+    ASSERT_TRUE(window) << error;
+  }
+  // Plugs in a virtual pad laid out as SDL's game controllers are.
+  void plug_in() {
+    if (!SDL_WasInit(SDL_INIT_JOYSTICK)) {
+      ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    }
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "test pad";
+    device = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    stick = SDL_JoystickOpen(device);
+    ASSERT_TRUE(stick) << SDL_GetError();
+  }
+  void unplug() {
+    SDL_JoystickClose(stick);
+    stick = nullptr;
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
+  }
+  // The keys the window has now, after letting it look at the pads.
+  std::vector<Key> keys() {
+    std::vector<Key> out;
+    for (int look = 0; look < 3; ++look)
+      while (window->key_waiting()) out.push_back(window->read_key());
+    return out;
+  }
+  void press(SDL_GameControllerButton b) {
+    SDL_JoystickSetVirtualButton(stick, b, SDL_PRESSED);
+    window->key_waiting();
+    SDL_JoystickSetVirtualButton(stick, b, SDL_RELEASED);
+  }
+  void tilt(SDL_GameControllerAxis axis, int value) {
+    SDL_JoystickSetVirtualAxis(stick, axis, static_cast<Sint16>(value));
+  }
+
+  std::unique_ptr<Window> window;
+  SDL_Joystick* stick = nullptr;
+  int device = -1;
+};
+
+bool same(const std::vector<Key>& a, const std::vector<Key>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].code != b[i].code || a[i].extended != b[i].extended) return false;
+  return true;
+}
+
+std::string shown(const std::vector<Key>& keys) {
+  std::string out;
+  for (const Key& k : keys) out += (k.extended ? "0," : "") + std::to_string(k.code) + " ";
+  return out;
+}
+
+TEST_F(Gamepad, EveryButtonOfTheTableGivesItsCalculatorKey) {
+  open();
+  plug_in();
+  keys();  // the pad is announced and opened
+  struct Case {
+    SDL_GameControllerButton button;
+    Key key;
+  } cases[] = {
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, {kc::up, true}},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, {kc::down, true}},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, {kc::left, true}}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {kc::right, true}},
+      {SDL_CONTROLLER_BUTTON_A, {kc::ctrl, false}},        {SDL_CONTROLLER_BUTTON_B, {kc::optn, false}},
+      {SDL_CONTROLLER_BUTTON_X, {kc::vars, false}},        {SDL_CONTROLLER_BUTTON_Y, {kc::caret, false}},
+      {SDL_CONTROLLER_BUTTON_START, {kc::exe, false}},     {SDL_CONTROLLER_BUTTON_BACK, {kc::esc, false}},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {kc::f6, false}},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, {kc::f6, false}},
+      {SDL_CONTROLLER_BUTTON_GUIDE, {}},  // no key of the game: nothing
+      {SDL_CONTROLLER_BUTTON_LEFTSTICK, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GameControllerGetStringForButton(c.button));
+    press(c.button);
+    const std::vector<Key> want = c.key.code ? std::vector<Key>{c.key} : std::vector<Key>{};
+    const std::vector<Key> got = keys();
+    EXPECT_TRUE(same(got, want)) << shown(got);
+  }
+  // The table --help prints is the one the window uses.
+  for (const console::gamepad::Button& b : console::gamepad::buttons())
+    EXPECT_NE(SDL_GameControllerGetButtonFromString(b.sdl_name), SDL_CONTROLLER_BUTTON_INVALID) << b.sdl_name;
+}
+
+TEST_F(Gamepad, TheLeftStickGivesOneArrowEachTimeItIsPushedOut) {
+  open();
+  plug_in();
+  keys();
+  struct Case {
+    SDL_GameControllerAxis axis;
+    int value;
+    std::vector<Key> keys;
+  } cases[] = {
+      {SDL_CONTROLLER_AXIS_LEFTX, -30000, {{kc::left, true}}},
+      {SDL_CONTROLLER_AXIS_LEFTX, -32768, {}},  // still out: no second arrow
+      {SDL_CONTROLLER_AXIS_LEFTX, -12000, {}},  // half-way back: still held
+      {SDL_CONTROLLER_AXIS_LEFTX, 0, {}},
+      {SDL_CONTROLLER_AXIS_LEFTX, 10000, {}},   // a nudge is no push
+      {SDL_CONTROLLER_AXIS_LEFTX, 32767, {{kc::right, true}}},
+      {SDL_CONTROLLER_AXIS_LEFTX, 0, {}},
+      {SDL_CONTROLLER_AXIS_LEFTY, -20000, {{kc::up, true}}},
+      {SDL_CONTROLLER_AXIS_LEFTY, 20000, {{kc::down, true}}},
+      {SDL_CONTROLLER_AXIS_RIGHTX, 30000, {}},  // the right stick plays no part
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(SDL_GameControllerGetStringForAxis(c.axis)) + " " + std::to_string(c.value));
+    tilt(c.axis, c.value);
+    const std::vector<Key> got = keys();
+    EXPECT_TRUE(same(got, c.keys)) << shown(got);
+  }
+}
+
+TEST_F(Gamepad, PadsPluggedInBeforeAndDuringTheGameBothPlay) {
+  plug_in();  // before the window opens
+  open();
+  keys();
+  press(SDL_CONTROLLER_BUTTON_START);
+  EXPECT_TRUE(same(keys(), {{kc::exe, false}}));
+  unplug();
+  keys();
+  plug_in();  // while it is open
+  keys();
+  press(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_TRUE(same(keys(), {{kc::ctrl, false}}));
+}
+
+}  // namespace
