@@ -39,6 +39,12 @@ export function launch() {
   return chromium.launch({ executablePath: chromiumPath });
 }
 
+// A browser with a profile of its own in `dir`, as a player's is: Chromium
+// does not install web apps from an incognito context.
+export function launchWithProfile(dir) {
+  return chromium.launchPersistentContext(dir, { executablePath: chromiumPath });
+}
+
 // A page that fails the test on any console error or uncaught exception, and
 // on any request that leaves the site's folder.
 export async function openPage(browser, url, { context, viewport } = {}) {
