@@ -33,8 +33,10 @@ using console::web::Page;
 // a playback, at 100 % speed.
 constexpr console::Duration key_beat = std::chrono::milliseconds(300);
 
-// The recording the next game plays back, once the page has handed one over.
+// The recording the next game plays back, once the page has handed one over,
+// and its name for the messages.
 std::optional<std::vector<replay::Event>> pending;
+std::string pending_name;
 // The recording of the game in progress.
 std::unique_ptr<replay::Recorder> recorder;
 
@@ -65,6 +67,7 @@ void play_one_game(Page& page, const console::Settings& settings) {
   fight::restore_program_start();
   std::optional<replay::Player> playback;
   replay::Viewer viewer(page);
+  const std::string name = pending_name;
   if (pending) {
     playback.emplace(std::move(*pending));
     pending.reset();
@@ -80,8 +83,9 @@ void play_one_game(Page& page, const console::Settings& settings) {
     shell::main();
   } catch (const console::web::NewGame&) {
   } catch (const replay::Stopped&) {
+    Page::message(name + ": playback stopped (q)");
   } catch (const replay::OutOfSync& e) {
-    Page::message("replay out of sync at line " + std::to_string(e.line));
+    Page::message(name + ": replay out of sync at line " + std::to_string(e.line));
   }
 }
 
@@ -103,7 +107,10 @@ EMSCRIPTEN_KEEPALIVE const char* gronak_play(const char* name, const char* text,
   static std::string error;
   error.clear();
   auto events = replay::parse(std::string_view(text, static_cast<std::size_t>(length)), name, error);
-  if (events) pending = std::move(*events);
+  if (events) {
+    pending = std::move(*events);
+    pending_name = name;
+  }
   return error.c_str();
 }
 
