@@ -6,18 +6,10 @@
 
 #include "console/gamepad.h"
 #include "console/keymap.h"
+#include "shell/numbers.h"
 
 namespace shell {
 namespace {
-
-template <class T>
-bool parse_number(std::string_view text, T low, T high, T& out) {
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return false;
-  out = value;
-  return true;
-}
 
 // An argument as the one-line error quotes it: control bytes (a newline,
 // an escape sequence) as '?', so that nothing typed can break the line or
@@ -49,19 +41,20 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     } else if (arg == "--speed") {
       const char* v = value("a percentage");
       if (!v) return std::nullopt;
-      if (!parse_number<int>(v, 0, 1000, o.speed_percent)) {
-        error = "bad value for --speed: '" + shown(v) + "' (a whole number from 0 to 1000)";
+      const auto speed = parse_speed(v);
+      if (!speed) {
+        error = "bad value for --speed: '" + shown(v) + "' (" + speed_values + ")";
         return std::nullopt;
       }
+      o.speed_percent = *speed;
     } else if (arg == "--seed") {
       const char* v = value("a number");
       if (!v) return std::nullopt;
-      std::uint32_t s = 0;
-      if (!parse_number<std::uint32_t>(v, 0, UINT32_MAX, s)) {
-        error = "bad value for --seed: '" + shown(v) + "' (a whole number from 0 to 4294967295)";
+      o.seed = parse_seed(v);
+      if (!o.seed) {
+        error = "bad value for --seed: '" + shown(v) + "' (" + seed_values + ")";
         return std::nullopt;
       }
-      o.seed = s;
     } else if (arg == "--record") {
       const char* v = value("a file name");
       if (!v) return std::nullopt;
@@ -81,10 +74,12 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     } else if (arg == "--screenshot-scale") {
       const char* v = value("a scale");
       if (!v) return std::nullopt;
-      if (!parse_number<int>(v, 1, 16, o.screenshot_scale)) {
+      const auto scale = parse_number<int>(v, 1, 16);
+      if (!scale) {
         error = "bad value for --screenshot-scale: '" + shown(v) + "' (a whole number from 1 to 16)";
         return std::nullopt;
       }
+      o.screenshot_scale = *scale;
     } else if (arg == "--window") {
       o.window = true;
     } else {
