@@ -83,7 +83,7 @@ const controlKeys = { Backspace: 8, Delete: 127 };
 
 document.addEventListener('keydown', (event) => {
   if (event.ctrlKey || event.metaKey || event.altKey) return;  // the browser's shortcuts
-  if (event.target instanceof HTMLInputElement) return;
+  if (event.target === $('link')) return;  // the link field takes its own keys
   let value;
   const name = namedKeys[event.key];
   if (name) value = keyValues.get(name);
@@ -111,8 +111,8 @@ function recording() {
 
 // Hands a recording to the game; its parser's message, or '' when it plays.
 function play(name, bytes) {
-  const namePtr = game._malloc(encoder.encode(name).length + 1);
   const nameBytes = encoder.encode(name);
+  const namePtr = game._malloc(nameBytes.length + 1);
   game.HEAPU8.set(nameBytes, namePtr);
   game.HEAPU8[namePtr + nameBytes.length] = 0;
   const textPtr = game._malloc(bytes.length + 1);
@@ -167,6 +167,7 @@ $('download').addEventListener('click', (event) => {
 $('play-file').addEventListener('change', async (event) => {
   const file = event.target.files[0];
   event.target.value = '';
+  event.target.blur();  // the keys go back to the game
   if (file && game) playAndRestart(file.name, new Uint8Array(await file.arrayBuffer()));
 });
 
