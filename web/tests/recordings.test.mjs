@@ -39,6 +39,24 @@ test('a downloaded recording plays back natively to the page\'s screen; a damage
   await download.saveAs(file);
   assert.match(readFileSync(file, 'utf8'), /^gronak-replay 1\n(.*\n)*idle \d+\n/);
   assert.deepEqual(nativeLastScreen(file), shown);
+  // And pixel for pixel: the native game's screenshot of its last screen
+  // against the page's canvas.
+  execFileSync(nativeBinary, ['--replay', file, '--headless', '--screenshot', path.join(dir, 'played.png')], { stdio: 'ignore' });
+  const png = readFileSync(path.join(dir, 'played.png')).toString('base64');
+  const differing = await page.evaluate(async (data) => {
+    const picture = new Image();
+    picture.src = `data:image/png;base64,${data}`;
+    await picture.decode();
+    const lcd = document.getElementById('lcd');
+    const native = new OffscreenCanvas(lcd.width, lcd.height).getContext('2d');
+    native.drawImage(picture, 0, 0);
+    const a = native.getImageData(0, 0, lcd.width, lcd.height).data;
+    const b = lcd.getContext('2d').getImageData(0, 0, lcd.width, lcd.height).data;
+    let count = 0;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) ++count;
+    return count;
+  }, png);
+  assert.equal(differing, 0, 'the canvas and the native screenshot differ');
 
   // A key code out of range on line 3: the native game's message, word for word.
   const lines = readFileSync(file, 'utf8').split('\n');
