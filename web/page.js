@@ -212,17 +212,20 @@ $('show-text').addEventListener('click', (event) => {
 // ----------------------------------------------------------------- layout
 // The largest whole number of device pixels per LCD pixel that leaves room
 // for the keypad, so that every LCD pixel is the same square on the screen.
+const sideways = matchMedia('(orientation: landscape) and (max-height: 520px)');
 function fit() {
   const ratio = devicePixelRatio || 1;
-  const room = document.documentElement.clientWidth - 32;
-  const keypadHeight = $('keypad').offsetHeight + document.querySelector('.tools').offsetHeight;
-  const height = innerHeight - keypadHeight - 120;
+  const keypad = $('keypad'), tools = document.querySelector('.tools');
+  // Beside the keypad on a phone on its side, above it everywhere else.
+  const room = document.documentElement.clientWidth - 48 - (sideways.matches ? keypad.offsetWidth + 20 : 0);
+  const height = innerHeight - tools.offsetHeight - (sideways.matches ? 90 : keypad.offsetHeight + 120);
   const scale = Math.max(1, Math.floor(Math.min(room * ratio / 128, Math.max(height, 64) * ratio / 64)));
   canvas.style.width = `${(128 * scale) / ratio}px`;
   canvas.style.height = `${(64 * scale) / ratio}px`;
   document.documentElement.style.setProperty('--lcd-width', `${(128 * scale) / ratio}px`);
 }
 addEventListener('resize', fit);
+sideways.addEventListener('change', fit);
 fit();
 
 // ------------------------------------------------------------------ start

@@ -1,5 +1,5 @@
 // Takes the README's screenshots of the page: docs/page-desktop.png
-// (1280 x 800) and docs/page-phone.png (360 x 640 at 2 device pixels a CSS
+// (1280 x 800) and docs/page-phone.png (360 x 640 at 3 device pixels a CSS
 // pixel), both on the same seeded bout.
 //
 //   node web/screenshots.mjs        (after make web)
@@ -10,7 +10,7 @@ import { serveSite, launch, openPage, toMenu, waitRows } from './tests/support.m
 const docs = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../docs');
 const shots = [
   ['page-desktop.png', { viewport: { width: 1280, height: 800 } }],
-  ['page-phone.png', { viewport: { width: 360, height: 640 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true }],
+  ['page-phone.png', { viewport: { width: 360, height: 640 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }],
 ];
 
 const site = await serveSite();
