@@ -22,3 +22,14 @@ done
 echo
 echo "== The real binary in a pseudo-terminal: first frame, menu wait, level-1 bout, peak RSS"
 python3 "$here/measure_binary.py" "$build/gronak" "$seconds"
+
+echo
+echo "== The LCD image of one display (what the window and the page draw)"
+"$build/bench/gronak_render_lcd_bench" --benchmark_min_time=1
+
+if [ -x "$build/bench/gronak_window_probe" ]; then
+  echo
+  echo "== The window under Xvfb (X11): first frame, menu wait, level-1 bout, peak RSS, ${seconds} s each"
+  xvfb-run -a -s '-screen 0 1024x768x24' \
+    python3 "$here/measure_window.py" "$build/gronak" "$build/bench/gronak_window_probe" "$seconds"
+fi

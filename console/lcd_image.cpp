@@ -17,9 +17,16 @@ void draw_text(const Screen& text, LcdImage& image) {
     }
 }
 
+// A byte of the frame buffer at a time: eight pixels of one row, leftmost in
+// the most significant bit (see console/lcd.h for where each byte lies).
 void draw_bitmap(const Lcd& lcd, LcdImage& image) {
-  for (int y = 0; y < lcd_height; ++y)
-    for (int x = 0; x < lcd_width; ++x) image.pixels[y * lcd_width + x] = lcd.pixel(x, y) ? 1 : 0;
+  const auto& bytes = lcd.bytes();
+  for (int strip = 0; strip < lcd_width / 8; ++strip)
+    for (int y = 0; y < lcd_height; ++y) {
+      const unsigned char bits = bytes[lcd_byte_index(strip * 8, y)];
+      std::uint8_t* out = &image.pixels[y * lcd_width + strip * 8];
+      for (int bit = 0; bit < 8; ++bit) out[bit] = (bits >> (7 - bit)) & 1;
+    }
 }
 
 }  // namespace

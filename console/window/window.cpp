@@ -56,7 +56,7 @@ struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  Display shown;
+  LcdImage shown_image;
   bool has_shown = false;
   std::deque<Key> keys;
   bool closed = false;
@@ -98,8 +98,8 @@ struct Window::Impl {
 
   // Draws the display into the back buffer: the case colour all round, the
   // LCD in the middle at a whole scale.
-  void draw(const Display& display) {
-    const LcdImage image = render_lcd(display);
+  void draw(const Display& display) { draw(render_lcd(display)); }
+  void draw(const LcdImage& image) {
     std::array<std::uint32_t, lcd_width * lcd_height> pixels;
     for (std::size_t i = 0; i < pixels.size(); ++i)
       pixels[i] = argb(image.pixels[i] ? lcd_dark_rgb : lcd_light_rgb);
@@ -109,16 +109,21 @@ struct Window::Impl {
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
   }
 
+  // Most frames of a bout repeat the one before: those cost one render_lcd.
   void show(const Display& display) {
-    shown = display;
+    const LcdImage image = render_lcd(display);
+    if (has_shown && image == shown_image) return;
+    shown_image = image;
     has_shown = true;
-    draw(display);
+    paint();
+  }
+
+  void paint() {
+    draw(shown_image);
     SDL_RenderPresent(renderer);
   }
 
-  void redraw() {
-    if (has_shown) show(shown);
-  }
+  void redraw() { paint(); }
 
   void set_title(const std::string& t) {
     title = t;
@@ -127,7 +132,7 @@ struct Window::Impl {
 
   // F12: the LCD at the chosen scale, to the first free gronak-NNNN.png.
   void screenshot() {
-    const LcdImage image = render_lcd(shown);
+    const LcdImage& image = shown_image;
     std::string error;
     for (int n = first_shot; n <= last_shot; ++n) {
       char name[32];
@@ -293,8 +298,7 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
     return nullptr;
   }
   // The glass before the game's first frame, not whatever was there.
-  impl->show(Display{});
-  impl->has_shown = false;
+  impl->paint();
   return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
 
