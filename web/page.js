@@ -8,6 +8,7 @@ const context = canvas.getContext('2d', { alpha: false });
 const image = context.createImageData(128, 64);
 const pixels = new Uint32Array(image.data.buffer);
 let ink = 0xff000000, glass = 0xffffffff;
+let firstFrame = 0;  // when the first picture reached the canvas, for the bench
 
 // ------------------------------------------------------------------ keys
 // The game waits on a promise that the next key resolves: no timer runs while
@@ -72,7 +73,6 @@ const page = {
     });
   },
 };
-let firstFrame = 0;
 
 // The computer's keys, as the terminal reads them.
 const namedKeys = {
