@@ -59,7 +59,7 @@ WEB_ENV := NODE_PATH=$(patsubst %/acorn/package.json,%,$(shell dpkg -L node-acor
 # Its icons are the package's, drawn by the native build's gronak_icons.
 web: build
 	@./$(BUILD)/gronak_icons $(WEB_BUILD)/icons
-	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DGRONAK_WEB_ICONS=$(abspath $(WEB_BUILD)/icons) >/dev/null
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DGRONAK_WERROR=$(WERROR) -DGRONAK_WEB_ICONS=$(abspath $(WEB_BUILD)/icons) >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 serve: web
