@@ -32,7 +32,7 @@ test-asan: deps
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(WEB_BUILD) $(FUZZ_BUILD)
 
 # Performance figures (not part of `make test`).
 bench: deps
