@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { serveSite, launch, openPage, rows, waitRows, toMenu, pictureLine, nativeLastScreen } from './support.mjs';
+import { serveSite, launch, openPage, rows, waitRows, toMenu, pictureLine, nativeLastScreen, recordScreens } from './support.mjs';
 
 let site, browser;
 before(async () => { site = await serveSite(); browser = await launch(); });
@@ -94,10 +94,11 @@ test('the keypad plays as the keys do, by touch on a phone', async () => {
   await key('EXE').tap();
   const fight = await waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the fight');
   await key('RIGHT').tap();
-  const stepped = await waitRows(page, (r) => fighterColumn(r) === fighterColumn(fight) + 1, 'a step right');
+  await waitRows(page, (r) => fighterColumn(r) === fighterColumn(fight) + 1, 'a step right');
+  await recordScreens(page);
   await key('OPTN').tap();
-  // The punch: mon_perso's arm reaches out on row 5.
-  await waitRows(page, (r) => r[4] !== stepped[4], 'the punch');
+  // The punch: mon_perso's fist beside his head, for as long as the strike's pause.
+  await page.waitForFunction(() => window.screens.some((s) => s.split('\n')[3].includes('O_')));
   await key('ESC').tap();
   await waitRows(page, (r) => r[2] === '* \u2588 Retour au jeu   X', 'the menu, the game kept');
   assert.deepEqual(page.problems, []);
@@ -147,11 +148,8 @@ test('?seed= gives the fight the native game plays with --seed after the same ke
   for (const seed of [1, 2]) {
     const page = await openPage(browser, `${site.url}?seed=${seed}&speed=50`);
     await waitRows(page, (r) => r[0] === pictureLine, 'the intro');
+    await recordScreens(page);
     await page.evaluate(({ steps, headButts }) => {
-      // Every screen the page shows, however briefly.
-      const text = document.getElementById('lcd-text');
-      window.screens = [];
-      new MutationObserver(() => window.screens.push(text.textContent)).observe(text, { childList: true, characterData: true, subtree: true });
       const type = (key) => document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
       for (const k of ['Enter', 'Enter', 'Enter']) type(k);
       for (let i = 0; i < steps; ++i) type('ArrowRight');

@@ -82,6 +82,17 @@ export async function waitRows(page, test, what, timeout = 10000) {
 
 export const pictureLine = 'QEV studios logo';
 
+// Keeps every text screen the page shows from now on, however briefly, in
+// window.screens (a strike's pose may last a single tick).
+export function recordScreens(page) {
+  return page.evaluate(() => {
+    const text = document.getElementById('lcd-text');
+    window.screens = [];
+    new MutationObserver(() => window.screens.push(text.textContent))
+      .observe(text, { childList: true, characterData: true, subtree: true });
+  });
+}
+
 // From the intro to the main menu: the logo, then a key. The intro cannot
 // be skipped: a key typed during it is read after it.
 export async function toMenu(page) {
