@@ -54,7 +54,8 @@ export async function openPage(browser, url, { context, viewport } = {}) {
   page.on('console', (m) => { if (m.type() === 'error') page.problems.push(`console: ${m.text()}`); });
   page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
   const site = new URL(url);
-  page.on('request', (r) => {
+  // On the context, so that the service worker's own requests count too.
+  ctx.on('request', (r) => {
     const u = new URL(r.url());
     if (u.protocol === 'blob:' || u.protocol === 'data:') return;
     if (u.origin !== site.origin || !u.pathname.startsWith(site.pathname)) page.problems.push(`request: ${r.url()}`);
