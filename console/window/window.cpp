@@ -65,6 +65,7 @@ struct Window::Impl {
   std::string title = title_text;
 
   bool pads_up = false;
+  Clock::time_point last_pad_update;
   std::map<SDL_JoystickID, SDL_GameController*> pads;
   std::array<std::optional<Key>, SDL_CONTROLLER_BUTTON_MAX> button_keys{};
   struct StickAxis {
@@ -256,7 +257,13 @@ struct Window::Impl {
     }
     SDL_Event e;
     if (wait > 0 ? SDL_WaitEventTimeout(&e, wait) : SDL_PollEvent(&e)) handle(e);
-    if (pads_up) SDL_GameControllerUpdate();  // reads the pads, notices pads plugged in or out
+    // Reads the pads and notices pads plugged in or out; with none plugged
+    // in, only every hotplug_poll_ms, however often the game polls.
+    const auto now = Clock::now();
+    if (pads_up && (!pads.empty() || now - last_pad_update >= milliseconds(hotplug_poll_ms))) {
+      last_pad_update = now;
+      SDL_GameControllerUpdate();
+    }
     while (SDL_PollEvent(&e)) handle(e);
     if (title_until && Clock::now() >= *title_until) {
       title_until.reset();
