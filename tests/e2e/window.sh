@@ -59,14 +59,17 @@ close() {
 # lcd_matches EXPECTED.png SCALE LEFT TOP: the window's LCD area, at that
 # place and scale, is EXPECTED scaled up; around it, the case colour.
 lcd_matches() {
-  local expected=$1 scale=$2 left=$3 top=$4 w=$((128 * $2)) h=$((64 * $2))
-  sleep 0.3
-  import -window root "$WORK/root.png"
-  convert "$WORK/root.png" -crop "${w}x${h}+${left}+${top}" +repage -sample "$((100 / scale))%" \
-    -define png:color-type=2 "$WORK/lcd.png"
+  local expected=$1 scale=$2 left=$3 top=$4 w=$((128 * $2)) h=$((64 * $2)) differ
   convert "$expected" -define png:color-type=2 "$WORK/expected.png"
-  local differ
-  differ=$(compare -metric AE "$WORK/lcd.png" "$WORK/expected.png" null: 2>&1)
+  # A loaded machine may take a moment to draw: look again for up to 10 s.
+  for _ in $(seq 20); do
+    sleep 0.5
+    import -window root "$WORK/root.png"
+    convert "$WORK/root.png" -crop "${w}x${h}+${left}+${top}" +repage -sample "$((100 / scale))%" \
+      -define png:color-type=2 "$WORK/lcd.png"
+    differ=$(compare -metric AE "$WORK/lcd.png" "$WORK/expected.png" null: 2>&1)
+    [ "$differ" = 0 ] && break
+  done
   [ "$differ" = 0 ] || fail "the window's LCD at ${scale}x differs from the screenshot in $differ pixels"
   # The area really is scale x scale squares: scaled back up, it is the crop.
   convert "$WORK/lcd.png" -sample "${w}x${h}!" "$WORK/up.png"
