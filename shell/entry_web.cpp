@@ -19,11 +19,6 @@
 #include "shell/page_params.h"
 #include "shell/shell.h"
 
-EM_JS(int, js_query, (char* buffer, int size), {
-  stringToUTF8(location.search, buffer, size);
-  return 0;
-});
-
 namespace {
 
 namespace replay = console::replay;
@@ -55,10 +50,8 @@ class PlaybackThenLive : public console::Input {
 };
 
 shell::PageParams read_params() {
-  char query[4096];
-  js_query(query, sizeof query);
   std::string error;
-  const shell::PageParams params = shell::parse_page_params(query, error);
+  const shell::PageParams params = shell::parse_page_params(Page::query(), error);
   if (!error.empty()) Page::message(error);
   return params;
 }

@@ -171,6 +171,9 @@ $('play-file').addEventListener('change', async (event) => {
   if (file && game) playAndRestart(file.name, new Uint8Array(await file.arrayBuffer()));
 });
 
+// An empty touch listener lets mobile browsers show a pressed key (:active).
+document.addEventListener('touchstart', () => {}, { passive: true });
+
 const glassBox = $('glass');
 glassBox.addEventListener('dragover', (event) => { event.preventDefault(); glassBox.classList.add('drop'); });
 glassBox.addEventListener('dragleave', () => glassBox.classList.remove('drop'));

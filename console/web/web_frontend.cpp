@@ -22,6 +22,8 @@ EM_ASYNC_JS(int, js_next_key, (), { return await Module.page.nextKey(); });
 EM_ASYNC_JS(int, js_sleep, (double ms), { return await Module.page.sleep(ms); });
 EM_JS(double, js_now_ms, (), { return performance.now(); });
 EM_JS(double, js_calendar_seconds, (), { return Date.now() / 1000; });
+EM_JS(int, js_query_length, (), { return lengthBytesUTF8(location.search); });
+EM_JS(void, js_query, (char* buffer, int size), { stringToUTF8(location.search, buffer, size); });
 
 namespace console::web {
 namespace {
@@ -121,5 +123,12 @@ Duration Page::now() {
 std::int64_t Page::calendar_seconds() { return static_cast<std::int64_t>(js_calendar_seconds()); }
 
 void Page::message(const std::string& line) { js_message(line.c_str()); }
+
+std::string Page::query() {
+  std::string text(static_cast<std::size_t>(js_query_length()) + 1, '\0');
+  js_query(text.data(), static_cast<int>(text.size()));
+  text.pop_back();
+  return text;
+}
 
 }  // namespace console::web

@@ -37,6 +37,8 @@ class Page : public Frontend {
 
   // A line for the page's message area (empty clears it).
   static void message(const std::string& line);
+  // The query of the page's URL ("?seed=5"), for its parameters.
+  static std::string query();
 
  private:
   LcdImage shown_{};

@@ -29,6 +29,7 @@ export function serveSite(dir = siteDir) {
       }
     };
     server.stdout.on('data', listen);
+    process.on('exit', () => server.kill());  // even when a test dies early
     server.stderr.resume();
     server.on('error', reject);
     server.on('exit', (code) => reject(new Error(`http.server ended (${code}): ${said}`)));
