@@ -79,12 +79,16 @@ test('the intro shows the logo, a key opens the menu, and the keyboard plays the
 });
 
 test('the keypad plays as the keys do, by touch on a phone', async () => {
-  const context = await browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+  const context = await browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
   const page = await openPage(browser, `${site.url}?speed=20`, { context });
   const key = (name) => page.locator(`#keypad [data-key="${name}"]`);
+  const body = await page.locator('.calculator').boundingBox();
+  assert.ok(body.x >= 0 && body.x + body.width <= 360, 'the calculator fits the phone');
   for (const name of ['LEFT', 'RIGHT', 'UP', 'DOWN', 'EXE', 'ESC', 'CTRL', 'OPTN', 'VARS', 'CARET', 'F6']) {
     const box = await key(name).boundingBox();
-    assert.ok(box.x >= 0 && box.x + box.width <= 360 && box.width >= 44 && box.height >= 44, `${name} fits a thumb on the phone: ${JSON.stringify(box)}`);
+    const edge = 6;  // the case shows around every key
+    assert.ok(box.x >= body.x + edge && box.x + box.width <= body.x + body.width - edge && box.width >= 44 && box.height >= 44,
+      `${name} is on the calculator and fits a thumb: ${JSON.stringify(box)}`);
   }
   await waitRows(page, (r) => r[0] === pictureLine, 'the intro');
   await key('EXE').tap();
