@@ -25,6 +25,7 @@ std::string shown(std::string_view arg) {
 
 std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
   Options o;
+  bool scale_given = false;  // --screenshot-scale, which only screenshots read
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     auto value = [&](const char* what) -> const char* {
@@ -80,6 +81,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
         return std::nullopt;
       }
       o.screenshot_scale = *scale;
+      scale_given = true;
     } else if (arg == "--window") {
       o.window = true;
     } else {
@@ -109,6 +111,10 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
   }
   if (o.window && o.headless) {
     error = "--window and --headless cannot be used together";
+    return std::nullopt;
+  }
+  if (scale_given && o.screenshot_file.empty() && !o.window) {
+    error = "--screenshot-scale only applies to --screenshot FILE and --window";
     return std::nullopt;
   }
   return o;

@@ -39,9 +39,10 @@ TEST(Options, GoodValuesAreTaken) {
   EXPECT_EQ(shot->screenshot_file, "s.png");
   EXPECT_EQ(shot->screenshot_scale, 16);
   EXPECT_TRUE(shot->force);
-  const auto window = parse({"--window", "--replay", "g.rec", "--speed", "50"}, error);
+  const auto window = parse({"--window", "--replay", "g.rec", "--speed", "50", "--screenshot-scale", "3"}, error);
   ASSERT_TRUE(window) << error;
   EXPECT_TRUE(window->window);
+  EXPECT_EQ(window->screenshot_scale, 3);
 }
 
 TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
@@ -66,6 +67,8 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--replay", "a", "--headless", "--screenshot"}, "--screenshot needs"},
       {{"--screenshot-scale", "0"}, "bad value for --screenshot-scale"},
       {{"--screenshot-scale", "17"}, "bad value for --screenshot-scale"},
+      {{"--screenshot-scale", "2"}, "--screenshot-scale only applies"},
+      {{"--replay", "a", "--screenshot-scale", "2"}, "--screenshot-scale only applies"},
       {{"--window", "--replay", "a", "--headless"}, "--window and --headless"},
   };
   for (const Case& c : cases) {

@@ -31,6 +31,9 @@ constexpr milliseconds title_notice = milliseconds(3000);
 // thousand times a second.
 constexpr int pad_poll_ms = 8;
 constexpr int hotplug_poll_ms = 500;
+// An arrow held on a pad repeats, as a held key does on a keyboard.
+constexpr milliseconds repeat_delay = milliseconds(400);
+constexpr milliseconds repeat_interval = milliseconds(100);
 // The first number tried for F12's files, and the last.
 constexpr int first_shot = 1, last_shot = 9999;
 
@@ -76,6 +79,28 @@ struct Window::Impl {
   std::vector<StickAxis> stick_axes;
   // Per pad and stick direction: pushed past the threshold.
   std::map<std::pair<SDL_JoystickID, int>, bool> stick_held;
+  // Arrows held down, by pad and source (a button, or stick_source + a
+  // direction of the stick), with the time of their next repeat.
+  static constexpr int stick_source = 1000;
+  struct Held {
+    Key key;
+    Clock::time_point next;
+  };
+  std::map<std::pair<SDL_JoystickID, int>, Held> held_arrows;
+
+  void press_pad(SDL_JoystickID pad, int source, Key key) {
+    keys.push_back(key);
+    if (key.extended) held_arrows[{pad, source}] = {key, Clock::now() + repeat_delay};
+  }
+  void release_pad(SDL_JoystickID pad, int source) { held_arrows.erase({pad, source}); }
+  void repeat_arrows() {
+    const auto now = Clock::now();
+    for (auto& [source, held] : held_arrows)
+      if (held.next <= now) {
+        keys.push_back(held.key);
+        held.next = now + repeat_interval;
+      }
+  }
 
   ~Impl() {
     for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
@@ -180,9 +205,10 @@ struct Window::Impl {
       const int along = value * s.sign;
       if (!held && along >= gamepad::stick_press) {
         held = true;
-        keys.push_back(s.key);
+        press_pad(pad, stick_source + static_cast<int>(i), s.key);
       } else if (held && along < gamepad::stick_release) {
         held = false;
+        release_pad(pad, stick_source + static_cast<int>(i));
       }
     }
   }
@@ -232,10 +258,15 @@ struct Window::Impl {
           SDL_GameControllerClose(it->second);
           pads.erase(it);
         }
+        std::erase_if(held_arrows, [&](const auto& h) { return h.first.first == e.cdevice.which; });
+        std::erase_if(stick_held, [&](const auto& h) { return h.first.first == e.cdevice.which; });
         break;
       case SDL_CONTROLLERBUTTONDOWN:
         if (e.cbutton.button < button_keys.size() && button_keys[e.cbutton.button])
-          keys.push_back(*button_keys[e.cbutton.button]);
+          press_pad(e.cbutton.which, e.cbutton.button, *button_keys[e.cbutton.button]);
+        break;
+      case SDL_CONTROLLERBUTTONUP:
+        release_pad(e.cbutton.which, e.cbutton.button);
         break;
       case SDL_CONTROLLERAXISMOTION:
         on_stick(e.caxis.which, static_cast<SDL_GameControllerAxis>(e.caxis.axis), e.caxis.value);
@@ -265,6 +296,7 @@ struct Window::Impl {
       SDL_GameControllerUpdate();
     }
     while (SDL_PollEvent(&e)) handle(e);
+    repeat_arrows();
     if (title_until && Clock::now() >= *title_until) {
       title_until.reset();
       set_title(title_text);

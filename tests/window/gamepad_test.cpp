@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,14 @@ class Gamepad : public ::testing::Test {
   }
   void tilt(SDL_GameControllerAxis axis, int value) {
     SDL_JoystickSetVirtualAxis(stick, axis, static_cast<Sint16>(value));
+  }
+  void hold(SDL_GameControllerButton b, bool down) {
+    SDL_JoystickSetVirtualButton(stick, b, down ? SDL_PRESSED : SDL_RELEASED);
+    window->key_waiting();
+  }
+  void push_stick(int x) {
+    tilt(SDL_CONTROLLER_AXIS_LEFTX, x);
+    window->key_waiting();
   }
 
   std::unique_ptr<Window> window;
@@ -142,6 +151,43 @@ TEST_F(Gamepad, TheLeftStickGivesOneArrowEachTimeItIsPushedOut) {
     tilt(c.axis, c.value);
     const std::vector<Key> got = keys();
     EXPECT_TRUE(same(got, c.keys)) << shown(got);
+  }
+}
+
+TEST_F(Gamepad, AnArrowHeldDownRepeatsAsAKeyboardsDoesAndNothingElseDoes) {
+  open();
+  plug_in();
+  keys();
+  struct Case {
+    const char* what;
+    std::function<void()> hold, let_go;
+    Key key;
+    bool repeats;
+  };
+  const Case cases[] = {
+      {"D-pad left", [&] { hold(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true); },
+       [&] { hold(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false); }, {kc::left, true}, true},
+      {"stick right", [&] { push_stick(32767); }, [&] { push_stick(0); }, {kc::right, true}, true},
+      {"A", [&] { hold(SDL_CONTROLLER_BUTTON_A, true); }, [&] { hold(SDL_CONTROLLER_BUTTON_A, false); },
+       {kc::ctrl, false}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.hold();
+    // 400 ms before the first repeat, then one every 100 ms.
+    window->sleep(std::chrono::milliseconds(650));
+    c.let_go();
+    const std::vector<Key> got = keys();
+    ASSERT_FALSE(got.empty());
+    for (const Key& k : got) EXPECT_TRUE(same({k}, {c.key})) << shown(got);
+    if (c.repeats) {
+      EXPECT_GE(got.size(), 3u) << shown(got);
+      EXPECT_LE(got.size(), 5u) << shown(got);
+    } else {
+      EXPECT_EQ(got.size(), 1u) << shown(got);
+    }
+    window->sleep(std::chrono::milliseconds(500));
+    EXPECT_TRUE(keys().empty()) << "repeats after it was let go";
   }
 }
 
