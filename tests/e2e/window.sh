@@ -3,7 +3,8 @@
 # game (arrows, Enter, Esc, F6); what the window shows, divided by its scale,
 # is --screenshot of the same screen, at 4 x and after a resize to 5 x; a
 # close sent as a window manager sends it ends the program with status 0, in
-# the game and in a playback. Skipped (77) by a build without the window.
+# the game and in a playback; q stops a playback in the window. Skipped (77)
+# by a build without the window.
 set -u
 BIN=${1:?usage: window.sh path/to/gronak}
 SKIP=77
@@ -119,4 +120,15 @@ lcd_matches "$WORK/panic.png" 4 0 0
 xdotool windowsize --sync "$WID" 700 400
 lcd_matches "$WORK/panic.png" 5 30 40
 close
+
+# 3. q stops a playback in the window at once, in the middle of the intro.
+start --replay "$WORK/game.rec"
+sleep 1
+keys q 2>/dev/null  # the window may be gone before xdotool sends the release
+for _ in $(seq 40); do kill -0 "$PID" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$PID" 2>/dev/null && fail "q did not stop the playback within 2 s"
+wait "$PID"
+status=$?
+PID=
+[ $status -eq 0 ] || fail "status $status after q: $(cat "$WORK/out")"
 echo "window: ok"
