@@ -217,6 +217,19 @@ TEST_F(WindowTest, F12WritesTheLcdToTheFirstFreeNumberAndNamesItInTheTitleForAFe
   fs::remove_all(dir);
 }
 
+// The dummy driver has no window manager to give the window its new size,
+// so what is checked here is the request; the scale that follows is SDL's
+// resize, checked above and under Xvfb.
+TEST_F(WindowTest, F11TogglesFullScreenAndIsNoKeyOfTheGame) {
+  open();
+  for (bool full : {true, false, true}) {
+    push_key(SDLK_F11);
+    EXPECT_FALSE(window->key_waiting()) << "F11 is no key of the game";
+    EXPECT_EQ((SDL_GetWindowFlags(sdl_window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP,
+              full);
+  }
+}
+
 TEST_F(WindowTest, NoDisplayIsOneLineOfReason) {
   ::unsetenv("SDL_VIDEODRIVER");
   const char* display = std::getenv("DISPLAY");
