@@ -24,7 +24,18 @@ esac
 
 # Everything else on a display of our own.
 if [ -z "${GRONAK_UNDER_XVFB:-}" ]; then
-  exec xvfb-run -a -s '-screen 0 1024x768x24' env GRONAK_UNDER_XVFB=1 bash "$0" "$BIN" "$WM_CLOSE"
+  # xvfb-run -a can lose the race for a display number to another one
+  # starting at the same moment: then it says so and the run is tried again.
+  errors=$(mktemp)
+  for _ in 1 2 3; do
+    xvfb-run -a -s '-screen 0 1024x768x24' env GRONAK_UNDER_XVFB=1 bash "$0" "$BIN" "$WM_CLOSE" 2>"$errors"
+    status=$?
+    grep -q "Xvfb failed to start" "$errors" || break
+    sleep 1
+  done
+  cat "$errors" >&2
+  rm -f "$errors"
+  exit $status
 fi
 [ -x "$WM_CLOSE" ] || { echo "FAIL: no $WM_CLOSE" >&2; exit 1; }
 # ImageMagick's own tools: another convert may come first on PATH.
