@@ -21,18 +21,8 @@ function(gronak_node_tool target)
 endfunction()
 
 # The intro's pictures, drawn by the same generator as the native build's.
-file(GLOB QEV_GENERATOR_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/shell/qevmovie/generator/*.cpp)
-add_executable(qev_generator ${QEV_GENERATOR_SOURCES})
-target_include_directories(qev_generator PRIVATE ${PROJECT_SOURCE_DIR})
+include(${PROJECT_SOURCE_DIR}/cmake/QevPictures.cmake)
 gronak_node_tool(qev_generator)
-set(QEV_PICTURES_CPP ${CMAKE_BINARY_DIR}/generated/qev_pictures.cpp)
-add_custom_command(
-  OUTPUT ${QEV_PICTURES_CPP}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND qev_generator ${QEV_PICTURES_CPP}
-  DEPENDS qev_generator
-  COMMENT "Drawing the intro's logo pictures"
-  VERBATIM)
 
 # Exceptions carry a new game (a recording to play) and a playback's end out
 # of the game's waits.
