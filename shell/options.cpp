@@ -123,7 +123,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
 std::string usage() {
   return std::string(
              "Usage: gronak [OPTION]...\n"
-             "GRONAK, a one-on-one fighting game from a pocket calculator, in your terminal.\n"
+             "GRONAK, a one-on-one fighting game from a pocket calculator, in your terminal or a window.\n"
              "\n"
              "Options:\n"
              "  --speed PERCENT   scale every pause of the game (default 100; 0 waits for nothing)\n"
