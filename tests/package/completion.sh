@@ -22,9 +22,9 @@ complete_line() {
     printf "%s\n" "${COMPREPLY[@]}"' completion "$COMPLETION" "$@") | sed '/^$/d' | LC_ALL=C sort
 }
 
-spec=$(bash --norc --noprofile -c 'source "$1" && complete -p gronak' completion "$COMPLETION") ||
+registered=$(bash --norc --noprofile -c 'source "$1" && complete -p gronak' completion "$COMPLETION") ||
   fail "the completion does not load"
-[ "$spec" = "complete -F _gronak gronak" ] || fail "complete -p gronak says '$spec'"
+[ "$registered" = "complete -F _gronak gronak" ] || fail "complete -p gronak says '$registered'"
 
 [ "$(complete_line --re | tr '\n' ' ')" = "--record --replay " ] ||
   fail "gronak --re completes to '$(complete_line --re | tr '\n' ' ')'"
