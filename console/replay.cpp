@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/glyphs.h"
 #include "console/headless.h"
 
 namespace console::replay {
@@ -208,31 +209,12 @@ std::uint32_t Player::seed() {
 
 // ------------------------------------------------------------------ trace
 
-namespace {
-
-// How the trace spells one screen code: printable ASCII as itself, the three
-// signs the game writes by number as their Unicode look-alikes.
-void put_code(std::string& out, unsigned char c) {
-  if (c >= 32 && c <= 126)
-    out += static_cast<char>(c);
-  else if (c == 219)
-    out += "\u2588";
-  else if (c == 192)
-    out += "\u00d7";
-  else if (c == 203)
-    out += "\u221a";
-  else
-    out += '?';
-}
-
-}  // namespace
-
 std::string trace_screen(const Display& display) {
   if (display.showing_bitmap) return "[lcd]\n";
   std::string out;
   for (int y = 1; y <= rows; ++y) {
     out += '|';
-    for (unsigned char c : display.text.row(y)) put_code(out, c);
+    for (unsigned char c : display.text.row(y)) out += glyph_for(c, true);
     out += "|\n";
   }
   return out;

@@ -8,21 +8,6 @@
 namespace console::term {
 namespace {
 
-// Characters the game writes by number, and what a terminal shows for them.
-struct Special {
-  unsigned char code;
-  const char* utf8;
-  const char* ascii;
-};
-constexpr Special specials[] = {
-    {219, "\u2588", "#"},  // the menus' marker, a full block
-    {192, "\u00d7", "x"},  // multiplication sign
-    {203, "\u221a", "v"},  // square-root sign
-    {92, "\\", "\\"},      // backslash
-};
-// Any other code outside printable ASCII: visibly not a blank.
-constexpr const char* unknown_glyph = "?";
-
 struct Border {
   const char *top_left, *top_right, *bottom_left, *bottom_right, *horizontal, *vertical;
 };
@@ -109,13 +94,6 @@ std::string utf8_of(char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
   return out;
-}
-
-std::string glyph_for(unsigned char code, bool utf8) {
-  for (const Special& s : specials)
-    if (s.code == code) return utf8 ? s.utf8 : s.ascii;
-  if (code >= 32 && code <= 126) return std::string(1, static_cast<char>(code));
-  return unknown_glyph;
 }
 
 std::string half_block_at(const Lcd& lcd, int x, int cy) {

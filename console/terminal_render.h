@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/frontend.h"
+#include "console/glyphs.h"
 
 namespace console::term {
 
@@ -25,9 +26,8 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
-// The glyph, as UTF-8 (or plain ASCII when `utf8` is false), that shows one
-// calculator character code.
-std::string glyph_for(unsigned char code, bool utf8);
+// The glyph of one calculator character code (console/glyphs.h).
+using console::glyph_for;
 
 // Half block for one cell of the picture: pixels (x, 2 * cy) and
 // (x, 2 * cy + 1). An empty cell is a blank.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "console/glyphs.h"
 #include "console/keymap.h"
 
 // The page's side of each operation lives in web/page.js (the object passed
@@ -46,13 +47,6 @@ constexpr NamedKey named_keys[] = {
     {"CARET", {keycode::caret, false}}, {"F6", {keycode::f6, false}},
 };
 
-// The screen codes shown as something else than themselves.
-struct Glyph {
-  unsigned char code;
-  const char* utf8;
-};
-constexpr Glyph glyphs[] = {{219, "\u2588"}, {192, "\u00d7"}, {203, "\u221a"}};
-
 Key decode(int value) {
   if (value == new_game) throw NewGame{};
   if (value & extended_flag) return {value & 0xff, true};
@@ -65,15 +59,7 @@ Key decode(int value) {
 std::string screen_text(const Screen& screen) {
   std::string out;
   for (int y = 1; y <= rows; ++y) {
-    for (unsigned char c : screen.row(y)) {
-      const char* glyph = nullptr;
-      for (const Glyph& g : glyphs)
-        if (g.code == c) glyph = g.utf8;
-      if (glyph)
-        out += glyph;
-      else
-        out += (c >= 32 && c <= 126) ? static_cast<char>(c) : '?';
-    }
+    for (unsigned char c : screen.row(y)) out += glyph_for(c, true);
     if (y < rows) out += '\n';
   }
   return out;
