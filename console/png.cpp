@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console/one_line.h"
+
 namespace console {
 namespace {
 
@@ -76,7 +78,7 @@ bool encode(std::FILE* file, int width, int height, const std::uint8_t* dark, in
 
 bool write_png(const std::string& path, int width, int height, const std::uint8_t* dark, int scale,
                bool overwrite, std::string& error) {
-  const std::string what = "cannot write '" + path + "': ";
+  const std::string what = "cannot write '" + one_line(path) + "': ";
   if (width <= 0 || height <= 0 || scale <= 0 || width > max_side / scale || height > max_side / scale) {
     error = what + "a picture of " + std::to_string(width) + "x" + std::to_string(height) + " at scale " +
             std::to_string(scale) + " is out of range";

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/one_line.h"
 #include "console/replay.h"
 
 namespace console::replay {
@@ -18,9 +19,9 @@ std::unique_ptr<Recorder> Recorder::create(const std::string& path, bool force, 
   const int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) {
     if (errno == EEXIST)
-      error = "cannot record to '" + path + "': the file already exists (--force overwrites it)";
+      error = "cannot record to '" + one_line(path) + "': the file already exists (--force overwrites it)";
     else
-      error = "cannot record to '" + path + "': " + std::strerror(errno);
+      error = "cannot record to '" + one_line(path) + "': " + std::strerror(errno);
     return nullptr;
   }
   std::unique_ptr<Recorder> r(new Recorder(fd, path, !force));
@@ -59,7 +60,7 @@ void Recorder::write_line(const std::string& line) {
     const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      write_error_ = "cannot record to '" + path_ + "': " + std::strerror(errno);
+      write_error_ = "cannot record to '" + one_line(path_) + "': " + std::strerror(errno);
       return;
     }
     done += static_cast<std::size_t>(n);

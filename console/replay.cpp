@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/glyphs.h"
 #include "console/headless.h"
+#include "console/one_line.h"
 
 namespace console::replay {
 namespace {
@@ -26,18 +27,6 @@ constexpr EventName event_names[] = {
     {"idle", Event::Idle, 1, max_idle_run, "an idle count is a whole number from 1 to 4294967295"},
     {"key", Event::Key, 0, 255, "a key code is a whole number from 0 to 255"},
 };
-
-// Shows bytes the way a terminal can print them in a message.
-std::string printable(std::string_view s) {
-  constexpr std::size_t longest = 40;
-  std::string out;
-  for (std::size_t i = 0; i < s.size() && i < longest; ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    out += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
-  }
-  if (s.size() > longest) out += "...";
-  return out;
-}
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -70,7 +59,7 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
   std::vector<Event> events;
   int line_no = 0;
   auto fail = [&](const std::string& why) {
-    error = name + ":" + std::to_string(line_no) + ": " + why;
+    error = one_line(name) + ":" + std::to_string(line_no) + ": " + why;
     return std::nullopt;
   };
   std::size_t at = 0;
@@ -88,7 +77,7 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
     if (line_no == 1) {
       if (line != header)
         return fail("not a GRONAK recording (the first line must be " + quoted(header) + ", not " +
-                    quoted(printable(line)) + ")");
+                    quoted(excerpt(line)) + ")");
       continue;
     }
     if (!line.empty() && line.front() == '#') continue;
@@ -97,16 +86,16 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
     const EventName* kind = nullptr;
     for (const EventName& e : event_names)
       if (e.word == words[0]) kind = &e;
-    if (!kind) return fail("unknown event " + quoted(printable(words[0])) + " (seed, idle or key)");
+    if (!kind) return fail("unknown event " + quoted(excerpt(words[0])) + " (seed, idle or key)");
     if (words.size() != 2) return fail(quoted(kind->word) + " takes exactly one number");
     std::uint64_t value = 0;
     const std::string_view number = words[1];
     const auto [stop, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (ec == std::errc::result_out_of_range || (ec == std::errc() && stop == number.data() + number.size() &&
                                                  (value < kind->low || value > kind->high)))
-      return fail(quoted(printable(number)) + " is out of range: " + kind->range);
+      return fail(quoted(excerpt(number)) + " is out of range: " + kind->range);
     if (ec != std::errc() || stop != number.data() + number.size())
-      return fail(quoted(printable(number)) + " is not a number");
+      return fail(quoted(excerpt(number)) + " is not a number");
     events.push_back({kind->kind, static_cast<std::uint32_t>(value), line_no});
   }
   return events;
@@ -115,7 +104,7 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
 std::optional<std::vector<Event>> load(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = "cannot read '" + path + "': " + std::strerror(errno);
+    error = "cannot read '" + one_line(path) + "': " + std::strerror(errno);
     return std::nullopt;
   }
   std::string text;
@@ -125,7 +114,7 @@ std::optional<std::vector<Event>> load(const std::string& path, std::string& err
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = "cannot read '" + path + "': " + std::strerror(errno);
+      error = "cannot read '" + one_line(path) + "': " + std::strerror(errno);
       ::close(fd);
       return std::nullopt;
     }

@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/lcd_image.h"
+#include "console/one_line.h"
 #include "console/png.h"
 #include "console/recording.h"
 #include "console/replay.h"
@@ -86,7 +87,7 @@ int play_back(const shell::Options& options) {
     // Refused before the playback, so that the refusal comes at once; the
     // writer refuses again if the file appears meanwhile.
     if (!shot.empty() && !options.force && ::access(shot.c_str(), F_OK) == 0)
-      return complain("cannot write '" + shot + "': the file already exists (--force overwrites it)",
+      return complain("cannot write '" + console::one_line(shot) + "': the file already exists (--force overwrites it)",
                       status_cannot_start);
     std::ios::sync_with_stdio(false);
     std::optional<console::LcdImage> last_screen;

@@ -6,22 +6,10 @@
 
 #include "console/gamepad.h"
 #include "console/keymap.h"
+#include "console/one_line.h"
 #include "shell/numbers.h"
 
 namespace shell {
-namespace {
-
-// An argument as the one-line error quotes it: control bytes (a newline,
-// an escape sequence) as '?', so that nothing typed can break the line or
-// drive the terminal.
-std::string shown(std::string_view arg) {
-  std::string out(arg);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  return out;
-}
-
-}  // namespace
 
 std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
   Options o;
@@ -44,7 +32,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       if (!v) return std::nullopt;
       const auto speed = parse_speed(v);
       if (!speed) {
-        error = "bad value for --speed: '" + shown(v) + "' (" + speed_values + ")";
+        error = "bad value for --speed: '" + console::one_line(v) + "' (" + speed_values + ")";
         return std::nullopt;
       }
       o.speed_percent = *speed;
@@ -53,7 +41,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       if (!v) return std::nullopt;
       o.seed = parse_seed(v);
       if (!o.seed) {
-        error = "bad value for --seed: '" + shown(v) + "' (" + seed_values + ")";
+        error = "bad value for --seed: '" + console::one_line(v) + "' (" + seed_values + ")";
         return std::nullopt;
       }
     } else if (arg == "--record") {
@@ -77,7 +65,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       if (!v) return std::nullopt;
       const auto scale = parse_number<int>(v, 1, 16);
       if (!scale) {
-        error = "bad value for --screenshot-scale: '" + shown(v) + "' (a whole number from 1 to 16)";
+        error = "bad value for --screenshot-scale: '" + console::one_line(v) + "' (a whole number from 1 to 16)";
         return std::nullopt;
       }
       o.screenshot_scale = *scale;
@@ -85,7 +73,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     } else if (arg == "--window") {
       o.window = true;
     } else {
-      error = "unknown option '" + shown(arg) + "'";
+      error = "unknown option '" + console::one_line(arg) + "'";
       return std::nullopt;
     }
   }

@@ -1,23 +1,9 @@
 #include "shell/page_params.h"
 
+#include "console/one_line.h"
 #include "shell/numbers.h"
 
 namespace shell {
-namespace {
-
-// A value as the message shows it: short, and printable whatever was typed.
-std::string shown(std::string_view value) {
-  constexpr std::size_t longest = 40;
-  std::string out;
-  for (std::size_t i = 0; i < value.size() && i < longest; ++i) {
-    const unsigned char c = static_cast<unsigned char>(value[i]);
-    out += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
-  }
-  if (value.size() > longest) out += "...";
-  return out;
-}
-
-}  // namespace
 
 PageParams parse_page_params(std::string_view query, std::string& error) {
   error.clear();
@@ -36,7 +22,7 @@ PageParams parse_page_params(std::string_view query, std::string& error) {
   }
   auto bad = [&](const char* name, std::string_view value, const char* values, const char* fallback) {
     if (error.empty())
-      error = std::string("bad value for ") + name + ": '" + shown(value) + "' (" + values + "); " + fallback;
+      error = std::string("bad value for ") + name + ": '" + console::excerpt(value) + "' (" + values + "); " + fallback;
   };
   if (speed) {
     if (const auto v = parse_speed(*speed))

@@ -190,6 +190,25 @@ TEST(ReplayFormat, MissingOrUnreadableFilesAreNamed) {
   EXPECT_EQ(error, "cannot read '" + dir.string() + "': Is a directory");
 }
 
+// A file name is a stranger's too (the page passes the name of a file from
+// any disk): its control bytes must not break the message's one line or
+// reach the terminal, while a name in UTF-8 reads as it is.
+TEST(ReplayFormat, AFileNameIsQuotedOnOneLine) {
+  std::string error;
+  EXPECT_FALSE(replay::parse("junk\n", "bad\nname\x1b[2J.rec", error));
+  EXPECT_EQ(error.rfind("bad?name?[2J.rec:1: not a GRONAK recording", 0), 0u) << error;
+  EXPECT_FALSE(replay::parse("junk\n", "partie gagnée.rec", error));
+  EXPECT_EQ(error.rfind("partie gagnée.rec:1: ", 0), 0u) << error;
+
+  const fs::path odd = scratch_dir() / "two\nlines.rec";
+  EXPECT_FALSE(replay::load(odd.string(), error));
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_NE(error.find("two?lines.rec"), std::string::npos) << error;
+  std::string record_error;
+  EXPECT_FALSE(replay::Recorder::create((scratch_dir() / "no\ndir" / "x.rec").string(), false, record_error));
+  EXPECT_EQ(record_error.find('\n'), std::string::npos) << record_error;
+}
+
 // ---------------------------------------------------------------- playback
 
 TEST(ReplayPlayback, TraceShowsTheScreenAtEveryKeyAndTheStateAtTheEnd) {
