@@ -20,6 +20,15 @@ def key(window, *names):
     subprocess.run(["xdotool", "key", "--window", window, "--delay", "50", *names], check=True)
 
 
+def measure_cpu(out, name, pid, seconds):
+    """CPU time the game takes over `seconds` of wall time, as NAME_cpu_s and NAME_cpu_percent."""
+    c0 = cpu_ns(pid)
+    time.sleep(seconds)
+    cpu = (cpu_ns(pid) - c0) / 1e9
+    out[f"{name}_cpu_s"] = round(cpu, 5)
+    out[f"{name}_cpu_percent"] = round(100 * cpu / seconds, 3)
+
+
 def main():
     binary, probe = sys.argv[1], sys.argv[2]
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 10.0
@@ -36,20 +45,12 @@ def main():
     time.sleep(5.0)  # the intro plays for about 4 s, then waits for a key
     key(window, "Return")  # past the intro: the main menu
     time.sleep(1.0)
-    c0 = cpu_ns(pid)
-    time.sleep(seconds)
-    cpu = (cpu_ns(pid) - c0) / 1e9
-    out["menu_cpu_s"] = round(cpu, 5)
-    out["menu_cpu_percent"] = round(100 * cpu / seconds, 3)
+    measure_cpu(out, "menu", pid, seconds)
     key(window, "Return")  # "Fight !": the level screen
     time.sleep(0.5)
     key(window, "Return")  # any key: the bout
     time.sleep(1.0)
-    c0 = cpu_ns(pid)
-    time.sleep(seconds)
-    cpu = (cpu_ns(pid) - c0) / 1e9
-    out["bout_level1_cpu_s"] = round(cpu, 5)
-    out["bout_level1_cpu_percent"] = round(100 * cpu / seconds, 3)
+    measure_cpu(out, "bout_level1", pid, seconds)
     out["peak_rss_kib"] = peak_rss_kib(pid)
     out["peak_rss_mib"] = round(out["peak_rss_kib"] / 1024, 1)
     os.kill(pid, signal.SIGTERM)

@@ -19,6 +19,7 @@
 #include "fight/tuning.h"
 #include "shell/shell.h"
 #include "shell/trace.h"
+#include "tests/lcd_rgb.h"
 
 namespace {
 
@@ -80,15 +81,6 @@ Decoded decode(const fs::path& path) {
   return d;
 }
 
-// The picture a PNG should hold: `image` at `scale`, in the LCD's colours.
-std::vector<std::uint32_t> expected_rgb(const console::LcdImage& image, int scale) {
-  std::vector<std::uint32_t> out;
-  for (int y = 0; y < console::lcd_height * scale; ++y)
-    for (int x = 0; x < console::lcd_width * scale; ++x)
-      out.push_back(image.dark(x / scale, y / scale) ? console::lcd_dark_rgb : console::lcd_light_rgb);
-  return out;
-}
-
 // A picture with something in every corner and an odd-width stripe, so that
 // a flip, a shift or a wrong byte order shows.
 console::LcdImage pattern() {
@@ -114,7 +106,7 @@ TEST(Png, IsATwoColourPaletteImageOfThePixelsAtEachScale) {
     EXPECT_EQ(d.colour_type, PNG_COLOR_TYPE_PALETTE);
     EXPECT_EQ(d.bit_depth, 1);
     EXPECT_EQ(d.palette_size, 2);
-    EXPECT_TRUE(d.rgb == expected_rgb(image, scale)) << "pixels differ";
+    EXPECT_TRUE(d.rgb == testing_support::lcd_rgb(image, scale)) << "pixels differ";
   }
 }
 
@@ -146,7 +138,7 @@ TEST(Png, AnExistingFileIsKeptUnlessOverwriteIsAsked) {
   EXPECT_NE(error.find("exists"), std::string::npos) << error;
   EXPECT_EQ(slurp(file), "mine");
   ASSERT_TRUE(console::write_png(file, pattern(), 1, true, error)) << error;
-  EXPECT_TRUE(decode(file).rgb == expected_rgb(pattern(), 1));
+  EXPECT_TRUE(decode(file).rgb == testing_support::lcd_rgb(pattern(), 1));
 }
 
 TEST(Png, AFileThatCannotBeWrittenIsOneLineOfErrorAndNoFile) {
@@ -211,7 +203,7 @@ TEST(Screenshot, WritesTheLastScreenOfAHeadlessPlayback) {
     ASSERT_EQ(r.status, 0) << r.err;
     const console::LcdImage expected = last_screen_of(rec);
     EXPECT_NE(expected, console::LcdImage{}) << "a blank last screen proves little";
-    EXPECT_TRUE(decode(shot).rgb == expected_rgb(expected, c.scale));
+    EXPECT_TRUE(decode(shot).rgb == testing_support::lcd_rgb(expected, c.scale));
   }
 }
 

@@ -17,6 +17,7 @@
 #include "console/png.h"
 #include "console/window/window.h"
 #include "shell/qevmovie/qevmovie.h"
+#include "tests/lcd_rgb.h"
 
 namespace {
 
@@ -61,15 +62,6 @@ console::Display picture_display() {
   return d;
 }
 
-// What the LCD's area must hold at `scale`: the image, each pixel a square.
-std::vector<std::uint32_t> scaled(const console::LcdImage& image, int scale) {
-  std::vector<std::uint32_t> out;
-  for (int y = 0; y < console::lcd_height * scale; ++y)
-    for (int x = 0; x < console::lcd_width * scale; ++x)
-      out.push_back(image.dark(x / scale, y / scale) ? console::lcd_dark_rgb : console::lcd_light_rgb);
-  return out;
-}
-
 TEST_F(WindowTest, DrawsTheLcdImageAtFourTimesAndAtTheLargestScaleThatFitsAResize) {
   open();
   struct Case {
@@ -88,7 +80,7 @@ TEST_F(WindowTest, DrawsTheLcdImageAtFourTimesAndAtTheLargestScaleThatFitsAResiz
       EXPECT_EQ(window->scale(), c.scale);
       ASSERT_EQ(w, 128 * c.scale);
       ASSERT_EQ(h, 64 * c.scale);
-      EXPECT_TRUE(pixels == scaled(console::render_lcd(d), c.scale)) << "the LCD's area differs";
+      EXPECT_TRUE(pixels == testing_support::lcd_rgb(console::render_lcd(d), c.scale)) << "the LCD's area differs";
     }
   }
 }
