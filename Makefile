@@ -54,7 +54,8 @@ replays: build
 # The web page: a static site in $(WEB_BUILD)/site, built by Debian's
 # emscripten, whose JS tools need Debian's node modules (acorn) on NODE_PATH.
 WEB_BUILD ?= build-web
-WEB_ENV := NODE_PATH=$(patsubst %/acorn/package.json,%,$(shell dpkg -L node-acorn 2>/dev/null | grep -m1 '/acorn/package.json$$'))
+# Expanded when a recipe runs, after `deps` has installed emscripten (and acorn).
+WEB_ENV = NODE_PATH=$(patsubst %/acorn/package.json,%,$(shell dpkg -L node-acorn 2>/dev/null | grep -m1 '/acorn/package.json$$'))
 
 # Its icons are the package's, drawn by the native build's gronak_icons.
 web: build
