@@ -14,7 +14,7 @@ command -v locale >/dev/null || need+=(locales)
 # The terminal game and its tests.
 want tmux libncurses-dev libgtest-dev libbenchmark-dev
 # The window, its screenshots and its end-to-end tests under Xvfb.
-want libsdl2-dev libpng-dev libx11-dev xvfb xdotool imagemagick
+want libsdl2-dev libpng-dev libx11-dev xvfb xauth xdotool imagemagick
 # The web page and its browser tests.
 want emscripten chromium nodejs
 # The package: its build, its validators and the man page.
