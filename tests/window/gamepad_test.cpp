@@ -11,27 +11,18 @@
 #include "console/gamepad.h"
 #include "console/keymap.h"
 #include "console/window/window.h"
+#include "tests/window/dummy_window.h"
 
 namespace {
 
 namespace kc = console::keycode;
 using console::Key;
-using console::window::Window;
 
-class Gamepad : public ::testing::Test {
+class Gamepad : public testing_support::DummyWindow {
  protected:
-  void SetUp() override {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-  }
   void TearDown() override {
     if (stick) SDL_JoystickClose(stick);
     window.reset();
-  }
-  void open() {
-    std::string error;
-    window = Window::open({}, error);
-    ASSERT_TRUE(window) << error;
   }
   // Plugs in a virtual pad laid out as SDL's game controllers are.
   void plug_in() {
@@ -78,7 +69,6 @@ class Gamepad : public ::testing::Test {
     window->key_waiting();
   }
 
-  std::unique_ptr<Window> window;
   SDL_Joystick* stick = nullptr;
   int device = -1;
 };

@@ -18,6 +18,7 @@
 #include "console/window/window.h"
 #include "shell/qevmovie/qevmovie.h"
 #include "tests/lcd_rgb.h"
+#include "tests/window/dummy_window.h"
 
 namespace {
 
@@ -26,20 +27,7 @@ namespace kc = console::keycode;
 using console::Key;
 using console::window::Window;
 
-class WindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    // The dummy window never has the focus: let the pads speak anyway.
-    ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-  }
-  void open(console::window::Settings settings = {}) {
-    std::string error;
-    window = Window::open(settings, error);
-    ASSERT_TRUE(window) << error;
-  }
-  std::unique_ptr<Window> window;
-};
+using WindowTest = testing_support::DummyWindow;
 
 // The window's own SDL window, to resize it as a window manager would.
 SDL_Window* sdl_window() {
