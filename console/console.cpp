@@ -89,6 +89,11 @@ Frontend& frontend() { return fe(); }
 const Display& display() { return state().display; }
 const Settings& settings() { return state().settings; }
 
+void set_speed(int percent) {
+  state().settings.speed_percent = percent;
+  state().tick_deadline.reset();
+}
+
 void gotoxy(int x, int y) { state().display.text.move_to(x, y); }
 
 void locate(int x, int y, const char* st) {

@@ -25,6 +25,9 @@ void set_input(Input& input);
 Frontend& frontend();
 const Display& display();
 const Settings& settings();
+// Changes the pace of every pause from now on (a playback's pace, or speed 0
+// while a state is restored); the match loop's tick starts its count afresh.
+void set_speed(int percent);
 
 // Text screen.
 void gotoxy(int x, int y);

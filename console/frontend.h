@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "console/lcd.h"
 #include "console/screen.h"
@@ -19,11 +20,23 @@ struct Display {
   bool showing_bitmap = false;
 };
 
+// Keys that steer the player's session (rewind, quick save and load, the
+// controls of a playback) rather than the game: the game never reads them.
+enum class Command {
+  none,
+  quick_save,  // F2
+  rewind,      // F3
+  quick_load,  // F4
+  home,        // Home: a playback back to its start
+  seek,        // the page's timeline: a playback to the key in `code`
+};
+
 // A key as a front end reports it: an extended key (arrows) reaches the game
 // as a 0 followed by its code.
 struct Key {
   int code = 0;
   bool extended = false;
+  Command command = Command::none;
 };
 
 using Duration = std::chrono::microseconds;
@@ -43,6 +56,11 @@ class Frontend {
   virtual Duration now() = 0;
   // Calendar time in seconds, the seed of the random generator.
   virtual std::int64_t calendar_seconds() = 0;
+  // A short notice for the player ("Saved", "Pace 2x"), where the front end
+  // has room for one beside the screen.
+  virtual void notice(const std::string& /*text*/) {}
+  // Where a playback stands: `key` key presses of `keys` played.
+  virtual void progress(long /*key*/, long /*keys*/) {}
 };
 
 }  // namespace console

@@ -17,6 +17,11 @@ Headless& Headless::extended(int code) {
   return *this;
 }
 
+Headless& Headless::command(Command c, int code) {
+  script_.push_back({Step::Press, {code, false, c}, 0});
+  return *this;
+}
+
 Headless& Headless::idle(int polls) {
   if (polls > 0) script_.push_back({Step::Idle, {}, polls});
   return *this;

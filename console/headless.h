@@ -6,6 +6,7 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/frontend.h"
@@ -37,6 +38,7 @@ class Headless : public Frontend {
   Headless& esc() { return key(1); }
   Headless& exe() { return key(28); }
   Headless& idle(int polls);         // "no key waiting" for the next polls
+  Headless& command(Command c, int code = 0);  // a key of the session's (F2, F3 ...)
 
   // Keeps every presented frame (on by default); the soak turns it off.
   bool record_frames = true;
@@ -58,6 +60,12 @@ class Headless : public Frontend {
   void sleep(Duration d) override;
   Duration now() override { return clock_; }
   std::int64_t calendar_seconds() override;
+  void notice(const std::string& text) override { notices.push_back(text); }
+  void progress(long key, long keys) override { positions.emplace_back(key, keys); }
+
+  // Every notice, and every position of a playback, as they came.
+  std::vector<std::string> notices;
+  std::vector<std::pair<long, long>> positions;
 
  private:
   struct Step {

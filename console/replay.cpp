@@ -196,6 +196,33 @@ std::uint32_t Player::seed() {
   return e.value;
 }
 
+// ------------------------------------------------------------- cutting
+
+std::string text_of(const std::vector<Event>& events) {
+  static constexpr const char* words[] = {"seed ", "idle ", "key "};
+  std::string text(header);
+  text += '\n';
+  for (const Event& e : events) text.append(words[e.kind]).append(std::to_string(e.value)).push_back('\n');
+  return text;
+}
+
+std::vector<std::size_t> key_starts(const std::vector<Event>& events) {
+  std::vector<std::size_t> starts;
+  bool after_lead = false;  // the previous key event was the 0 of an extended key
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i].kind != Event::Key) continue;
+    if (!after_lead) starts.push_back(i);
+    after_lead = !after_lead && events[i].value == 0;
+  }
+  return starts;
+}
+
+std::vector<Event> cut_at_key(const std::vector<Event>& events, std::size_t key) {
+  const std::vector<std::size_t> starts = key_starts(events);
+  const std::size_t end = key < starts.size() ? starts[key] : events.size();
+  return {events.begin(), events.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
 // ------------------------------------------------------------------ trace
 
 std::string trace_screen(const Display& display) {

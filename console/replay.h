@@ -3,6 +3,7 @@
 // clock, and the headless screen trace.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +21,9 @@ namespace console::replay {
 inline constexpr std::string_view header = "gronak-replay 1";
 // The largest run of idle polls one event may hold.
 inline constexpr std::uint32_t max_idle_run = UINT32_MAX;
+// The largest recording taken in by any way (a file, a link, --replay, --continue): far above a
+// whole 20-level game (about 40 kB), and well within what the page can hold.
+inline constexpr std::size_t max_recording_bytes = 1 << 20;
 
 // One thing the run took from outside.
 struct Event {
@@ -51,8 +55,9 @@ struct StepLimit {};   // more requests than the caller allowed
 class Viewer : public Frontend {
  public:
   explicit Viewer(Frontend& inner) : inner_(inner) {}
-  // Throws Stopped if the viewer has pressed q.
-  void check();
+  // Throws Stopped if the viewer has pressed q; a viewer with more controls
+  // takes its other keys here.
+  virtual void check();
 
   void present(const Display& display) override { inner_.present(display); }
   Key read_key() override { return inner_.read_key(); }
@@ -60,8 +65,10 @@ class Viewer : public Frontend {
   void sleep(Duration d) override;
   Duration now() override { return inner_.now(); }
   std::int64_t calendar_seconds() override { return inner_.calendar_seconds(); }
+  void notice(const std::string& text) override { inner_.notice(text); }
+  void progress(long key, long keys) override { inner_.progress(key, keys); }
 
- private:
+ protected:
   Frontend& inner_;
 };
 
@@ -87,6 +94,10 @@ class Player : public Input {
   bool done() const { return next_ == events_.size(); }
   // The line of the next event, or 0 when none is left.
   int next_line() const { return done() ? 0 : events_[next_].line; }
+  // The index of the next event, and the polls already taken from it when
+  // it is an idle run.
+  std::size_t position() const { return next_; }
+  std::uint32_t idle_used() const { return idle_used_; }
 
  private:
   const Event& next(bool blocking);
@@ -99,6 +110,15 @@ class Player : public Input {
   long long steps_ = 0;
   bool key_announced_ = false;  // the last poll found a key waiting
 };
+
+// A recording's text, as --record writes it, for `events`.
+std::string text_of(const std::vector<Event>& events);
+// Where each key press begins in `events`: the index of its key event, or of
+// the 0 that leads an extended key (whose code follows as a second event).
+std::vector<std::size_t> key_starts(const std::vector<Event>& events);
+// The events before key press number `key` (from 0): the game as it stood
+// just before it read that key. Past the last key press, all of them.
+std::vector<Event> cut_at_key(const std::vector<Event>& events, std::size_t key);
 
 // The display as the trace shows it: its 8 text rows, each between two '|',
 // or the single line "[lcd]" while a bitmap is the visible picture.

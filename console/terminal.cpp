@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -51,6 +52,8 @@ struct Terminal::Impl {
   bool colour = false;
   std::optional<Display> shown;
   std::deque<Key> queued;
+  std::string notice;
+  std::chrono::steady_clock::time_point notice_until;
 
   ~Impl() {
     if (wake_read >= 0) ::close(wake_read);
@@ -60,7 +63,7 @@ struct Terminal::Impl {
   void draw(bool whole) {
     if (!shown) return;
     werase(stdscr);
-    for (const term::Piece& piece : term::window_pieces(*shown, utf8, {COLS, LINES})) {
+    for (const term::Piece& piece : term::window_pieces(*shown, utf8, {COLS, LINES}, notice)) {
       const bool lcd_colours = colour && piece.lcd;
       if (lcd_colours) wattr_on(stdscr, COLOR_PAIR(lcd_pair), nullptr);
       // The last cell of the window cannot move the cursor on: ncurses says
@@ -73,8 +76,19 @@ struct Terminal::Impl {
     doupdate();
   }
 
-  // Resizes and resumes, reported by the signal handlers.
+  // Milliseconds until the notice is due to go, or -1 with none.
+  int notice_left_ms() const {
+    if (notice.empty()) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(notice_until - std::chrono::steady_clock::now());
+    return std::max(0, static_cast<int>(left.count()));
+  }
+
+  // Resizes and resumes, reported by the signal handlers; the notice's end.
   void service() {
+    if (!notice.empty() && notice_left_ms() == 0) {
+      notice.clear();
+      draw(false);
+    }
     bool whole = false;
     if (term::signals::take_resized()) whole = true;
     if (term::signals::take_resumed()) whole = true;
@@ -205,7 +219,7 @@ Key Terminal::read_key() {
       return k;
     }
     if (const auto k = impl_->poll_key()) return *k;
-    impl_->wait_for(true, -1);
+    impl_->wait_for(true, impl_->notice_left_ms());
   }
 }
 
@@ -235,5 +249,12 @@ Duration Terminal::now() {
 }
 
 std::int64_t Terminal::calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+void Terminal::notice(const std::string& text) {
+  constexpr auto shown_for = std::chrono::seconds(3);
+  impl_->notice = text;
+  impl_->notice_until = std::chrono::steady_clock::now() + shown_for;
+  impl_->draw(false);
+}
 
 }  // namespace console

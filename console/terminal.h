@@ -25,6 +25,8 @@ class Terminal : public Frontend {
   void sleep(Duration d) override;
   Duration now() override;
   std::int64_t calendar_seconds() override;
+  // In place of the key legend, for a few seconds.
+  void notice(const std::string& text) override;
 
  private:
   struct Impl;

@@ -19,6 +19,9 @@ const FunctionKey function_keys[] = {
     {KEY_UP, {keycode::up, true}},       {KEY_DOWN, {keycode::down, true}},
     {KEY_LEFT, {keycode::left, true}},   {KEY_RIGHT, {keycode::right, true}},
     {KEY_ENTER, {keycode::exe, false}},  {KEY_F(6), {keycode::f6, false}},
+    // The session's own keys, which the game never reads.
+    {KEY_F(2), {0, false, Command::quick_save}}, {KEY_F(3), {0, false, Command::rewind}},
+    {KEY_F(4), {0, false, Command::quick_load}}, {KEY_HOME, {0, false, Command::home}},
 };
 
 // A terminal that ignores the request for application cursor keys sends the
@@ -32,6 +35,9 @@ const Sequence common_sequences[] = {
     {"\033[A", KEY_UP},   {"\033[B", KEY_DOWN},   {"\033[C", KEY_RIGHT},   {"\033[D", KEY_LEFT},
     {"\033OA", KEY_UP},   {"\033OB", KEY_DOWN},   {"\033OC", KEY_RIGHT},   {"\033OD", KEY_LEFT},
     {"\033[17~", KEY_F(6)}, {"\033OM", KEY_ENTER},
+    {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},   {"\033OS", KEY_F(4)},
+    {"\033[12~", KEY_F(2)},  {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)},
+    {"\033[H", KEY_HOME},    {"\033OH", KEY_HOME},   {"\033[1~", KEY_HOME},
 };
 
 // The well-formed UTF-8 characters of two bytes and more, by their first

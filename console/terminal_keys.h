@@ -8,8 +8,8 @@
 namespace console::term {
 
 // A function key as ncurses names it (KEY_UP, KEY_F(6) ...): the arrows are
-// extended keys, keypad Enter is [EXE], F6 the panic key; any other is
-// dropped (nothing).
+// extended keys, keypad Enter is [EXE], F6 the panic key; F2, F3, F4 and
+// Home are the session's commands; any other is dropped (nothing).
 std::optional<Key> key_for_function(int curses_key);
 
 // A character key: through the calculator's key letters, else its own code.

@@ -216,7 +216,7 @@ std::vector<std::string> legend_lines(int width, int rows) {
   return lines;
 }
 
-std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have) {
+std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice) {
   std::vector<Piece> pieces;
   if (!fits(smallest_window(), have)) {
     const auto notice = too_small_lines(smallest_window(), have, utf8);
@@ -227,14 +227,18 @@ std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have) {
   }
   const Mode mode = mode_for(display, utf8, have);
   const Size frame = frame_size(mode);
-  const auto legend = legend_lines(have.width, have.height - frame.height);
+  auto legend = legend_lines(have.width, have.height - frame.height);
+  if (!notice.empty() && !legend.empty() && cells_of(std::string(notice)) <= have.width) {
+    legend.assign(legend.size(), std::string());
+    legend.front() = notice;
+  }
   const int top = (have.height - frame.height - static_cast<int>(legend.size())) / 2;
   const int left = (have.width - frame.width) / 2;
   int row = top;
   for (std::string& line : framed_lines(display, mode, utf8))
     pieces.push_back({row++, left, std::move(line), true});
   for (const std::string& line : legend)
-    pieces.push_back({row++, (have.width - static_cast<int>(line.size())) / 2, line, false});
+    pieces.push_back({row++, (have.width - cells_of(line)) / 2, line, false});
   return pieces;
 }
 

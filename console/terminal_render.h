@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/frontend.h"
@@ -83,8 +84,9 @@ struct Piece {
 // Everything a window of `have` cells shows for `display`: the frame and,
 // in the rows left under it, the key legend, together centred; or, where
 // even the text screen's frame does not fit, the notice naming its size.
-// Every piece lies inside the window.
-std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have);
+// Every piece lies inside the window. A `notice` ("Saved") takes the first
+// line of the legend while it shows, where it fits; nothing else moves.
+std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice = {});
 
 // Cells a line of UTF-8 takes (every glyph drawn here is one cell wide).
 int cells_of(const std::string& line);

@@ -1,5 +1,6 @@
 // The exit screen.
 #include "console/console.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 
 namespace shell {
@@ -19,6 +20,7 @@ constexpr const char* exit_screen[] = {
 }  // namespace
 
 void end() {
+  Session::game_ended();  // the player quits: nothing to continue
   console::cls();
   for (const char* t : exit_screen) console::printf(t);
   console::waitkey();

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -14,11 +15,12 @@
 #include "console/lcd_image.h"
 #include "console/one_line.h"
 #include "console/png.h"
-#include "console/recording.h"
+#include "console/state_store.h"
 #include "console/replay.h"
 #include "console/terminal.h"
 #include "console/window/window.h"
 #include "shell/options.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 #include "shell/trace.h"
 
@@ -39,6 +41,7 @@ constexpr int status_out_of_sync = 3;   // the recording does not fit the game
 // stopped to press a key, at 100 % speed.
 constexpr console::Duration key_beat = std::chrono::milliseconds(300);
 
+// One line on stderr; returns `status`.
 int complain(const std::string& message, int status) {
   std::fprintf(stderr, "gronak: %s\n", message.c_str());
   return status;
@@ -77,6 +80,28 @@ void play_until_closed(const std::function<void()>& game) {
   }
 }
 
+// Where the game is kept between runs; in memory where no folder can be
+// had, so that quick save and load still work for this run.
+struct Keeping {
+  std::unique_ptr<console::FileStore> files;
+  console::MemoryStore memory;
+  std::string error;  // why there is no folder
+  Keeping() { files = console::FileStore::open(error); }
+  console::Store& store() { return files ? static_cast<console::Store&>(*files) : memory; }
+};
+
+// The lines to print once the terminal is back: what went wrong meanwhile.
+int finish_session(shell::Session& session, std::unique_ptr<console::Frontend> screen, Keeping& keeping,
+                   const std::vector<std::string>& warnings, const console::LineFile* record) {
+  session.finish();
+  screen.reset();  // the terminal back as it was before any message
+  for (const std::string& w : warnings) complain(w, 0);
+  if (!session.warning().empty()) complain(session.warning(), 0);
+  if (keeping.files && !keeping.files->error().empty()) complain(keeping.files->error(), 0);
+  if (record && !record->error().empty()) return complain(record->error(), status_cannot_start);
+  return 0;
+}
+
 int play_back(const shell::Options& options) {
   std::string error;
   auto events = replay::load(options.replay_file, error);
@@ -103,51 +128,65 @@ int play_back(const shell::Options& options) {
     return outcome.status();
   }
 
-  auto terminal = open_screen(options, error);
-  if (!terminal) return complain(error, status_cannot_start);
-  replay::Viewer viewer(*terminal);
-  replay::Player player(std::move(*events));
-  player.viewer = &viewer;
-  player.key_beat = key_beat * options.speed_percent / 100;
-  console::install(viewer, settings_of(options), &player);
-  int sync_error_line = 0;
-  try {
-    shell::main();
-    if (!player.done()) sync_error_line = player.next_line();
-  } catch (const replay::Finished&) {
-    // The recording stops mid-game: leave its last screen up until the
-    // viewer has seen it.
-    terminal->present(console::display());
-    play_until_closed([&] { terminal->read_key(); });
-  } catch (const replay::Stopped&) {
-  } catch (const console::window::Closed&) {
-  } catch (const replay::OutOfSync& e) {
-    sync_error_line = e.line;
-  }
-  terminal.reset();  // the terminal back as it was before any message
-  if (sync_error_line) return out_of_sync(sync_error_line);
-  return 0;
+  Keeping keeping;
+  auto screen = open_screen(options, error);
+  if (!screen) return complain(error, status_cannot_start);
+  shell::Session::Options so;
+  so.settings = settings_of(options);
+  so.store = &keeping.store();
+  so.key_beat = key_beat;
+  shell::Session session(*screen, so);
+  session.watch(std::move(*events));
+  shell::Session::Result result;
+  play_until_closed([&] { result = session.run(); });
+  const int status = finish_session(session, std::move(screen), keeping, {}, nullptr);
+  if (result.kind == shell::Session::Result::out_of_sync) return out_of_sync(result.line);
+  return status;
 }
 
-int record(const shell::Options& options) {
+// Live play: a new game, or the one to continue; recorded to a file if asked,
+// and kept as it goes.
+int play(const shell::Options& options) {
   std::string error;
+  Keeping keeping;
+  std::vector<std::string> warnings;
+  std::vector<replay::Event> start;
+  bool from_kept = false;
+  if (options.continue_game && !options.continue_file.empty()) {
+    auto events = replay::load(options.continue_file, error);
+    if (!events) return complain(error, status_bad_input);
+    start = std::move(*events);
+  } else if (options.continue_game) {
+    const auto text = keeping.store().kept(error);
+    auto events = text ? replay::parse(*text, keeping.store().name(), error) : std::nullopt;
+    if (events) {
+      start = std::move(*events);
+      from_kept = true;
+    } else if (!error.empty()) {
+      // Never in the way of a new game: said, set aside, and forgotten.
+      warnings.push_back(error + "; moved to " + keeping.store().set_aside() + ", a new game starts");
+    }
+  }
   // Before the terminal is touched, so that a refusal reads plainly.
-  auto recorder = replay::Recorder::create(options.record_file, options.force, error);
-  if (!recorder) return complain(error, status_cannot_start);
-  auto terminal = open_screen(options, error);
-  if (!terminal) {
-    recorder->discard();
+  std::unique_ptr<console::LineFile> record;
+  if (!options.record_file.empty()) {
+    record = console::LineFile::create(options.record_file, options.force,
+                                       std::string(replay::header) + "\n", error);
+    if (!record) return complain(error, status_cannot_start);
+  }
+  auto screen = open_screen(options, error);
+  if (!screen) {
+    if (record && !options.force) ::unlink(options.record_file.c_str());
     return complain(error, status_cannot_start);
   }
-  const console::Settings settings = settings_of(options);
-  console::LiveInput live(*terminal, settings.seed);
-  recorder->record_from(live);
-  console::install(*terminal, settings, recorder.get());
-  play_until_closed(shell::main);  // a closed window keeps what was played
-  recorder->finish();
-  terminal.reset();
-  if (!recorder->write_error().empty()) return complain(recorder->write_error(), status_cannot_start);
-  return 0;
+  shell::Session::Options so;
+  so.settings = settings_of(options);
+  so.store = &keeping.store();
+  so.record = record.get();
+  shell::Session session(*screen, so);
+  session.continue_from(std::move(start), from_kept);
+  play_until_closed([&] { session.run(); });  // a closed window keeps what was played
+  return finish_session(session, std::move(screen), keeping, warnings, record.get());
 }
 
 }  // namespace
@@ -171,11 +210,5 @@ int main(int argc, char** argv) {
   if (options->window) return complain("this build has no window (SDL2 was missing when it was built)", status_cannot_start);
 #endif
   if (!options->replay_file.empty()) return play_back(*options);
-  if (!options->record_file.empty()) return record(*options);
-
-  auto terminal = open_screen(*options, error);
-  if (!terminal) return complain(error, status_cannot_start);
-  console::install(*terminal, settings_of(*options));
-  play_until_closed(shell::main);
-  return 0;
+  return play(*options);
 }

@@ -4,6 +4,7 @@
 #include "fight/tuning.h"
 #include "shell/marker.h"
 #include "shell/qevmovie/qevmovie.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 
 namespace shell {
@@ -37,7 +38,10 @@ void main() {
   qevmovie();
   for (;;) {
     switch (menu_principal()) {
-      case 1: fight::fight(); break;
+      case 1:
+        fight::fight();
+        if (fight::level == 0) Session::game_ended();  // lost or won: nothing to continue
+        break;
       case 2: help(); break;
       case 3: credits(); break;
       case 4: end(); return;

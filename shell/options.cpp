@@ -72,6 +72,10 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       scale_given = true;
     } else if (arg == "--window") {
       o.window = true;
+    } else if (arg == "--continue") {
+      o.continue_game = true;
+      // Its file is optional: the next argument, unless it is an option.
+      if (i + 1 < argc && argv[i + 1][0] != '-') o.continue_file = argv[++i];
     } else {
       error = "unknown option '" + console::one_line(arg) + "'";
       return std::nullopt;
@@ -79,6 +83,10 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
   }
   if (!o.record_file.empty() && !o.replay_file.empty()) {
     error = "--record and --replay cannot be used together";
+    return std::nullopt;
+  }
+  if (o.continue_game && !o.replay_file.empty()) {
+    error = "--continue and --replay cannot be used together (t takes over a playback)";
     return std::nullopt;
   }
   if (o.seed && !o.replay_file.empty()) {
@@ -117,7 +125,9 @@ std::string usage() {
              "  --speed PERCENT   scale every pause of the game (default 100; 0 waits for nothing)\n"
              "  --seed N          seed the random generator with N, N+1, ... instead of the clock\n"
              "  --record FILE     record the game to FILE (--force overwrites an existing FILE)\n"
-             "  --replay FILE     play back a recorded game (q stops it)\n"
+             "  --continue [FILE] carry on with the game left off last time (or the one FILE records)\n"
+             "  --replay FILE     play back a recorded game: space pauses, left and right step while\n"
+             "                    paused, + and - change the pace, Home restarts, t takes over, q stops\n"
              "  --headless        with --replay: no terminal, print a trace of every screen\n"
              "  --window          play in a window showing the calculator's LCD (F11 full screen,\n"
              "                    F12 screenshot to gronak-NNNN.png)\n"
@@ -129,7 +139,8 @@ std::string usage() {
              "\n"
              "Keys:\n"
              "  arrows move (left, right) and choose (up, down)\n"
-             "  F6 is also the panic key; the key legend under the screen reads:\n  ") +
+             "  F6 is also the panic key; F3 rewinds one key, F2 quick-saves, F4 quick-loads;\n"
+             "  the key legend under the screen reads:\n  ") +
          console::key_legend + "\n" + "\nGamepad, in the window:\n" + console::gamepad::legend() +
          "\nThe manual: man gronak (in the sources, man -l data/gronak.6)\n";
 }

@@ -23,6 +23,7 @@ namespace {
 
 using console::Display;
 using console::Key;
+using console::Command;
 using namespace console::term;
 
 // A picture with the given pixels dark, in the frame buffer's layout.
@@ -362,8 +363,9 @@ TEST(TerminalKeys, FunctionKeysGiveTheCalculatorsCodes) {
   const Case cases[] = {
       {KEY_UP, Key{72, true}},      {KEY_DOWN, Key{80, true}},   {KEY_LEFT, Key{75, true}},
       {KEY_RIGHT, Key{77, true}},   {KEY_ENTER, Key{28, false}}, {KEY_F(6), Key{64, false}},
-      {KEY_F(1), std::nullopt},     {KEY_HOME, std::nullopt},    {KEY_RESIZE, std::nullopt},
-      {KEY_BACKSPACE, std::nullopt},
+      {KEY_F(1), std::nullopt},     {KEY_RESIZE, std::nullopt},  {KEY_BACKSPACE, std::nullopt},
+      {KEY_F(2), Key{0, false, Command::quick_save}}, {KEY_F(3), Key{0, false, Command::rewind}},
+      {KEY_F(4), Key{0, false, Command::quick_load}}, {KEY_HOME, Key{0, false, Command::home}},
   };
   for (const Case& c : cases) {
     const auto got = key_for_function(c.curses_key);
@@ -371,6 +373,7 @@ TEST(TerminalKeys, FunctionKeysGiveTheCalculatorsCodes) {
     if (got) {
       EXPECT_EQ(got->code, c.key->code) << c.curses_key;
       EXPECT_EQ(got->extended, c.key->extended) << c.curses_key;
+      EXPECT_EQ(got->command, c.key->command) << c.curses_key;
     }
   }
 }

@@ -373,6 +373,8 @@ Duration Window::now() { return std::chrono::duration_cast<Duration>(Clock::now(
 
 std::int64_t Window::calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
+void Window::notice(const std::string& text) { impl_->notice(std::string(title_text) + " - " + text); }
+
 std::vector<std::uint32_t> Window::draw_and_read(const Display& display, int& width, int& height) {
   impl_->draw(display);
   const int s = scale();

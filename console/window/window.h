@@ -38,6 +38,8 @@ class Window : public Frontend {
   void sleep(Duration d) override;
   Duration now() override;
   std::int64_t calendar_seconds() override;
+  // In the title, for a few seconds.
+  void notice(const std::string& text) override;
 
   // What the window shows, for tests: draws `display` and reads the LCD's
   // area back (0xRRGGBB, row-major) before anything is presented.

@@ -18,6 +18,9 @@ constexpr KeydownKey keydown_keys[] = {
     {SDLK_F6, {keycode::f6, false}, 0},      {SDLK_RETURN, {}, '\r'},
     {SDLK_KP_ENTER, {}, '\r'},               {SDLK_ESCAPE, {}, 27},
     {SDLK_TAB, {}, '\t'},
+    // The session's own keys, which the game never reads.
+    {SDLK_F2, {0, false, Command::quick_save}, 0}, {SDLK_F3, {0, false, Command::rewind}, 0},
+    {SDLK_F4, {0, false, Command::quick_load}, 0}, {SDLK_HOME, {0, false, Command::home}, 0},
 };
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace console::window {
 
 // A key that types no text: the arrows (extended keys), F6, Enter and Esc,
-// Tab; nothing for any other.
+// Tab, and the session's F2, F3, F4 and Home; nothing for any other.
 std::optional<Key> key_for_keydown(SDL_Keycode sym);
 
 // The keys of typed text (UTF-8): each character through the calculator's

@@ -45,6 +45,8 @@ import() { "$IM/import-im6.q16" "$@"; }
 compare() { "$IM/compare-im6.q16" "$@"; }
 
 WORK=$(mktemp -d)
+# The game keeps the game in progress there: never in the tester's own home.
+export XDG_STATE_HOME="$WORK/state"
 PID=
 trap '[ -n "$PID" ] && kill "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -12,9 +12,11 @@ METAINFO=$SOURCE_DIR/data/$ID.metainfo.xml
 
 desktop-file-validate "$DESKTOP" >"$WORK/out" 2>&1
 [ $? -eq 0 ] && [ ! -s "$WORK/out" ] || { cat "$WORK/out" >&2; fail "desktop-file-validate finds fault"; }
-grep -qx 'Exec=gronak --window' "$DESKTOP" || fail "the entry does not run gronak --window"
+grep -qx 'Exec=gronak --window --continue' "$DESKTOP" || fail "the entry does not run gronak --window --continue"
 grep -qx 'Categories=Game;ActionGame;' "$DESKTOP" || fail "the entry's categories are not Game;ActionGame;"
-help_options "$BIN" | grep -qx -- --window || fail "the entry runs --window, which --help does not list"
+for option in --window --continue; do
+  help_options "$BIN" | grep -qx -- $option || fail "the entry runs $option, which --help does not list"
+done
 grep -qx 'Icon=gronak' "$DESKTOP" || fail "the entry's icon is not gronak"
 
 # Pedantic notes are shown but do not fail; errors and warnings do.

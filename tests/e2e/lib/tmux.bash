@@ -16,6 +16,8 @@ new_server() {
   T="tmux -L gronak-$(basename "$0" .sh)-$$-$SERVERS -f /dev/null"
 }
 WORK=$(mktemp -d)
+# The game keeps the game in progress there: never in the tester's own home.
+export XDG_STATE_HOME="$WORK/state"
 trap '[ -n "$T" ] && $T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 
 fail() {

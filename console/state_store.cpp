@@ -1,0 +1,232 @@
+#include "console/state_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/one_line.h"
+#include "console/replay.h"
+
+namespace console {
+namespace {
+
+std::string reason(const std::string& path, int err) {
+  return "cannot write '" + one_line(path) + "': " + std::strerror(err);
+}
+
+// Writes all of `text`; false with errno set when a write fails.
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Makes `path` and its parents that are missing, the new ones with `mode`.
+bool make_folders(const std::string& path, mode_t mode) {
+  for (std::size_t at = 1; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != '/') continue;
+    const std::string part = path.substr(0, at);
+    if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- LineFile
+
+std::unique_ptr<LineFile> LineFile::create(const std::string& path, bool replace, std::string_view text,
+                                           std::string& error) {
+  // O_EXCL makes "does it exist?" and "create it" one step.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND | (replace ? O_TRUNC : O_EXCL);
+  const int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) {
+    error = errno == EEXIST ? "cannot record to '" + one_line(path) + "': the file already exists (--force overwrites it)"
+                            : "cannot record to '" + one_line(path) + "': " + std::strerror(errno);
+    return nullptr;
+  }
+  std::unique_ptr<LineFile> file(new LineFile(fd, path));
+  file->append(text);
+  if (!file->error_.empty()) {
+    error = file->error_;
+    if (!replace) ::unlink(path.c_str());
+    return nullptr;
+  }
+  return file;
+}
+
+LineFile::~LineFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void LineFile::fail(int err) { error_ = "cannot record to '" + one_line(path_) + "': " + std::strerror(err); }
+
+void LineFile::append(std::string_view lines) {
+  if (fd_ < 0 || !error_.empty() || lines.empty()) return;
+  const off_t before = ::lseek(fd_, 0, SEEK_END);
+  if (write_all(fd_, lines)) return;
+  const int err = errno;
+  // Half a line would make the whole file unreadable: take it back.
+  if (before >= 0 && ::ftruncate(fd_, before) != 0) {
+  }
+  fail(err);
+}
+
+void LineFile::rewrite(std::string_view text) {
+  if (fd_ < 0 || !error_.empty()) return;
+  std::string error;
+  if (!write_whole(path_, text, error)) {
+    error_ = error;
+    return;
+  }
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) {
+    fail(errno);
+    return;
+  }
+  ::close(fd_);
+  fd_ = fd;
+}
+
+bool write_whole(const std::string& path, std::string_view text, std::string& error) {
+  const std::string fresh = path + ".new";
+  const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    error = reason(fresh, errno);
+    return false;
+  }
+  struct stat old {};
+  // Keeps the permissions of a file that is there already (a --record file).
+  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  if (!write_all(fd, text)) {
+    error = reason(path, errno);
+    ::close(fd);
+    ::unlink(fresh.c_str());
+    return false;
+  }
+  ::close(fd);
+  if (::rename(fresh.c_str(), path.c_str()) != 0) {
+    error = reason(path, errno);
+    ::unlink(fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> read_file(const std::string& path, std::size_t limit, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read '" + one_line(path) + "': " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = "cannot read '" + one_line(path) + "': " + std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (text.size() + static_cast<std::size_t>(n) > limit) {
+      error = "'" + one_line(path) + "' is larger than " + std::to_string(limit >> 20) +
+              " MiB, the limit of a recording";
+      ::close(fd);
+      return std::nullopt;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+// ------------------------------------------------------------ FileStore
+
+std::optional<std::string> FileStore::folder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  // The base directory rules: a relative path is to be ignored.
+  if (state && *state == '/') return std::string(state) + "/gronak";
+  const char* home = std::getenv("HOME");
+  if (home && *home == '/') return std::string(home) + "/.local/state/gronak";
+  return std::nullopt;
+}
+
+std::unique_ptr<FileStore> FileStore::open(std::string& error) {
+  const auto where = folder();
+  if (!where) {
+    error = "no folder to keep the game in (neither XDG_STATE_HOME nor HOME is set)";
+    return nullptr;
+  }
+  return std::make_unique<FileStore>(*where);
+}
+
+// Made on the first write, so that a run that keeps nothing makes nothing.
+bool FileStore::have_folder() {
+  if (make_folders(folder_, 0700)) return true;
+  error_ = "cannot make '" + one_line(folder_) + "': " + std::strerror(errno);
+  return false;
+}
+
+std::optional<std::string> FileStore::kept(std::string& error) {
+  if (::access(game_path().c_str(), F_OK) != 0) return std::nullopt;
+  return read_file(game_path(), replay::max_recording_bytes, error);
+}
+
+void FileStore::keep(std::string_view text) {
+  if (!have_folder()) return;
+  if (game_) {
+    game_->rewrite(text);
+  } else {
+    std::string error;
+    game_ = LineFile::create(game_path(), true, text, error);
+    if (!game_) error_ = error;
+  }
+  if (game_ && !game_->error().empty()) error_ = game_->error();
+}
+
+void FileStore::keep_more(std::string_view lines) {
+  if (!game_) return;
+  game_->append(lines);
+  if (!game_->error().empty()) error_ = game_->error();
+}
+
+void FileStore::forget() {
+  game_.reset();
+  ::unlink(game_path().c_str());
+}
+
+std::string FileStore::set_aside() {
+  game_.reset();
+  const std::string bad = game_path() + ".bad";
+  if (::rename(game_path().c_str(), bad.c_str()) != 0) ::unlink(game_path().c_str());
+  return bad;
+}
+
+bool FileStore::save_quick(std::string_view text) {
+  if (!have_folder()) return false;
+  std::string error;
+  if (write_whole(quick_path(), text, error)) return true;
+  error_ = error;
+  return false;
+}
+
+std::optional<std::string> FileStore::quick() {
+  std::string error;
+  if (::access(quick_path().c_str(), F_OK) != 0) return std::nullopt;
+  return read_file(quick_path(), replay::max_recording_bytes, error);
+}
+
+}  // namespace console

@@ -1,0 +1,129 @@
+// A player's session with the game, the same in the terminal, the window and
+// the page. The game is deterministic, so a state of it is the recording up
+// to that point: continuing a game, rewinding (F3), quick save and load (F2,
+// F4) and seeking in a playback all cut the recording at a key and play it
+// back at speed 0, showing nothing, into the game that then goes on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/replay.h"
+#include "console/state_store.h"
+
+namespace shell {
+
+class Session : public console::replay::Viewer {
+ public:
+  struct Options {
+    console::Settings settings;              // the player's speed, and seed
+    console::Store* store = nullptr;         // the kept game and the quick save; null: none
+    console::LineFile* record = nullptr;     // --record: the whole game, as it goes
+    console::Duration key_beat{0};           // a playback's hold on a key the player stopped for
+    bool take_over_at_end = false;           // a playback's end hands the game to the player
+  };
+  using Event = console::replay::Event;
+
+  Session(console::Frontend& screen, Options options);
+  ~Session() override;
+
+  // Live play, from the state that `events` reach (none: program start);
+  // reaching it shows nothing. `kept`: they are the store's kept game.
+  void continue_from(std::vector<Event> events, bool kept = false);
+  // A playback of `events` to watch, with its controls: space pauses, the
+  // arrows step while paused, + and - change the pace, Home goes back to the
+  // start, t takes over, q stops.
+  void watch(std::vector<Event> events);
+
+  struct Result {
+    enum Kind { ended, stopped, out_of_sync } kind = ended;
+    int line = 0;  // of out_of_sync
+  };
+  // Plays until the game ends, or a playback stops. A kept game that does
+  // not play is set aside and a new game starts: `warning` then says why.
+  Result run();
+  // Writes what is still pending of the recording (the program ends).
+  void finish();
+
+  // The recording so far, as --record writes it.
+  std::string text() const;
+  const std::string& warning() const { return warning_; }
+
+  // The session of the game being played, if any.
+  static Session* current();
+  // Called by the shell when a game ends as a player ends it (the exit
+  // screen, a game lost or won): there is nothing to continue any more.
+  static void game_ended();
+
+  // The front end the game draws on (silent while a state is restored).
+  void present(const console::Display& display) override;
+  console::Key read_key() override;
+  bool key_waiting() override;
+  void sleep(console::Duration d) override;
+  void check() override;
+
+  // Where the game's events come from: the recording, then the player.
+  bool raw_waiting();
+  int read_raw();
+  std::uint32_t seed();
+
+ private:
+  struct Restore {};  // unwinds the game to start it again from events_
+  enum class Mode { live, watching };
+
+  bool replaying() const;
+  void go_live();
+  void become_visible();
+  void command(const console::Key& key);
+  void viewer_key(const console::Key& key);
+  void seek(long key);
+  void seek_event(std::size_t target);
+  void step(int direction);
+  void prepare_live(std::vector<Event> events);
+  void restore_live(std::vector<Event> events);
+  void take_over();
+  void set_pace(int step);
+  int pace_speed() const;
+  long keys_played() const;
+  void report_progress();
+  void append(Event e);
+  void flush_idle();
+  void sync_sinks();
+  bool end_of_playback();
+  std::vector<Event> consumed() const;
+
+  // The game's Input: Frontend::key_waiting and Input::key_waiting share a
+  // name but not a meaning.
+  class Events;
+
+  Options options_;
+  std::vector<Event> events_;
+  std::vector<std::size_t> starts_;  // key presses in events_ (watching)
+  Mode mode_ = Mode::live;
+  std::optional<console::replay::Player> player_;
+  std::optional<console::LiveInput> live_;
+  std::optional<console::Key> held_;
+  std::uint64_t pending_idle_ = 0;
+  std::size_t visible_from_ = 0;  // the event from which screens are shown
+  bool silent_ = false;
+  bool live_now_ = false;
+  bool paused_ = false;
+  bool in_pause_ = false;         // the viewer's keys are read in a pause of the game
+  bool pause_when_visible_ = false;
+  bool continuing_ = false;       // reaching a kept game, which may not play
+  bool keeping_ = false;          // a game is in progress: keep it
+  bool owns_kept_ = false;        // the kept game is this session's
+  bool sinks_stale_ = false;      // the files must be rewritten whole
+  std::optional<std::vector<Event>> before_load_;  // undoes a quick load that does not play
+  int pace_ = 0;                  // a playback's pace: 2^pace times
+  long reported_ = -1;
+  std::string warning_;
+  std::unique_ptr<Events> events_input_;
+};
+
+}  // namespace shell

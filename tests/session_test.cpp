@@ -1,0 +1,448 @@
+// A player's session: the game kept as it goes and continued, rewind, quick
+// save and load, a playback the viewer drives, and the cut of a recording at
+// a key that all of them come down to.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/headless.h"
+#include "console/keymap.h"
+#include "console/replay.h"
+#include "console/state_store.h"
+#include "fight/personnage.h"
+#include "fight/tuning.h"
+#include "shell/session.h"
+#include "shell/shell.h"
+#include "shell/trace.h"
+#include "tests/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace replay = console::replay;
+using console::Command;
+using console::Headless;
+using console::MemoryStore;
+using replay::Event;
+using shell::Session;
+using testing_support::rows_of;
+namespace key = console::keycode;
+
+std::vector<Event> parsed(const std::string& text) {
+  std::string error;
+  auto events = replay::parse(text, "game.rec", error);
+  EXPECT_TRUE(events) << error;
+  return events ? *events : std::vector<Event>{};
+}
+
+// What the game stands at: its screen and every field of its state.
+struct Point {
+  std::vector<std::string> rows;
+  std::string state;
+  bool operator==(const Point&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Point& p) {
+  for (const std::string& r : p.rows) out << "|" << r << "|\n";
+  return out << p.state;
+}
+Point here() { return {rows_of(console::display()), shell::trace_state()}; }
+
+Session::Options options_with(MemoryStore* store, std::uint32_t seed = 7) {
+  Session::Options o;
+  o.settings.seed = seed;
+  o.store = store;
+  return o;
+}
+
+// Runs a session until the script runs out (the player walks away, or the
+// terminal goes); the session is left as it stood.
+void play_until_script_ends(Session& session, Headless& term) {
+  term.polls_after_end_limit = 0;
+  EXPECT_THROW(session.run(), console::ScriptEnded);
+}
+
+// The same events played back to the end at speed 0: where they lead.
+Point where_events_lead(const std::vector<Event>& events) {
+  Headless term;
+  term.polls_after_end_limit = 0;
+  MemoryStore none;
+  Session session(term, options_with(&none));
+  session.continue_from(events);
+  EXPECT_THROW(session.run(), console::ScriptEnded);
+  return here();
+}
+
+// The key that ends the intro, then Fight !, the level screen's key, and
+// `ticks` ticks with no key.
+Headless& into_a_bout(Headless& term, int ticks) {
+  return term.key('x').exe().key('x').idle(ticks);
+}
+
+TEST(RecordingCut, AKeyPressIsItsKeyEventOrTheZeroBeforeAnArrowsCode) {
+  const auto events = parsed(
+      "gronak-replay 1\nkey 28\nseed 5\nidle 3\nkey 0\nkey 72\nkey 111\nidle 2\nkey 0\nkey 0\nkey 0\nkey 80\n");
+  EXPECT_EQ(replay::key_starts(events), (std::vector<std::size_t>{0, 3, 5, 7, 9}));
+  const struct {
+    std::size_t key;
+    std::size_t events;
+  } cases[] = {{0, 0}, {1, 3}, {2, 5}, {3, 7}, {4, 9}, {5, 11}, {99, 11}};
+  for (const auto& c : cases) {
+    const auto cut = replay::cut_at_key(events, c.key);
+    ASSERT_EQ(cut.size(), c.events) << "key " << c.key;
+    EXPECT_TRUE(std::equal(cut.begin(), cut.end(), events.begin(),
+                           [](const Event& a, const Event& b) { return a.kind == b.kind && a.value == b.value; }));
+  }
+  EXPECT_EQ(replay::text_of(replay::cut_at_key(events, 2)),
+            "gronak-replay 1\nkey 28\nseed 5\nidle 3\nkey 0\nkey 72\n");
+}
+
+TEST(SessionContinue, AGameLeftMidBoutContinuesAtTheSameScreenAndState) {
+  MemoryStore store;
+  Point left;
+  {
+    Headless term;
+    into_a_bout(term, 15).key('o').idle(9).key('v').idle(4);
+    Session session(term, options_with(&store));
+    session.continue_from({});
+    play_until_script_ends(session, term);
+    session.finish();
+    left = here();
+  }
+  ASSERT_TRUE(store.game);
+  ASSERT_EQ(fight::level, 1);
+
+  Headless again;
+  again.polls_after_end_limit = 0;
+  Session session(again, options_with(&store));
+  session.continue_from(parsed(*store.game), true);
+  EXPECT_THROW(session.run(), console::ScriptEnded);
+  EXPECT_EQ(here(), left);
+  // Shown as it was, and nothing of the way there: the first screen presented
+  // is the one the game stands at.
+  EXPECT_EQ(rows_of(again.shown()), left.rows);
+  for (const Headless::Frame& f : again.frames()) EXPECT_EQ(rows_of(f.display), left.rows);
+}
+
+TEST(SessionContinue, AMenuBeforeTheFirstBoutLeavesTheGameKeptBeforeAlone) {
+  MemoryStore store;
+  store.game = "gronak-replay 1\nkey 28\n";
+  Headless term;
+  term.key('x').down().down();
+  Session session(term, options_with(&store));
+  session.continue_from({});
+  play_until_script_ends(session, term);
+  EXPECT_EQ(store.game, "gronak-replay 1\nkey 28\n");
+}
+
+TEST(SessionContinue, QuittingLeavesNothingToContinue) {
+  MemoryStore store;
+  Headless term;
+  into_a_bout(term, 3).esc().esc().key('x');  // to the menu, Quitter, the exit screen's key
+  Session session(term, options_with(&store));
+  session.continue_from({});
+  term.polls_after_end_limit = 0;
+  EXPECT_EQ(session.run().kind, Session::Result::ended);
+  EXPECT_FALSE(store.game);
+}
+
+std::vector<Event> committed(const char* name) {
+  std::ifstream in(std::string(GRONAK_SOURCE_DIR) + "/tests/replays/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return parsed(text.str());
+}
+
+TEST(SessionContinue, AGameLostLeavesNothingToContinue) {
+  // A whole game lost, then Quitter: its last five key presses are the
+  // last bout's prompt, the loss, the game over, and quitting.
+  const auto lost = committed("lost_game.rec");
+  const std::size_t keys = replay::key_starts(lost).size();
+  MemoryStore store;
+  Headless term;
+  term.keys({key::exe, 'x', 'x'});  // the prompt, the loss, the game over: back to the menu
+  Session session(term, options_with(&store));
+  session.continue_from(replay::cut_at_key(lost, keys - 5));
+  play_until_script_ends(session, term);
+  EXPECT_EQ(fight::level, 0);
+  EXPECT_EQ(console::display().text.row(3), "* \xdb Fight !         X");
+  EXPECT_FALSE(store.game);
+}
+
+TEST(SessionContinue, AKeptGameOutOfSyncIsSetAsideAndANewGameStarts) {
+  MemoryStore store;
+  // A bout's poll where the game blocks for a key: the game cannot take it.
+  store.game = "gronak-replay 1\nidle 4\n";
+  Headless term;
+  term.key('x');
+  Session session(term, options_with(&store));
+  session.continue_from(parsed(*store.game), true);
+  play_until_script_ends(session, term);
+  EXPECT_EQ(store.bad, "gronak-replay 1\nidle 4\n");
+  EXPECT_NE(session.warning().find("out of sync at line 2"), std::string::npos) << session.warning();
+  EXPECT_EQ(console::display().text.row(3), "* \xdb Fight !         X");  // the new game's menu
+}
+
+// ------------------------------------------------------------------ rewind
+
+TEST(SessionRewind, F3GoesBackToTheScreenBeforeTheLastKeyAgainAndAgain) {
+  MemoryStore store;
+  Headless term;
+  term.key('x').down().down().command(Command::rewind);
+  Session session(term, options_with(&store));
+  session.continue_from({});
+  play_until_script_ends(session, term);
+  EXPECT_EQ(console::display().text.row(4), "* \xdb Aide            |");
+
+  Headless twice;
+  twice.key('x').down().down().command(Command::rewind).command(Command::rewind);
+  Session again(twice, options_with(&store));
+  again.continue_from({});
+  play_until_script_ends(again, twice);
+  EXPECT_EQ(console::display().text.row(3), "* \xdb Fight !         X");
+}
+
+TEST(SessionRewind, F3AfterThreeStrikesShowsTheBoutBeforeTheThird) {
+  MemoryStore store;
+  Headless before;
+  into_a_bout(before, 12).key('o').idle(8).key('v').idle(8);
+  Session first(before, options_with(&store));
+  first.continue_from({});
+  play_until_script_ends(first, before);
+  const Point before_third = here();
+
+  Headless term;
+  into_a_bout(term, 12).key('o').idle(8).key('v').idle(8).key('c').idle(5).command(Command::rewind);
+  Session session(term, options_with(&store));
+  session.continue_from({});
+  play_until_script_ends(session, term);
+  EXPECT_EQ(here(), before_third);
+  // What it leaves behind is one game that plays straight to that point.
+  EXPECT_EQ(where_events_lead(parsed(session.text())), before_third);
+  EXPECT_EQ(parsed(*store.game).size(), parsed(session.text()).size());
+}
+
+// ------------------------------------------------------ quick save and load
+
+TEST(SessionQuickSave, F4ReturnsToTheSavedPointWhateverHappenedSince) {
+  MemoryStore store;
+  Headless term;
+  term.key('x').command(Command::quick_load).down().command(Command::quick_save).down().down().command(
+      Command::quick_load);
+  Session session(term, options_with(&store));
+  session.continue_from({});
+  play_until_script_ends(session, term);
+  EXPECT_EQ(console::display().text.row(4), "* \xdb Aide            |");
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"Nothing saved", "Saved", "Loaded"}));
+  EXPECT_EQ(session.text(), *store.quick_save);
+}
+
+TEST(SessionQuickSave, ALoadMidBoutPutsBackTheFightersAndTheRecordingPlaysStraight) {
+  MemoryStore store;
+  Headless saving;
+  into_a_bout(saving, 10).key('o').idle(6).command(Command::quick_save);
+  Session first(saving, options_with(&store));
+  first.continue_from({});
+  play_until_script_ends(first, saving);
+  const Point saved = where_events_lead(parsed(*store.quick_save));
+
+  Headless term;
+  term.key('x').command(Command::quick_load).idle(30).key('v').idle(7).command(Command::quick_load);
+  Session session(term, options_with(&store));
+  session.continue_from({});
+  play_until_script_ends(session, term);
+  EXPECT_EQ(here(), saved);
+  EXPECT_EQ(where_events_lead(parsed(session.text())), saved);
+}
+
+TEST(SessionQuickSave, AnEditedQuickSaveIsRefusedAndThePlayerStaysWhereHeWas) {
+  MemoryStore store;
+  store.quick_save = "gronak-replay 1\nidle 4\n";
+  Headless term;
+  term.key('x').down().command(Command::quick_load);
+  Session session(term, options_with(&store));
+  session.continue_from({});
+  play_until_script_ends(session, term);
+  EXPECT_EQ(console::display().text.row(4), "* \xdb Aide            |");
+  EXPECT_EQ(term.notices.back(), "The quick save does not play");
+}
+
+// ------------------------------------------------------------ a playback
+
+// A recording of a short game: into a bout, a few strikes.
+std::vector<Event> a_short_game() {
+  MemoryStore store;
+  Headless term;
+  into_a_bout(term, 6).key('o').idle(5).key('v').idle(5).key('c').idle(5);
+  Session session(term, options_with(&store));
+  session.continue_from({});
+  play_until_script_ends(session, term);
+  return parsed(session.text());
+}
+
+TEST(SessionPlayback, PausedTheArrowsStepFromKeyToKey) {
+  const auto game = a_short_game();
+  const auto starts = replay::key_starts(game);
+  ASSERT_EQ(starts.size(), 6u);  // the intro's, Fight !, the level screen's, three strikes
+  struct Case {
+    std::vector<int> arrows;  // after pausing at once, in the intro
+    std::size_t key;          // where it stands: just before this key press
+  } cases[] = {
+      {{key::right}, 0}, {{key::right, key::right, key::right}, 2},
+      {{key::right, key::right, key::right, key::right, key::right, key::left}, 3},
+      {{key::right, key::right, key::left, key::left}, 0},
+  };
+  for (const Case& c : cases) {
+    Headless term;
+    term.key(' ');
+    for (int a : c.arrows) term.extended(a);
+    term.key('q');
+    MemoryStore store;
+    Session session(term, options_with(&store));
+    session.watch(game);
+    EXPECT_EQ(session.run().kind, Session::Result::stopped);
+    const Point at = here();
+    EXPECT_EQ(at, where_events_lead(replay::cut_at_key(game, c.key))) << "key " << c.key;
+  }
+}
+
+TEST(SessionPlayback, TakingOverPlaysOnLiveAndRecordsOneGame) {
+  const auto game = a_short_game();
+  MemoryStore store;
+  Headless term;
+  term.key(' ').extended(key::right).extended(key::right).extended(key::right).key('t').idle(4).key('o').idle(3);
+  Session session(term, options_with(&store));
+  session.watch(game);
+  play_until_script_ends(session, term);
+  const Point live = here();
+  const auto taken = parsed(session.text());
+  EXPECT_EQ(where_events_lead(taken), live);
+  // The branch: the first three key presses of the recording, then the player's.
+  const auto head = replay::cut_at_key(game, 2);
+  ASSERT_GT(taken.size(), head.size());
+  EXPECT_EQ(replay::text_of(replay::cut_at_key(taken, 2)), replay::text_of(head));
+  session.finish();  // as the program does when it ends
+  ASSERT_TRUE(store.game);
+  EXPECT_EQ(*store.game, session.text());
+  EXPECT_EQ(term.notices.back(), "Your game now");
+}
+
+TEST(SessionPlayback, PaceAndPositionAreSaid) {
+  const auto game = a_short_game();
+  MemoryStore store;
+  Headless term;
+  term.key('+').key('+').key('-').key('-').key('-').key('-').key('-').key('-').key('q');
+  Session session(term, options_with(&store));
+  session.watch(game);
+  EXPECT_EQ(session.run().kind, Session::Result::stopped);
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"Pace 2x", "Pace 4x", "Pace 2x", "Pace 1x", "Pace 0.5x",
+                                                    "Pace 0.25x", "Pace 0.125x", "Pace 0.125x"}));
+  ASSERT_FALSE(term.positions.empty());
+  EXPECT_EQ(term.positions.front(), (std::pair<long, long>{0, 6}));
+}
+
+TEST(SessionPlayback, TheEndOfARecordingWaitsThenAnyKeyStops) {
+  const auto game = a_short_game();
+  MemoryStore store;
+  Headless term;
+  term.idle(1'000'000).key('x');  // polls the playback's checks take; the key comes after its end
+  Session session(term, options_with(&store));
+  session.watch(game);
+  EXPECT_EQ(session.run().kind, Session::Result::stopped);
+  EXPECT_EQ(here(), where_events_lead(game));
+  EXPECT_EQ(term.notices.back(), "End: t plays on, q stops");
+  EXPECT_FALSE(store.game);  // only a game played is kept
+}
+
+// ------------------------------------------------------------ the store
+
+fs::path scratch() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path dir = fs::path(::testing::TempDir()) / ("gronak-store-" + std::string(info->name()) + "-" +
+                                                   std::to_string(::getpid()));
+  fs::remove_all(dir);
+  return dir;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(FileStore, KeepsGrowsForgetsAndSetsAsideInAFolderOfItsOwn) {
+  const fs::path dir = scratch() / "state" / "gronak";
+  console::FileStore store(dir.string());
+  std::string error;
+  EXPECT_FALSE(store.kept(error));
+  EXPECT_FALSE(fs::exists(dir));  // nothing kept, nothing made
+  store.keep("gronak-replay 1\nkey 28\n");
+  store.keep_more("seed 4\n");
+  EXPECT_EQ(store.kept(error), "gronak-replay 1\nkey 28\nseed 4\n");
+  EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
+  store.keep("gronak-replay 1\n");
+  EXPECT_EQ(slurp(dir / "game.rec"), "gronak-replay 1\n");
+  EXPECT_TRUE(store.save_quick("gronak-replay 1\nkey 1\n"));
+  EXPECT_EQ(store.quick(), "gronak-replay 1\nkey 1\n");
+  EXPECT_EQ(store.set_aside(), (dir / "game.rec.bad").string());
+  EXPECT_FALSE(store.kept(error));
+  EXPECT_EQ(slurp(dir / "game.rec.bad"), "gronak-replay 1\n");
+  store.keep("gronak-replay 1\n");
+  store.forget();
+  EXPECT_FALSE(fs::exists(dir / "game.rec"));
+  EXPECT_TRUE(store.error().empty()) << store.error();
+  fs::remove_all(scratch());
+}
+
+TEST(FileStore, AFolderThatCannotBeMadeIsSaidAndNothingIsWritten) {
+  const fs::path base = scratch();
+  fs::create_directories(base);
+  std::ofstream(base / "file") << "x";
+  console::FileStore store((base / "file" / "gronak").string());
+  store.keep("gronak-replay 1\n");
+  EXPECT_FALSE(store.save_quick("gronak-replay 1\n"));
+  EXPECT_NE(store.error().find("cannot make"), std::string::npos) << store.error();
+  fs::remove_all(base);
+}
+
+TEST(LineFile, AFullDiskLeavesOnlyWholeLines) {
+  std::string error;
+  auto full = console::LineFile::create("/dev/full", true, "gronak-replay 1\n", error);
+  EXPECT_FALSE(full);
+  EXPECT_EQ(error, "cannot record to '/dev/full': No space left on device");
+}
+
+// Sets an environment variable for the life of the object.
+struct Setenv {
+  std::string name;
+  std::optional<std::string> was;
+  Setenv(const char* n, const char* value) : name(n) {
+    if (const char* v = std::getenv(n)) was = v;
+    ::setenv(n, value, 1);
+  }
+  ~Setenv() {
+    if (was)
+      ::setenv(name.c_str(), was->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
+};
+
+TEST(FileStore, TheFolderFollowsXdgStateHomeThenHome) {
+  Setenv home("HOME", "/home/p");
+  {
+    Setenv state("XDG_STATE_HOME", "/tmp/st");
+    EXPECT_EQ(console::FileStore::folder(), "/tmp/st/gronak");
+  }
+  Setenv state("XDG_STATE_HOME", "relative");  // to be ignored, as a relative one must
+  EXPECT_EQ(console::FileStore::folder(), "/home/p/.local/state/gronak");
+}
+
+}  // namespace
