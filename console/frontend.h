@@ -41,6 +41,14 @@ struct Key {
 
 using Duration = std::chrono::microseconds;
 
+// Thrown out of a front end's wait when a signal asks the program to end (a
+// hang-up, Ctrl-C, kill): the game unwinds, what it recorded is written
+// whole, the front end lets the screen go, and then the program ends by
+// that signal. Derived from nothing, so no handler in the game takes it.
+struct Signalled {
+  int signal;
+};
+
 class Frontend {
  public:
   virtual ~Frontend() = default;

@@ -83,8 +83,10 @@ struct Terminal::Impl {
     return std::max(0, static_cast<int>(left.count()));
   }
 
-  // Resizes and resumes, reported by the signal handlers; the notice's end.
+  // Resizes and resumes, reported by the signal handlers; the notice's end;
+  // a signal that asks the program to end.
   void service() {
+    if (const int sig = term::signals::take_ending()) throw Signalled{sig};
     if (!notice.empty() && notice_left_ms() == 0) {
       notice.clear();
       draw(false);

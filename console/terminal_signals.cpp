@@ -11,6 +11,9 @@ namespace {
 // Signals that end the process: the terminal is restored, then the process
 // ends by the same signal, so its status tells what happened.
 constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Those of them that ask rather than crash: while the game runs, it is woken
+// and unwinds first, so that what it keeps is written whole.
+constexpr int asking_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 constexpr std::size_t escape_room = 256;
 
@@ -26,6 +29,7 @@ int wake = -1;
 volatile sig_atomic_t active = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t ending = 0;
 
 void copy_escapes(const char* from, char* to, std::size_t& length) {
   length = from ? std::strlen(from) : 0;
@@ -91,6 +95,17 @@ void on_fatal(int sig) {
   errno = saved_errno;
 }
 
+void on_asking(int sig) {
+  const int saved_errno = errno;
+  if (!active || ending) {
+    on_fatal(sig);  // no game to unwind, or it did not: at once
+    return;
+  }
+  ending = sig;
+  wake_up();
+  errno = saved_errno;
+}
+
 void on_suspend(int sig) {
   const int saved_errno = errno;
   const bool was_active = active;
@@ -133,8 +148,11 @@ void set_game_modes(const termios& game, const char* enter) {
 }
 
 void install() {
+  ending = 0;
   for (const int sig : fatal_signals)
     if (!ignored_at_start(sig)) set_handler(sig, on_fatal);
+  for (const int sig : asking_signals)
+    if (!ignored_at_start(sig)) set_handler(sig, on_asking);
   if (!ignored_at_start(SIGTSTP)) set_handler(SIGTSTP, on_suspend);
   set_handler(SIGCONT, on_continue);
   set_handler(SIGWINCH, on_resize);
@@ -154,6 +172,11 @@ bool take_resized() {
   if (!resized) return false;
   resized = 0;
   return true;
+}
+
+int take_ending() {
+  const int sig = ending;
+  return sig;
 }
 
 bool take_resumed() {

@@ -23,6 +23,10 @@ void uninstall();
 // True once after the terminal was resized, or the process resumed.
 bool take_resized();
 bool take_resumed();
+// The signal that asked the program to end (a hang-up, Ctrl-C, SIGTERM,
+// SIGQUIT) while the game's screen was shown; 0 when none did. The game then
+// unwinds and ends by it; a second one ends the process at once.
+int take_ending();
 
 }  // namespace console::term::signals
 

@@ -1,6 +1,8 @@
 // The process entry: reads the command line, sets the terminal up, plays,
 // records a game, or plays a recorded one back.
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <cstdio>
@@ -72,12 +74,24 @@ std::unique_ptr<console::Frontend> open_screen([[maybe_unused]] const shell::Opt
 }
 
 // Plays until the game ends, or the player closes the window: the program
-// then ends as if the game had.
-void play_until_closed(const std::function<void()>& game) {
+// then ends as if the game had. A signal that asks the program to end
+// unwinds the game too: its number, for the caller to end by it once the
+// screen is let go.
+int play_until_closed(const std::function<void()>& game) {
   try {
     game();
   } catch (const console::window::Closed&) {
+  } catch (const console::Signalled& s) {
+    return s.signal;
   }
+  return 0;
+}
+
+// Ends the program by `sig`, as it would have without the game's handler.
+[[noreturn]] void die_by(int sig) {
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+  std::_Exit(128 + sig);
 }
 
 // Where the game is kept between runs; in memory where no folder can be
@@ -138,8 +152,9 @@ int play_back(const shell::Options& options) {
   shell::Session session(*screen, so);
   session.watch(std::move(*events));
   shell::Session::Result result;
-  play_until_closed([&] { result = session.run(); });
+  const int ending = play_until_closed([&] { result = session.run(); });
   const int status = finish_session(session, std::move(screen), keeping, {}, nullptr);
+  if (ending) die_by(ending);
   if (result.kind == shell::Session::Result::out_of_sync) return out_of_sync(result.line);
   return status;
 }
@@ -185,8 +200,10 @@ int play(const shell::Options& options) {
   so.record = record.get();
   shell::Session session(*screen, so);
   session.continue_from(std::move(start), from_kept);
-  play_until_closed([&] { session.run(); });  // a closed window keeps what was played
-  return finish_session(session, std::move(screen), keeping, warnings, record.get());
+  const int ending = play_until_closed([&] { session.run(); });  // a closed window keeps what was played
+  const int status = finish_session(session, std::move(screen), keeping, warnings, record.get());
+  if (ending) die_by(ending);
+  return status;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ new_server() {
 }
 WORK=$(mktemp -d)
 # The game keeps the game in progress there: never in the tester's own home.
-export XDG_STATE_HOME="$WORK/state"
+export XDG_STATE_HOME="$WORK/.state"
 trap '[ -n "$T" ] && $T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 
 fail() {
