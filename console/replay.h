@@ -3,6 +3,7 @@
 // clock, and the headless screen trace.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +21,9 @@ namespace console::replay {
 inline constexpr std::string_view header = "gronak-replay 1";
 // The largest run of idle polls one event may hold.
 inline constexpr std::uint32_t max_idle_run = UINT32_MAX;
+// The largest recording taken in by any way (a file, a link, --replay, --continue): far above a
+// whole 20-level game (about 40 kB), and well within what the page can hold.
+inline constexpr std::size_t max_recording_bytes = 1 << 20;
 
 // One thing the run took from outside.
 struct Event {
@@ -29,10 +33,13 @@ struct Event {
 };
 
 // Reads a recording. On a bad one returns nothing and sets `error` to one
-// line naming `name` and the offending line.
+// line naming `name` and the offending line, or the limit for one larger
+// than max_recording_bytes. A UTF-8 byte-order mark before the first line,
+// which some editors write, is skipped.
 std::optional<std::vector<Event>> parse(std::string_view text, const std::string& name,
                                         std::string& error);
-// Reads the file at `path` and parses it.
+// Reads the file at `path` and parses it. Reads no more than the limit and
+// one byte: an endless stream (/dev/zero, a pipe) is refused as too large.
 std::optional<std::vector<Event>> load(const std::string& path, std::string& error);
 
 // Thrown by the Player; none derives from std::exception, so no handler in
