@@ -268,6 +268,21 @@ TEST(ReplayFormat, AFileNameIsQuotedOnOneLine) {
   EXPECT_EQ(error.rfind("bad?name?[2J.rec:1: not a GRONAK recording", 0), 0u) << error;
   EXPECT_FALSE(replay::parse("junk\n", "partie gagnée.rec", error));
   EXPECT_EQ(error.rfind("partie gagnée.rec:1: ", 0), 0u) << error;
+  // Bidirectional controls would show "gnp.rec" as "cer.png"; their
+  // neighbours (U+2029, U+202F, U+2065, U+206A) are not controls of the kind.
+  struct Name {
+    const char* name;
+    const char* quoted;
+  };
+  const Name names[] = {
+      {"x\u202Egnp.rec", "x?gnp.rec"},    {"\u202A\u202B\u202C\u202D", "????"},
+      {"a\u2066b\u2067c\u2068d\u2069", "a?b?c?d?"}, {"\u2029\u202F\u2065\u206A", "\u2029\u202F\u2065\u206A"},
+      {"cut\xE2\x80", "cut\xE2\x80"},
+  };
+  for (const Name& n : names) {
+    EXPECT_FALSE(replay::parse("junk\n", n.name, error));
+    EXPECT_EQ(error.substr(0, error.find(":1: ")), n.quoted) << n.name;
+  }
 
   const fs::path odd = scratch_dir() / "two\nlines.rec";
   EXPECT_FALSE(replay::load(odd.string(), error));
