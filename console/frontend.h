@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 #include "console/lcd.h"
@@ -25,6 +26,11 @@ struct Key {
   int code = 0;
   bool extended = false;
 };
+
+// At most this many keys wait to be read, as in the BIOS keyboard buffer of
+// a PC: the oldest are kept and a key typed while it is full is dropped, so
+// that a flood of keys cannot keep Esc waiting for seconds.
+inline constexpr std::size_t max_waiting_keys = 15;
 
 using Duration = std::chrono::microseconds;
 
