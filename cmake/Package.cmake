@@ -17,6 +17,9 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Debian ships stripped binaries; the build tree keeps its debugging symbols.
 set(CPACK_STRIP_FILES ON)
+# And, as dh_strip does, without the compilers' version notes (.comment),
+# which nothing reads: cmake/DebianGamesDir.cmake strips them.
+set(CPACK_GRONAK_STRIP ${CMAKE_STRIP})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

@@ -23,10 +23,12 @@ add_test(NAME package.completion COMMAND bash ${dir}/completion.sh ${bin})
 add_test(NAME package.deb COMMAND bash ${dir}/deb.sh ${PROJECT_BINARY_DIR} ${deb_dir} ${PROJECT_VERSION})
 add_test(NAME package.deb_contents COMMAND bash ${dir}/deb_contents.sh ${deb} ${PROJECT_VERSION})
 add_test(NAME package.lintian COMMAND bash ${dir}/lintian.sh ${deb})
+add_test(NAME package.hardening COMMAND bash ${dir}/hardening.sh ${deb})
 add_test(NAME package.dpkg_install COMMAND bash ${dir}/dpkg_install.sh ${deb} ${PROJECT_VERSION})
 set_tests_properties(package.install package.man package.desktop package.completion
-                     package.deb package.deb_contents package.lintian package.dpkg_install
+                     package.deb package.deb_contents package.lintian package.hardening package.dpkg_install
                      PROPERTIES TIMEOUT 300 LABELS package)
 set_tests_properties(package.deb PROPERTIES FIXTURES_SETUP gronak_deb)
-set_tests_properties(package.deb_contents package.lintian package.dpkg_install PROPERTIES FIXTURES_REQUIRED gronak_deb)
+set_tests_properties(package.deb_contents package.lintian package.hardening package.dpkg_install
+                     PROPERTIES FIXTURES_REQUIRED gronak_deb)
 set_tests_properties(package.dpkg_install PROPERTIES SKIP_RETURN_CODE 77)

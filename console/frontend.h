@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,6 +39,11 @@ struct Key {
   bool extended = false;
   Command command = Command::none;
 };
+
+// At most this many keys wait to be read, as in the BIOS keyboard buffer of
+// a PC: the oldest are kept and a key typed while it is full is dropped, so
+// that a flood of keys cannot keep Esc waiting for seconds.
+inline constexpr std::size_t max_waiting_keys = 15;
 
 using Duration = std::chrono::microseconds;
 

@@ -9,10 +9,13 @@ struct CharKey {
   int ch;
   int code;
 };
+// The capitals too, so that Shift or Caps Lock changes nothing ('P' would
+// otherwise be 80, the down arrow's code).
 constexpr CharKey char_keys[] = {
-    {'c', keycode::ctrl}, {'o', keycode::optn},  {'v', keycode::vars},
-    {'^', keycode::caret}, {'u', keycode::caret}, {'p', keycode::f6},
-    {27, keycode::esc},    {'\n', keycode::exe},  {'\r', keycode::exe},
+    {'c', keycode::ctrl},  {'o', keycode::optn},  {'v', keycode::vars},  {'^', keycode::caret},
+    {'u', keycode::caret}, {'p', keycode::f6},    {'C', keycode::ctrl},  {'O', keycode::optn},
+    {'V', keycode::vars},  {'U', keycode::caret}, {'P', keycode::f6},    {27, keycode::esc},
+    {'\n', keycode::exe},  {'\r', keycode::exe},
 };
 }  // namespace
 

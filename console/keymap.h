@@ -14,7 +14,8 @@ inline constexpr int esc = 1, exe = 28, ctrl = 29, optn = 58, f6 = 64, vars = 70
 extern const char* const key_legend;
 
 // The raw code a character key gives: the letters that stand for calculator
-// keys give those keys' codes; any other key gives its own character code.
+// keys, small or capital, give those keys' codes; any other key gives its own
+// character code.
 int code_for_char(int ch);
 
 }  // namespace console

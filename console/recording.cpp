@@ -61,10 +61,15 @@ void Recorder::write_line(const std::string& line) {
     if (n < 0) {
       if (errno == EINTR) continue;
       write_error_ = "cannot record to '" + one_line(path_) + "': " + std::strerror(errno);
+      // A full disk may have taken part of the line: cut it off, so that the
+      // file still plays back up to the last event it holds whole. Should
+      // even that fail, the message above is still the one to give.
+      [[maybe_unused]] const int cut = ::ftruncate(fd_, whole_bytes_);
       return;
     }
     done += static_cast<std::size_t>(n);
   }
+  whole_bytes_ += static_cast<off_t>(text.size());
 }
 
 // The lines write_idle_run would write for `run` polls.

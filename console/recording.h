@@ -3,6 +3,8 @@
 // in memory where there is no file to write (the web page).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +46,7 @@ class Recorder : public Input {
   static std::string idle_lines(std::uint64_t run);
 
   int fd_;
+  off_t whole_bytes_ = 0;  // the length of the file's whole lines
   std::string path_;
   bool created_;
   Input* source_ = nullptr;

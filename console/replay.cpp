@@ -43,6 +43,15 @@ std::vector<std::string_view> words_of(std::string_view line) {
   return words;
 }
 
+// The same words wherever a recording is refused for its size.
+std::string too_large(const std::string& name) {
+  return one_line(name) + ": larger than " + std::to_string(max_recording_bytes >> 20) +
+         " MiB, the limit of a recording";
+}
+static_assert(max_recording_bytes % (1 << 20) == 0, "the message gives the limit in whole MiB");
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
 }  // namespace
 
 namespace {
@@ -62,8 +71,12 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
     error = one_line(name) + ":" + std::to_string(line_no) + ": " + why;
     return std::nullopt;
   };
-  std::size_t at = 0;
-  if (text.empty()) {
+  if (text.size() > max_recording_bytes) {
+    error = too_large(name);
+    return std::nullopt;
+  }
+  std::size_t at = text.rfind(byte_order_mark, 0) == 0 ? byte_order_mark.size() : 0;
+  if (text.size() == at) {
     line_no = 1;
     return fail("empty file, not a GRONAK recording (the first line must be '" +
                 std::string(header) + "')");
@@ -107,10 +120,12 @@ std::optional<std::vector<Event>> load(const std::string& path, std::string& err
     error = "cannot read '" + one_line(path) + "': " + std::strerror(errno);
     return std::nullopt;
   }
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  // Read straight into the text, never more than one byte past the limit, so
+  // that /dev/zero or a pipe that never ends costs no more than a real file.
+  std::string text(max_recording_bytes + 1, '\0');
+  std::size_t size = 0;
+  while (size < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + size, text.size() - size);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -118,9 +133,14 @@ std::optional<std::vector<Event>> load(const std::string& path, std::string& err
       ::close(fd);
       return std::nullopt;
     }
-    text.append(buffer, static_cast<std::size_t>(n));
+    size += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  if (size > max_recording_bytes) {
+    error = too_large(path);
+    return std::nullopt;
+  }
+  text.resize(size);
   return parse(text, path, error);
 }
 

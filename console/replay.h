@@ -33,10 +33,13 @@ struct Event {
 };
 
 // Reads a recording. On a bad one returns nothing and sets `error` to one
-// line naming `name` and the offending line.
+// line naming `name` and the offending line, or the limit for one larger
+// than max_recording_bytes. A UTF-8 byte-order mark before the first line,
+// which some editors write, is skipped.
 std::optional<std::vector<Event>> parse(std::string_view text, const std::string& name,
                                         std::string& error);
-// Reads the file at `path` and parses it.
+// Reads the file at `path` and parses it. Reads no more than the limit and
+// one byte: an endless stream (/dev/zero, a pipe) is refused as too large.
 std::optional<std::vector<Event>> load(const std::string& path, std::string& error);
 
 // Thrown by the Player; none derives from std::exception, so no handler in

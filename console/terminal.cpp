@@ -108,6 +108,13 @@ struct Terminal::Impl {
   // calculator key are read and dropped.
   std::optional<Key> poll_key() { return term::next_key(); }
 
+  // Moves every key typed so far into the queue, up to max_waiting_keys: the
+  // rest are read and dropped, as a full keyboard buffer drops them.
+  void take_typed_keys() {
+    while (const auto k = poll_key())
+      if (queued.size() < max_waiting_keys) queued.push_back(*k);
+  }
+
   // Sleeps until a key may be there, or a signal wants attention.
   void wait_for(bool keys, int timeout_ms) {
     pollfd fds[2] = {{wake_read, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
@@ -215,24 +222,20 @@ void Terminal::present(const Display& display) {
 Key Terminal::read_key() {
   for (;;) {
     impl_->service();
+    impl_->take_typed_keys();
     if (!impl_->queued.empty()) {
       const Key k = impl_->queued.front();
       impl_->queued.pop_front();
       return k;
     }
-    if (const auto k = impl_->poll_key()) return *k;
     impl_->wait_for(true, impl_->notice_left_ms());
   }
 }
 
 bool Terminal::key_waiting() {
   impl_->service();
-  if (!impl_->queued.empty()) return true;
-  if (const auto k = impl_->poll_key()) {
-    impl_->queued.push_back(*k);
-    return true;
-  }
-  return false;
+  impl_->take_typed_keys();
+  return !impl_->queued.empty();
 }
 
 void Terminal::sleep(Duration d) {

@@ -212,7 +212,8 @@ int main(int argc, char** argv) {
   std::string error;
   const auto options = shell::parse_options(argc, argv, error);
   if (!options) {
-    std::fprintf(stderr, "gronak: %s\n%s", error.c_str(), shell::usage().c_str());
+    // As GNU tools do: the one fault, and where the whole usage is.
+    std::fprintf(stderr, "gronak: %s\nTry 'gronak --help' for more information.\n", error.c_str());
     return status_bad_input;
   }
   if (options->help) {

@@ -21,8 +21,10 @@ PageParams parse_page_params(std::string_view query, std::string& error) {
     if (name == "seed") seed = value;
   }
   auto bad = [&](const char* name, std::string_view value, const char* values, const char* fallback) {
-    if (error.empty())
-      error = std::string("bad value for ") + name + ": '" + console::excerpt(value) + "' (" + values + "); " + fallback;
+    // Both bad: both named on the one line, so that one fix is not followed by
+    // news of the other.
+    if (!error.empty()) error += "; ";
+    error += std::string("bad value for ") + name + ": '" + console::excerpt(value) + "' (" + values + "); " + fallback;
   };
   if (speed) {
     if (const auto v = parse_speed(*speed))

@@ -17,7 +17,7 @@ struct PageParams {
 // Reads the query of the page's URL ("?seed=5&speed=50"; the '?' may be left
 // out). Parameters of other names are left alone, and the last of two with
 // the same name counts. A bad value leaves its parameter at the default and
-// sets `error` to one line naming it (the speed first, when both are bad);
+// sets `error` to one line naming it (both, the speed first, when both are bad);
 // `error` is cleared otherwise.
 PageParams parse_page_params(std::string_view query, std::string& error);
 

@@ -1,6 +1,13 @@
 // The command line: presentation options, and one-line errors for bad ones.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "shell/options.h"
@@ -77,6 +84,34 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+}
+
+// What the program itself prints for a bad command line: the fault and a
+// pointer to --help, as GNU tools do, and nothing on standard output.
+TEST(Options, TheProgramAnswersABadOptionWithTwoLines) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / ("gronak-options-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const auto slurp = [](const fs::path& p) {
+    std::stringstream s;
+    s << std::ifstream(p).rdbuf();
+    return s.str();
+  };
+  const std::string try_help = "Try 'gronak --help' for more information.\n";
+  const std::pair<const char*, const char*> cases[] = {
+      {"--turbo", "gronak: unknown option '--turbo'\n"},
+      {"--speed fast", "gronak: bad value for --speed: 'fast' (a whole number from 0 to 1000)\n"},
+  };
+  for (const auto& [args, first_line] : cases) {
+    const std::string command = std::string("'") + GRONAK_BINARY + "' " + args + " </dev/null >'" +
+                                (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << args;
+    EXPECT_EQ(WEXITSTATUS(raw), 2) << args;
+    EXPECT_EQ(slurp(dir / "err"), first_line + try_help) << args;
+    EXPECT_EQ(slurp(dir / "out"), "") << args;
+  }
+  fs::remove_all(dir);
 }
 
 TEST(Options, UsageListsTheOptionsAndTheKeys) {

@@ -27,8 +27,9 @@ const Case cases[] = {
      "bad value for seed: '12ab' (a whole number from 0 to 4294967295); seeding from the clock"},
     {"EmptyValue", "?speed=", 100, std::nullopt,
      "bad value for speed: '' (a whole number from 0 to 1000); playing at 100"},
-    {"BothBadTheSpeedNamed", "?seed=-1&speed=x", 100, std::nullopt,
-     "bad value for speed: 'x' (a whole number from 0 to 1000); playing at 100"},
+    {"BothBadBothNamed", "?seed=-1&speed=x", 100, std::nullopt,
+     "bad value for speed: 'x' (a whole number from 0 to 1000); playing at 100; "
+     "bad value for seed: '-1' (a whole number from 0 to 4294967295); seeding from the clock"},
     {"LongAndUnprintableValuesShortened", "?seed=\x01" "0123456789012345678901234567890123456789", 100,
      std::nullopt,
      "bad value for seed: '?012345678901234567890123456789012345678...' (a whole number from 0 to "

@@ -1,16 +1,20 @@
 // Recorded games: the file format, recording a run, playing it back, and the
 // headless trace, in process and through the real binary.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -145,6 +149,15 @@ TEST(ReplayFormat, ReadsEventsWithTheirLinesSkippingComments) {
   }
 }
 
+// Some editors on Windows begin a saved text with a byte-order mark.
+TEST(ReplayFormat, AByteOrderMarkBeforeTheHeaderIsSkipped) {
+  const auto events = parsed("\xEF\xBB\xBFgronak-replay 1\r\nseed 7\r\n");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, Event::Seed);
+  EXPECT_EQ(events[0].value, 7u);
+  EXPECT_EQ(events[0].line, 2);
+}
+
 TEST(ReplayFormat, EveryBadLineIsNamedWithItsNumber) {
   struct Case {
     const char* text;
@@ -173,12 +186,68 @@ TEST(ReplayFormat, EveryBadLineIsNamedWithItsNumber) {
        "game.rec:2: '99999999999999999999999' is out of range: a seed is a whole number from 0 to 4294967295"},
       {"gronak-replay 1\nseed 1.5\n", "game.rec:2: '1.5' is not a number"},
       {"gronak-replay 1\nkey 28\n key\x01 3\n", "game.rec:3: unknown event 'key?' (seed, idle or key)"},
+      // A byte-order mark counts only at the very start, and only once.
+      {"\xEF\xBB\xBF", "game.rec:1: empty file, not a GRONAK recording (the first line must be 'gronak-replay 1')"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBFgronak-replay 1\n",
+       "game.rec:1: not a GRONAK recording (the first line must be 'gronak-replay 1', not '???gronak-replay 1')"},
+      {"gronak-replay 1\n\xEF\xBB\xBFkey 28\n", "game.rec:2: unknown event '???key' (seed, idle or key)"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(replay::parse(c.text, "game.rec", error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
   }
+}
+
+// The largest recording taken in: the header, one seed and a comment that
+// pads it to the limit exactly.
+std::string recording_of_the_largest_size() {
+  const std::string start = "gronak-replay 1\nseed 1\n#";
+  return start + std::string(replay::max_recording_bytes - start.size() - 1, 'x') + "\n";
+}
+
+TEST(ReplayFormat, NothingLargerThanTheLimitIsTakenIn) {
+  const std::string largest = recording_of_the_largest_size();
+  ASSERT_EQ(largest.size(), replay::max_recording_bytes);
+  EXPECT_EQ(parsed(largest).size(), 1u);
+  std::string error;
+  EXPECT_FALSE(replay::parse(largest + "\n", "game.rec", error));
+  EXPECT_EQ(error, "game.rec: larger than 1 MiB, the limit of a recording");
+
+  const fs::path dir = scratch_dir();
+  write_file(dir / "largest.rec", largest);
+  write_file(dir / "larger.rec", largest + "idle 1\n");
+  EXPECT_TRUE(replay::load((dir / "largest.rec").string(), error)) << error;
+  EXPECT_FALSE(replay::load((dir / "larger.rec").string(), error));
+  EXPECT_EQ(error, (dir / "larger.rec").string() + ": larger than 1 MiB, the limit of a recording");
+}
+
+// A stream that never ends is read only to the limit, and then let go.
+TEST(ReplayFormat, EndlessStreamsAreRefusedAtTheLimit) {
+  std::string error;
+  EXPECT_FALSE(replay::load("/dev/zero", error));
+  EXPECT_EQ(error, "/dev/zero: larger than 1 MiB, the limit of a recording");
+
+  const fs::path fifo = scratch_dir() / "endless.rec";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto old_pipe = std::signal(SIGPIPE, SIG_IGN);  // the writer learns of the end by EPIPE
+  std::size_t written = 0;
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const std::string start = "gronak-replay 1\n", line = "idle 1\n";
+    ssize_t n = ::write(fd, start.data(), start.size());
+    while (n > 0) {
+      written += static_cast<std::size_t>(n);
+      n = ::write(fd, line.data(), line.size());
+    }
+    ::close(fd);
+  });
+  EXPECT_FALSE(replay::load(fifo.string(), error));
+  writer.join();
+  std::signal(SIGPIPE, old_pipe);
+  EXPECT_EQ(error, fifo.string() + ": larger than 1 MiB, the limit of a recording");
+  EXPECT_GT(written, replay::max_recording_bytes);
 }
 
 TEST(ReplayFormat, MissingOrUnreadableFilesAreNamed) {
@@ -199,6 +268,21 @@ TEST(ReplayFormat, AFileNameIsQuotedOnOneLine) {
   EXPECT_EQ(error.rfind("bad?name?[2J.rec:1: not a GRONAK recording", 0), 0u) << error;
   EXPECT_FALSE(replay::parse("junk\n", "partie gagnée.rec", error));
   EXPECT_EQ(error.rfind("partie gagnée.rec:1: ", 0), 0u) << error;
+  // Bidirectional controls would show "gnp.rec" as "cer.png"; their
+  // neighbours (U+2029, U+202F, U+2065, U+206A) are not controls of the kind.
+  struct Name {
+    const char* name;
+    const char* quoted;
+  };
+  const Name names[] = {
+      {"x\u202Egnp.rec", "x?gnp.rec"},    {"\u202A\u202B\u202C\u202D", "????"},
+      {"a\u2066b\u2067c\u2068d\u2069", "a?b?c?d?"}, {"\u2029\u202F\u2065\u206A", "\u2029\u202F\u2065\u206A"},
+      {"cut\xE2\x80", "cut\xE2\x80"},
+  };
+  for (const Name& n : names) {
+    EXPECT_FALSE(replay::parse("junk\n", n.name, error));
+    EXPECT_EQ(error.substr(0, error.find(":1: ")), n.quoted) << n.name;
+  }
 
   const fs::path odd = scratch_dir() / "two\nlines.rec";
   EXPECT_FALSE(replay::load(odd.string(), error));
@@ -364,6 +448,33 @@ TEST_F(Recording, DiscardRemovesOnlyAFileItCreated) {
   write_file(file, "old\n");
   replay::Recorder::create(file.string(), true, error)->discard();
   EXPECT_TRUE(fs::exists(file));
+}
+
+// A file that can grow no further (here by the file size limit, which cuts a
+// write short as a full disk does) keeps every whole line and none of the
+// part of a line that did not fit: it still plays back.
+TEST_F(Recording, AFullFileEndsOnItsLastWholeLine) {
+  for (int i = 0; i < 20; ++i) term.key(65);
+  std::string error;
+  auto recorder = replay::Recorder::create(file.string(), false, error);
+  ASSERT_TRUE(recorder) << error;
+  console::LiveInput live(term, 3);
+  recorder->record_from(live);
+
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 40;  // the header (16 bytes), three "key 65" and half of the fourth
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  for (int i = 0; i < 20; ++i) recorder->read_raw();
+  recorder->finish();
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_signal);
+
+  EXPECT_EQ(slurp(file), "gronak-replay 1\nkey 65\nkey 65\nkey 65\n");
+  EXPECT_EQ(recorder->write_error(), "cannot record to '" + file.string() + "': File too large");
+  EXPECT_EQ(parsed(slurp(file)).size(), 3u);
 }
 
 // ------------------------------------------------------ the real binary

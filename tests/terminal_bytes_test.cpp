@@ -23,6 +23,11 @@ TEST(TerminalBytes, SequencesAndCharactersGiveTheKeysTheyStandFor) {
       {"arrows in both forms", "\x1b[A\x1bOD", {{code::up, true}, {code::left, true}}},
       {"F6 and keypad Enter", "\x1b[17~\x1bOM", {{code::f6, false}, {code::exe, false}}},
       {"a lone Esc", "\x1b", {{code::esc, false}}},
+      // Shift or Caps Lock: the capitals are the same keys ('P' is no down arrow).
+      {"the capitals of the letter keys",
+       "COVUP",
+       {{code::ctrl, false}, {code::optn, false}, {code::vars, false}, {code::caret, false}, {code::f6, false}}},
+      {"other capitals stay themselves", "HQZ", {{'H', false}, {'Q', false}, {'Z', false}}},
       {"a character of two UTF-8 bytes", "\xc3\xa9", {{0xe9, false}}},
       {"a character beyond 255 gives nothing", "\xe2\x82\xac" "c", {{code::ctrl, false}}},
       // A byte that begins no character is dropped alone: the keys after it

@@ -65,6 +65,9 @@ int last_line(std::string_view text) {
 }
 
 std::string parse_error_fault(const std::string& error, std::string_view text) {
+  // Past the size limit the message names the limit, and no line.
+  if (text.size() > replay::max_recording_bytes)
+    return error == "fuzz.rec: larger than 1 MiB, the limit of a recording" ? "" : "not refused for its size: " + shown(error);
   const std::string prefix = "fuzz.rec:";
   if (error.rfind(prefix, 0) != 0) return "the error does not name the file: " + shown(error);
   if (!one_clean_line(error)) return "the error is not one clean line: " + shown(error);

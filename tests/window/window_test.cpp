@@ -111,6 +111,7 @@ TEST_F(WindowTest, KeysReachTheGameAsInTheTerminal) {
       {0, "u", {{kc::caret, false}}},
       {0, "^", {{kc::caret, false}}},
       {0, "p", {{kc::f6, false}}},
+      {0, "COVUP", {{kc::ctrl, false}, {kc::optn, false}, {kc::vars, false}, {kc::caret, false}, {kc::f6, false}}},
       {0, "q", {{'q', false}}},
       {0, "Z7", {{'Z', false}, {'7', false}}},
       {0, "\xc3\xa9", {{0xe9, false}}},           // é, a code the calculator's read can give
