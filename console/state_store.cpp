@@ -66,6 +66,10 @@ std::unique_ptr<LineFile> LineFile::create(const std::string& path, bool replace
   return file;
 }
 
+std::unique_ptr<LineFile> LineFile::adopt(int fd, const std::string& path) {
+  return std::unique_ptr<LineFile>(new LineFile(fd, path));
+}
+
 LineFile::~LineFile() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -85,9 +89,8 @@ void LineFile::append(std::string_view lines) {
 
 void LineFile::rewrite(std::string_view text) {
   if (fd_ < 0 || !error_.empty()) return;
-  std::string error;
-  if (!write_whole(path_, text, error)) {
-    error_ = error;
+  if (const int err = write_whole(path_, text)) {
+    fail(err);
     return;
   }
   const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -99,29 +102,18 @@ void LineFile::rewrite(std::string_view text) {
   fd_ = fd;
 }
 
-bool write_whole(const std::string& path, std::string_view text, std::string& error) {
+int write_whole(const std::string& path, std::string_view text) {
   const std::string fresh = path + ".new";
   const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    error = reason(fresh, errno);
-    return false;
-  }
+  if (fd < 0) return errno;
   struct stat old {};
   // Keeps the permissions of a file that is there already (a --record file).
   if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  if (!write_all(fd, text)) {
-    error = reason(path, errno);
-    ::close(fd);
-    ::unlink(fresh.c_str());
-    return false;
-  }
+  int err = write_all(fd, text) ? 0 : errno;
   ::close(fd);
-  if (::rename(fresh.c_str(), path.c_str()) != 0) {
-    error = reason(path, errno);
-    ::unlink(fresh.c_str());
-    return false;
-  }
-  return true;
+  if (err == 0 && ::rename(fresh.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) ::unlink(fresh.c_str());
+  return err;
 }
 
 std::optional<std::string> read_file(const std::string& path, std::size_t limit, std::string& error) {
@@ -187,14 +179,19 @@ std::optional<std::string> FileStore::kept(std::string& error) {
 
 void FileStore::keep(std::string_view text) {
   if (!have_folder()) return;
-  if (game_) {
-    game_->rewrite(text);
-  } else {
-    std::string error;
-    game_ = LineFile::create(game_path(), true, text, error);
-    if (!game_) error_ = error;
+  // Whole, through a new file: a kept game never stands half written.
+  if (const int err = write_whole(game_path(), text)) {
+    error_ = reason(game_path(), err);
+    game_.reset();
+    return;
   }
-  if (game_ && !game_->error().empty()) error_ = game_->error();
+  const int fd = ::open(game_path().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) {
+    error_ = reason(game_path(), errno);
+    game_.reset();
+    return;
+  }
+  game_ = LineFile::adopt(fd, game_path());
 }
 
 void FileStore::keep_more(std::string_view lines) {
@@ -217,9 +214,9 @@ std::string FileStore::set_aside() {
 
 bool FileStore::save_quick(std::string_view text) {
   if (!have_folder()) return false;
-  std::string error;
-  if (write_whole(quick_path(), text, error)) return true;
-  error_ = error;
+  const int err = write_whole(quick_path(), text);
+  if (err == 0) return true;
+  error_ = reason(quick_path(), err);
   return false;
 }
 

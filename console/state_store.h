@@ -42,6 +42,8 @@ class LineFile {
   // Creates `path` (refusing an existing file unless `replace`) with `text`.
   static std::unique_ptr<LineFile> create(const std::string& path, bool replace, std::string_view text,
                                           std::string& error);
+  // Takes over `fd`, a file open for appending.
+  static std::unique_ptr<LineFile> adopt(int fd, const std::string& path);
   ~LineFile();
   void append(std::string_view lines);
   // Puts `text` in place of everything, as a new file renamed over the old.
@@ -57,8 +59,9 @@ class LineFile {
   std::string error_;
 };
 
-// Writes `text` to `path` whole, through a new file renamed over it.
-bool write_whole(const std::string& path, std::string_view text, std::string& error);
+// Writes `text` to `path` whole, through a new file renamed over it: 0, or
+// the errno of what failed.
+int write_whole(const std::string& path, std::string_view text);
 // Reads a file of at most `limit` bytes.
 std::optional<std::string> read_file(const std::string& path, std::size_t limit, std::string& error);
 

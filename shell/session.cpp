@@ -66,7 +66,7 @@ void Session::continue_from(std::vector<Event> events, bool kept) {
   mode_ = Mode::live;
   visible_from_ = events_.size();
   continuing_ = !events_.empty();
-  sinks_stale_ = true;
+  sinks_stale_ = !events_.empty();
 }
 
 void Session::watch(std::vector<Event> events) {
@@ -151,7 +151,7 @@ void Session::go_live() {
   silent_ = false;
   console::set_speed(options_.settings.speed_percent);
   inner_.present(console::display());
-  sync_sinks();
+  if (sinks_stale_) sync_sinks();
 }
 
 void Session::become_visible() {
