@@ -127,8 +127,11 @@ Session::Result Session::run() {
       }
       // A kept game that does not play: out of the way, and a new game.
       const std::string aside = options_.store ? options_.store->set_aside() : std::string();
-      warning_ = "the kept game does not play (out of sync at line " + std::to_string(e.line) + ")" +
-                 (aside.empty() ? "" : ": moved to " + aside) + "; a new game starts";
+      // Built by appending: g++ 12 warns falsely about prepending to a temporary.
+      warning_ = "the kept game does not play (out of sync at line ";
+      warning_.append(std::to_string(e.line)).append(")");
+      if (!aside.empty()) warning_.append(": moved to ").append(aside);
+      warning_.append("; a new game starts");
       continue_from({});
     }
   }
@@ -379,7 +382,7 @@ void Session::set_pace(int step) {
   pace_ = std::clamp(pace_ + step, slowest_pace, fastest_pace);
   if (!silent_) console::set_speed(pace_speed());
   if (player_) player_->key_beat = options_.key_beat * pace_speed() / 100;
-  inner_.notice(std::string("Pace ") + pace_names[pace_ - slowest_pace]);
+  inner_.notice(std::string("Pace ").append(pace_names[pace_ - slowest_pace]));
 }
 
 // Called at every request of the game and in the steps of every pause.
