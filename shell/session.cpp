@@ -260,12 +260,19 @@ std::vector<Session::Event> Session::consumed() const {
 
 // ------------------------------------------------------------ the front end
 
+// The recording used up, the first screen the game shows is the one it
+// stood at: the pause, or the key wait, where it was left.
+bool Session::caught_up() {
+  if (silent_ && mode_ == Mode::live && player_ && player_->done()) go_live();
+  return !silent_;
+}
+
 void Session::present(const console::Display& display) {
-  if (!silent_) inner_.present(display);
+  if (caught_up()) inner_.present(display);
 }
 
 void Session::sleep(console::Duration d) {
-  if (silent_) return;
+  if (!caught_up()) return;
   if (mode_ != Mode::watching) return inner_.sleep(d);
   // In short steps, taking the viewer's keys, so that they act at once even
   // in the long pauses (the intro, a knock-out); a seek ends the pause.

@@ -77,6 +77,7 @@ class Session : public console::replay::Viewer {
   enum class Mode { live, watching };
 
   bool replaying() const;
+  bool caught_up();
   void go_live();
   void become_visible();
   void command(const console::Key& key);

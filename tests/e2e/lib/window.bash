@@ -1,0 +1,72 @@
+# What the window's end-to-end scripts share, sourced first thing: a display
+# of their own under Xvfb, the game in a window at 0,0, keys as a desktop
+# sends them, a close as a window manager sends it, and the LCD read off the
+# X screen. The script's $1 is the game, $2 the helper that sends
+# WM_DELETE_WINDOW (built beside the tests). A build without the window
+# skips (77).
+set -u
+BIN=${1:?usage: ${0##*/} path/to/gronak [wm_close]}
+SKIP=77
+WM_CLOSE=${2:-$(dirname "$BIN")/tests/wm_close}
+
+if env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$BIN" --window 2>&1 | grep -q "this build has no window"; then
+  echo "SKIP: this build has no window"
+  exit $SKIP
+fi
+if [ -z "${GRONAK_UNDER_XVFB:-}" ]; then
+  # xvfb-run -a can lose the race for a display number to another one
+  # starting at the same moment: then it says so and the run is tried again.
+  errors=$(mktemp)
+  for _ in 1 2 3; do
+    xvfb-run -a -s '-screen 0 1024x768x24' env GRONAK_UNDER_XVFB=1 bash "$0" "$BIN" "$WM_CLOSE" 2>"$errors"
+    status=$?
+    grep -q "Xvfb failed to start" "$errors" || break
+    sleep 1
+  done
+  cat "$errors" >&2
+  rm -f "$errors"
+  exit $status
+fi
+[ -x "$WM_CLOSE" ] || { echo "FAIL: no $WM_CLOSE" >&2; exit 1; }
+# ImageMagick's own tools: another convert may come first on PATH.
+IM=$(dirname "$(dpkg -L imagemagick-6.q16 | grep '/bin/convert-im6.q16$')")
+convert() { "$IM/convert-im6.q16" "$@"; }
+import() { "$IM/import-im6.q16" "$@"; }
+compare() { "$IM/compare-im6.q16" "$@"; }
+
+WORK=$(mktemp -d)
+# The game keeps the game in progress there: never in the tester's own home.
+export XDG_STATE_HOME="$WORK/.state"
+PID=
+trap '[ -n "$PID" ] && kill "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start ARGS...: the game in a window, at 0,0 so that nothing is cropped.
+start() {
+  "$BIN" --window "$@" >"$WORK/out" 2>&1 &
+  PID=$!
+  WID=$(timeout 10 xdotool search --sync --name '^GRONAK') || fail "no window came up ($*)"
+  WID=${WID%%$'\n'*}
+  xdotool windowmove --sync "$WID" 0 0
+}
+keys() { xdotool key --window "$WID" --delay 60 "$@"; }
+# close: WM_DELETE_WINDOW, and the program is gone within a second, status 0.
+close() {
+  "$WM_CLOSE" "$WID" || fail "wm_close"
+  for _ in $(seq 20); do kill -0 "$PID" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$PID" 2>/dev/null && fail "still running a second after the close"
+  wait "$PID"
+  local s=$?
+  PID=
+  [ $s -eq 0 ] || fail "status $s after the close: $(cat "$WORK/out")"
+}
+# lcd_shot FILE [SCALE]: the window's LCD at 0,0 as the X screen shows it,
+# divided by its scale (4 by default), as FILE.
+lcd_shot() {
+  local scale=${2:-4}
+  import -window root "$WORK/root.png"
+  convert "$WORK/root.png" -crop "$((128 * scale))x$((64 * scale))+0+0" +repage -sample "$((100 / scale))%" \
+    -define png:color-type=2 "$1"
+}
+# same_pictures A B: the two pictures have the same pixels.
+same_pictures() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
