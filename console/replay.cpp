@@ -201,9 +201,10 @@ std::uint32_t Player::seed() {
 std::string trace_screen(const Display& display) {
   if (display.showing_bitmap) return "[lcd]\n";
   std::string out;
+  out.reserve(rows * (columns + 3));  // one byte a cell but for the few signs
   for (int y = 1; y <= rows; ++y) {
     out += '|';
-    for (unsigned char c : display.text.row(y)) out += glyph_for(c, true);
+    for (int x = 1; x <= columns; ++x) out += glyph_for(display.text.at(x, y), true);
     out += "|\n";
   }
   return out;
