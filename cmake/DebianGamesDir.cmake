@@ -1,6 +1,7 @@
 # Run by CPack once the files of the .deb are staged: Debian policy (11.11)
 # puts games' binaries in /usr/games, and lintian holds a package of the games
-# section to it; `make install` keeps the usual PREFIX/bin.
+# section to it; `make install` keeps the usual PREFIX/bin (and PREFIX/lib/gronak
+# for the window module).
 set(usr ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 if(NOT EXISTS ${usr}/bin/gronak)
   message(FATAL_ERROR "no bin/gronak in the staged files (${usr})")
@@ -10,4 +11,11 @@ file(RENAME ${usr}/bin/gronak ${usr}/games/gronak)
 file(GLOB others ${usr}/bin/*)
 if(NOT others)
   file(REMOVE_RECURSE ${usr}/bin)
+endif()
+# The window module goes with it, to /usr/lib/games/gronak, where gronak in
+# /usr/games looks for it; and where ldconfig has no business, since it is
+# no library for others to link.
+if(EXISTS ${usr}/lib/gronak)
+  file(MAKE_DIRECTORY ${usr}/lib/games)
+  file(RENAME ${usr}/lib/gronak ${usr}/lib/games/gronak)
 endif()
