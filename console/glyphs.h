@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace console {
@@ -42,6 +43,14 @@ constexpr Table build(bool utf8) {
 
 inline constexpr Table utf8 = build(true);
 inline constexpr Table ascii = build(false);
+
+constexpr std::size_t widest_of(const Table& t) {
+  std::size_t n = 0;
+  for (std::string_view g : t) n = g.size() > n ? g.size() : n;
+  return n;
+}
+// The most bytes a glyph takes, for callers that spell into a fixed buffer.
+inline constexpr std::size_t widest = widest_of(utf8) > widest_of(ascii) ? widest_of(utf8) : widest_of(ascii);
 
 }  // namespace glyph_table
 

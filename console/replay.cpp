@@ -200,14 +200,25 @@ std::uint32_t Player::seed() {
 
 std::string trace_screen(const Display& display) {
   if (display.showing_bitmap) return "[lcd]\n";
-  std::string out;
-  out.reserve(rows * (columns + 3));  // one byte a cell but for the few signs
+  // Spelt into a buffer that holds the widest screen: a trace spells every
+  // cell of every screen, and nearly every glyph is one byte.
+  char buffer[rows * (columns * glyph_table::widest + 3)];
+  char* out = buffer;
   for (int y = 1; y <= rows; ++y) {
-    out += '|';
-    for (int x = 1; x <= columns; ++x) out += glyph_for(display.text.at(x, y), true);
-    out += "|\n";
+    *out++ = '|';
+    for (int x = 1; x <= columns; ++x) {
+      const std::string_view glyph = glyph_for(display.text.at(x, y), true);
+      if (glyph.size() == 1) {
+        *out++ = glyph[0];
+      } else {
+        std::memcpy(out, glyph.data(), glyph.size());
+        out += glyph.size();
+      }
+    }
+    *out++ = '|';
+    *out++ = '\n';
   }
-  return out;
+  return std::string(buffer, out);
 }
 
 Outcome play_headless(std::vector<Event> events, const std::function<void()>& game,
