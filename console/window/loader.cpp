@@ -36,6 +36,11 @@ std::string cannot(const std::string& why) { return "cannot open a window: " + o
 
 std::unique_ptr<Frontend> open_window(const Settings& settings, std::string& error) {
   const std::string folder = own_folder();
+  // Never a path relative to the current folder, where anyone may put a file.
+  if (folder.empty() || folder[0] != '/') {
+    error = cannot("the program cannot tell where it is installed (/proc/self/exe)");
+    return nullptr;
+  }
   std::string found;
   for (const char* place : module_places) {
     const std::string path = folder + place;
