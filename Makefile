@@ -32,13 +32,17 @@ test-asan: deps
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(WEB_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-bench-nowindow $(WEB_BUILD) $(FUZZ_BUILD)
 
 # Performance figures (not part of `make test`).
+# Beside it the same sources without SDL2, against which the window's cost
+# to those who never open it is measured.
 bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGRONAK_BENCH=ON -DGRONAK_E2E=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
-	@bash bench/run.sh build-bench
+	@cmake -S . -B build-bench-nowindow -DCMAKE_BUILD_TYPE=Release -DGRONAK_E2E=OFF -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON >/dev/null
+	@cmake --build build-bench-nowindow -j $(JOBS) --target gronak
+	@bash bench/run.sh build-bench build-bench-nowindow
 
 # The long soak: a million random keys under the sanitizers.
 soak: deps

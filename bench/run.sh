@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
-# The performance figures: `make bench` runs this as `bash bench/run.sh build-bench`.
-# Needs the build directory configured with -DGRONAK_BENCH=ON (Release) and python3.
+# The performance figures: `make bench` runs this as
+# `bash bench/run.sh build-bench build-bench-nowindow`. Needs the first build
+# directory configured with -DGRONAK_BENCH=ON (Release), the second (the same
+# sources without SDL2, for comparison) with gronak built, and python3;
+# valgrind for the instruction count.
 set -euo pipefail
 build=${1:-build-bench}
+bare=${2:-build-bench-nowindow}
 seconds=${GRONAK_BENCH_SECONDS:-10}
+runs=${GRONAK_BENCH_RUNS:-20}
 here=$(cd "$(dirname "$0")" && pwd)
 
-echo "== Headless ticks per second, pacing off (whole games, no key)"
+describe() {  # the build a figure was measured on
+  local dir=$1
+  local type window
+  type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$dir/CMakeCache.txt")
+  if [ -f "$dir/lib/gronak/window.so" ]; then window="window module lib/gronak/window.so"; else window="no window (no SDL2)"; fi
+  echo "$dir: $type, $window, sources $(git -C "$here/.." describe --always --dirty 2>/dev/null || echo unknown)"
+}
+echo "== Builds"
+describe "$build"
+[ -x "$bare/gronak" ] && describe "$bare"
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
+
+echo
+echo "== Headless ticks per second, pacing off (whole games, no key; $build)"
 "$build/bench/gronak_ticks_bench" --benchmark_min_time=1
 
 echo
-echo "== Paced bout on the terminal front end in a pseudo-terminal, no key, ${seconds} s"
+echo "== Paced bout on the terminal front end in a pseudo-terminal, no key, ${seconds} s ($build)"
+echo "-- targets: cpu_percent < 1; ratio_to_least at most 1.2 with colours, 1.0 to 1.06 without"
 for level in 1 20; do
   "$build/bench/gronak_paced_fight" "$level" "$seconds"
 done
@@ -20,16 +39,28 @@ for level in 1 20; do
 done
 
 echo
-echo "== The real binary in a pseudo-terminal: first frame, menu wait, level-1 bout, peak RSS"
+echo "== The real binary in a pseudo-terminal: first frame, menu wait, level-1 bout, peak RSS ($build)"
+echo "-- targets: menu_cpu_s < 0.01, bout_level1_cpu_percent < 1"
 python3 "$here/measure_binary.py" "$build/gronak" "$seconds"
 
 echo
-echo "== The LCD image of one display (what the window and the page draw)"
+echo "== What the window costs those who do not open it, and the headless playback of a whole game"
+"$build/bench/gronak_whole_game" "$build/whole_game.rec" >/dev/null
+if [ -x "$bare/gronak" ]; then
+  python3 "$here/compare_builds.py" "$build/gronak" "$bare/gronak" "$here/../tests/replays/menus.rec" \
+    "$build/whole_game.rec" "$runs"
+else
+  echo "(no build without SDL2 in $bare: skipped)"
+fi
+
+echo
+echo "== The LCD image of one display (what the window and the page draw; $build)"
 "$build/bench/gronak_render_lcd_bench" --benchmark_min_time=1
 
 if [ -x "$build/bench/gronak_window_probe" ]; then
   echo
-  echo "== The window under Xvfb (X11): first frame, menu wait, level-1 bout, peak RSS, ${seconds} s each"
+  echo "== The window under Xvfb (X11): first frame, menu wait, level-1 bout, peak RSS, ${seconds} s each ($build)"
+  echo "-- targets: first frame < 100 ms, menu CPU < 0.5 %, bout CPU < 2 %, peak RSS < 16 MiB"
   xvfb-run -a -s '-screen 0 1024x768x24' \
     python3 "$here/measure_window.py" "$build/gronak" "$build/bench/gronak_window_probe" "$seconds"
 fi

@@ -53,6 +53,13 @@ add_custom_command(
 add_custom_target(gronak_install_files ALL DEPENDS ${GRONAK_GZIPPED} ${GRONAK_ICONS})
 
 install(TARGETS gronak RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window module where gronak looks for it, PREFIX/lib/gronak, whatever the
+# libdir: it is the game's own, loaded by no one else. Not executable, as
+# Debian wants a shared object.
+if(TARGET gronak_window_module)
+  install(TARGETS gronak_window_module LIBRARY DESTINATION lib/gronak
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 install(FILES ${GRONAK_INSTALL_STAGE}/gronak.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${GRONAK_DATA}/${GRONAK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${GRONAK_DATA}/${GRONAK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -27,7 +27,7 @@ add_test(NAME package.hardening COMMAND bash ${dir}/hardening.sh ${deb})
 add_test(NAME package.dpkg_install COMMAND bash ${dir}/dpkg_install.sh ${deb} ${PROJECT_VERSION})
 set_tests_properties(package.install package.man package.desktop package.completion
                      package.deb package.deb_contents package.lintian package.hardening package.dpkg_install
-                     PROPERTIES TIMEOUT 300 LABELS package)
+                     PROPERTIES TIMEOUT 300 LABELS package ENVIRONMENT GRONAK_HAS_WINDOW=${GRONAK_HAS_WINDOW})
 set_tests_properties(package.deb PROPERTIES FIXTURES_SETUP gronak_deb)
 set_tests_properties(package.deb_contents package.lintian package.hardening package.dpkg_install
                      PROPERTIES FIXTURES_REQUIRED gronak_deb)

@@ -247,13 +247,25 @@ std::vector<Event> cut_at_key(const std::vector<Event>& events, std::size_t key)
 
 std::string trace_screen(const Display& display) {
   if (display.showing_bitmap) return "[lcd]\n";
-  std::string out;
+  // Spelt into a buffer that holds the widest screen: a trace spells every
+  // cell of every screen, and nearly every glyph is one byte.
+  char buffer[rows * (columns * glyph_table::widest + 3)];
+  char* out = buffer;
   for (int y = 1; y <= rows; ++y) {
-    out += '|';
-    for (unsigned char c : display.text.row(y)) out += glyph_for(c, true);
-    out += "|\n";
+    *out++ = '|';
+    for (int x = 1; x <= columns; ++x) {
+      const std::string_view glyph = glyph_for(display.text.at(x, y), true);
+      if (glyph.size() == 1) {
+        *out++ = glyph[0];
+      } else {
+        std::memcpy(out, glyph.data(), glyph.size());
+        out += glyph.size();
+      }
+    }
+    *out++ = '|';
+    *out++ = '\n';
   }
-  return out;
+  return std::string(buffer, out);
 }
 
 Outcome play_headless(std::vector<Event> events, const std::function<void()>& game,

@@ -19,6 +19,8 @@
 #include <ctime>
 #include <deque>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "console/terminal_keys.h"
 #include "console/terminal_render.h"
@@ -31,10 +33,22 @@ constexpr short lcd_pair = 1;
 // An LCD's dark pixels on its pale grey-green, as near as a palette gets.
 constexpr short lcd_ink_256 = 236, lcd_paper_256 = 188;
 
+void write_all(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// A capability's string, or null where the terminal has none.
+const char* have(const char* s) { return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s; }
+
 std::string capability(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
+  const char* s = have(tigetstr(name));
+  return s ? s : "";
 }
 
 bool same_picture(const Display& a, const Display& b) {
@@ -50,6 +64,14 @@ struct Terminal::Impl {
   int wake_read = -1, wake_write = -1;
   bool utf8 = false;
   bool colour = false;
+  // With colours, the LCD's are ncurses' default pair (assume_default_colors),
+  // so that an update inside the frame, nearly every update, switches no
+  // colour on and back off. No pair can then name the terminal's own colours,
+  // which the surroundings keep: those are written here, past ncurses, which
+  // holds them for blanks it never has to change, each time they change.
+  bool own_surroundings = false;
+  std::vector<term::Piece> surroundings;  // as last written, frame pieces blanked
+  int surroundings_width = -1, surroundings_height = -1;
   std::optional<Display> shown;
   std::deque<Key> queued;
   std::string notice;
@@ -63,8 +85,10 @@ struct Terminal::Impl {
   void draw(bool whole) {
     if (!shown) return;
     werase(stdscr);
-    for (const term::Piece& piece : term::window_pieces(*shown, utf8, {COLS, LINES}, notice)) {
-      const bool lcd_colours = colour && piece.lcd;
+    std::vector<term::Piece> pieces = term::window_pieces(*shown, utf8, {COLS, LINES}, notice);
+    for (const term::Piece& piece : pieces) {
+      if (own_surroundings && !piece.lcd) continue;
+      const bool lcd_colours = colour && !own_surroundings && piece.lcd;
       if (lcd_colours) wattr_on(stdscr, COLOR_PAIR(lcd_pair), nullptr);
       // The last cell of the window cannot move the cursor on: ncurses says
       // ERR there, with the cell written all the same.
@@ -74,6 +98,69 @@ struct Terminal::Impl {
     if (whole) clearok(curscr, TRUE);
     wnoutrefresh(stdscr);
     doupdate();
+    if (own_surroundings) write_surroundings(std::move(pieces), whole);
+  }
+
+  // Every cell outside the frame, in the terminal's colours: blanks and the
+  // pieces that are not the LCD's. Written only when they, or the frame's
+  // place, changed (ncurses may then have blanked them in the LCD's colours),
+  // between a saved and a restored cursor, so that ncurses finds the cursor
+  // and the colours as it left them.
+  void write_surroundings(std::vector<term::Piece> pieces, bool whole) {
+    for (term::Piece& piece : pieces)
+      if (piece.lcd) piece.text.assign(static_cast<std::size_t>(term::cells_of(piece.text)), '\0');
+    if (!whole && COLS == surroundings_width && LINES == surroundings_height && pieces == surroundings) return;
+    std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(LINES),
+                                                std::vector<std::string>(static_cast<std::size_t>(COLS), " "));
+    for (const term::Piece& piece : pieces) {
+      int x = piece.column;
+      for (std::size_t i = 0; i < piece.text.size() && x < COLS; ++x) {
+        // A frame cell is ncurses' (empty here); a UTF-8 glyph is one cell.
+        std::size_t n = 1;
+        if (piece.lcd) {
+          cells[piece.row][x].clear();
+        } else {
+          while (i + n < piece.text.size() && (static_cast<unsigned char>(piece.text[i + n]) & 0xC0) == 0x80) ++n;
+          cells[piece.row][x] = piece.text.substr(i, n);
+        }
+        i += n;
+      }
+    }
+    // Blanks are erased, as a cleared screen has them, where the terminal
+    // can: to the end of the line, or a run of them; else written. Where
+    // writing the last cell would scroll the screen, it is left alone.
+    const bool last_cell_scrolls = auto_right_margin && !eat_newline_glitch;
+    const char* to_end = have(clr_eol);
+    const char* erase_run = have(erase_chars);
+    std::string out = std::string(save_cursor) + orig_pair;
+    for (int y = 0; y < LINES; ++y) {
+      for (int x = 0; x < COLS;) {
+        if (cells[y][x].empty()) {
+          ++x;
+          continue;
+        }
+        out += tiparm(cursor_address, y, x);
+        while (x < COLS && !cells[y][x].empty()) {
+          int blanks = 0;
+          while (x + blanks < COLS && cells[y][x + blanks] == " ") ++blanks;
+          if (blanks > 0 && x + blanks == COLS && to_end) {
+            out += to_end;
+            x = COLS;
+          } else if (blanks > 0 && (x + blanks == COLS || cells[y][x + blanks].empty()) && erase_run) {
+            out += tiparm(erase_run, blanks);
+            x += blanks;
+          } else {
+            if (!(last_cell_scrolls && y == LINES - 1 && x == COLS - 1)) out += cells[y][x];
+            ++x;
+          }
+        }
+      }
+    }
+    out += restore_cursor;
+    write_all(out);
+    surroundings = std::move(pieces);
+    surroundings_width = COLS;
+    surroundings_height = LINES;
   }
 
   // Milliseconds until the notice is due to go, or -1 with none.
@@ -187,11 +274,16 @@ std::unique_ptr<Terminal> Terminal::open(std::string& error) {
   const char* no_color = std::getenv("NO_COLOR");
   if ((no_color == nullptr || *no_color == '\0') && has_colors()) {
     start_color();
-    use_default_colors();
-    if (COLORS >= 256)
-      init_pair(lcd_pair, lcd_ink_256, lcd_paper_256);
-    else
-      init_pair(lcd_pair, COLOR_BLACK, COLOR_WHITE);
+    const short ink = COLORS >= 256 ? lcd_ink_256 : COLOR_BLACK;
+    const short paper = COLORS >= 256 ? lcd_paper_256 : COLOR_WHITE;
+    impl->own_surroundings =
+        have(save_cursor) && have(restore_cursor) && have(orig_pair) && have(cursor_address);
+    if (impl->own_surroundings) {
+      assume_default_colors(ink, paper);
+    } else {
+      use_default_colors();
+      init_pair(lcd_pair, ink, paper);
+    }
     impl->colour = true;
   }
 

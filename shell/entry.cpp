@@ -20,6 +20,7 @@
 #include "console/state_store.h"
 #include "console/replay.h"
 #include "console/terminal.h"
+#include "console/window/loader.h"
 #include "console/window/window.h"
 #include "shell/options.h"
 #include "shell/session.h"
@@ -67,7 +68,7 @@ std::unique_ptr<console::Frontend> open_screen([[maybe_unused]] const shell::Opt
   if (options.window) {
     console::window::Settings settings;
     settings.screenshot_scale = options.screenshot_scale;
-    return console::window::Window::open(settings, error);
+    return console::window::open_window(settings, error);
   }
 #endif
   return console::Terminal::open(error);

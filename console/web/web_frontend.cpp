@@ -59,7 +59,7 @@ Key decode(int value) {
 std::string screen_text(const Screen& screen) {
   std::string out;
   for (int y = 1; y <= rows; ++y) {
-    for (unsigned char c : screen.row(y)) out += glyph_for(c, true);
+    for (int x = 1; x <= columns; ++x) out += glyph_for(screen.at(x, y), true);
     if (y < rows) out += '\n';
   }
   return out;

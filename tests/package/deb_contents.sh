@@ -23,7 +23,10 @@ sed -n 's/^ Description: //p' "$WORK/info" | grep -q . || fail "no description s
 [ "$(sed -n '/^ Description:/,/^ [A-Z][a-zA-Z-]*:/p' "$WORK/info" | grep -c '^  ')" -ge 2 ] ||
   fail "no extended description"
 # What dpkg-shlibdeps finds, with the versions it gives: never a list kept by hand.
-for lib in libc6 libncursesw6 'libstdc\+\+6'; do
+# SDL2 for the window module, which the program loads only for --window.
+libs=(libc6 libncursesw6 'libstdc\+\+6')
+[ "${GRONAK_HAS_WINDOW:-ON}" = OFF ] || libs+=('libsdl2-2\.0-0')
+for lib in "${libs[@]}"; do
   field Depends | grep -qE "(^|, )$lib \(>= [^)]+\)" || fail "Depends has no versioned $lib: $(field Depends)"
 done
 
@@ -32,7 +35,7 @@ awk '$2 != "root/root" { print }' "$WORK/listing" >"$WORK/not_root"
 [ -s "$WORK/not_root" ] && { cat "$WORK/not_root" >&2; fail "files not owned by root"; }
 awk '$1 !~ /^-/ && $1 !~ /^d/ { print }' "$WORK/listing" | grep . >&2 && fail "links or special files in the package"
 awk '$1 ~ /^-/ { print $6 }' "$WORK/listing" | sed 's|^\./usr/||' | LC_ALL=C sort >"$WORK/found"
-expected_files | sed 's|^bin/gronak$|games/gronak|' | LC_ALL=C sort >"$WORK/expected"
+expected_files | sed 's|^bin/gronak$|games/gronak|; s|^lib/gronak/|lib/games/gronak/|' | LC_ALL=C sort >"$WORK/expected"
 diff -u "$WORK/expected" "$WORK/found" >&2 || fail "the package's files are not the expected ones (- expected, + found)"
 awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print }' "$WORK/listing" | grep . >&2 && fail "directories not 755"
 awk '$1 ~ /^-/ && $6 != "./usr/games/gronak" && $1 != "-rw-r--r--" { print }' "$WORK/listing" | grep . >&2 &&
@@ -41,8 +44,12 @@ grep -q '^-rwxr-xr-x .* \./usr/games/gronak$' "$WORK/listing" || fail "/usr/game
 
 dpkg-deb -x "$DEB" "$WORK/root"
 file "$WORK/root/usr/games/gronak" | grep -q ', stripped' || fail "the binary is not stripped"
+if [ "${GRONAK_HAS_WINDOW:-ON}" != OFF ]; then
+  file "$WORK/root/usr/lib/games/gronak/window.so" | grep -q ', stripped' || fail "the window module is not stripped"
+fi
 [ "$("$WORK/root/usr/games/gronak" --version </dev/null | head -n 1)" = "$VERSION" ] ||
   fail "the packaged binary's version is not $VERSION"
+check_window_module "$WORK/root/usr/games/gronak"
 for gz in share/man/man6/gronak.6.gz share/doc/gronak/changelog.gz; do
   # RFC 1952: bytes 4-7 the time (0: none, so builds are reproducible), byte 8
   # 2 for the best compression.

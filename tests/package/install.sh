@@ -27,6 +27,8 @@ file "$BIN" | grep -q ', stripped' || fail "bin/gronak is not stripped: $(file "
 "$BIN" --version >"$WORK/version" </dev/null || fail "--version: status $?"
 [ "$(head -n 1 "$WORK/version")" = "$VERSION" ] || fail "--version's first line is '$(head -n 1 "$WORK/version")', not '$VERSION'"
 
+check_window_module "$BIN"
+
 "$BIN" --help >"$WORK/help" </dev/null || fail "--help: status $?"
 head -n 1 "$WORK/help" | grep -q '^Usage: gronak' || fail "--help begins with '$(head -n 1 "$WORK/help")'"
 tail -n 1 "$WORK/help" | grep -q 'man gronak' || fail "--help does not end with the man page: '$(tail -n 1 "$WORK/help")'"

@@ -11,7 +11,11 @@ fail() {
   exit 1
 }
 # The files an install holds, relative to its prefix, sorted.
-expected_files() { grep -v '^#' "$PACKAGE_TESTS/files.txt" | LC_ALL=C sort; }
+# GRONAK_HAS_WINDOW (from CMake) is OFF in a build without the window module.
+expected_files() {
+  grep -v '^#' "$PACKAGE_TESTS/files.txt" |
+    if [ "${GRONAK_HAS_WINDOW:-ON}" = OFF ]; then grep -v '^lib/gronak/'; else cat; fi | LC_ALL=C sort
+}
 # The options --help lists: the first word of each line that starts with
 # two spaces and a dash, in the options part only.
 help_options() {
@@ -20,4 +24,13 @@ help_options() {
 # Every option --help names anywhere, --force inside --record's line too.
 help_option_words() {
   "$1" --help | sed -n '/^Options:/,/^$/p' | grep -o -- '--[a-z][a-z-]*' | LC_ALL=C sort -u
+}
+# The installed program finds its window module: with no display to open a
+# window on, it is the module that says so.
+check_window_module() {
+  [ "${GRONAK_HAS_WINDOW:-ON}" = OFF ] && return 0
+  local said
+  said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$1" --window 2>&1 </dev/null)
+  [ "$said" = "gronak: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" ] ||
+    fail "$1 --window does not reach its module: $said"
 }
