@@ -515,11 +515,12 @@ struct Window::Impl {
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 // The display let go first; then a signal that came ends the program by
-// itself, and a lost window with its one line.
+// itself. A window the server has dropped is not let go of: SDL would only
+// raise more errors through Xlib's own handler.
 Window::~Window() {
+  x11_errors::exit_if_lost();
   impl_.reset();
   signals::uninstall_and_die_if_caught();
-  x11_errors::exit_if_lost();
 }
 
 std::unique_ptr<Window> Window::open(const Settings& settings, std::string& error) {
