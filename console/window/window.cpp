@@ -80,8 +80,9 @@ constexpr Hint hints[] = {
     {SDL_HINT_NO_SIGNAL_HANDLERS, "1"},
 };
 
-// The display drivers that show a window to someone: SDL's offscreen and
-// dummy ones show nothing, and count only when the user names them.
+// The display drivers that show a window to someone, in SDL's own order:
+// its offscreen and dummy ones show nothing, and count only when the user
+// names them.
 constexpr const char* seen_drivers[] = {"x11", "wayland"};
 
 bool set(const char* name) {
@@ -103,12 +104,11 @@ bool usable_driver(const char* driver) {
     if (SDL_strcasecmp(driver, d) == 0) return true;
   // SDL_VIDEODRIVER may list several, parted by commas.
   if (!set("SDL_VIDEODRIVER")) return false;
-  const std::string named = std::string(",") + std::getenv("SDL_VIDEODRIVER") + ",";
-  std::string lower = named;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::string want = std::string(",") + driver + ",";
-  for (char& c : want) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find(want) != std::string::npos;
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return "," + text + ",";
+  };
+  return lower(std::getenv("SDL_VIDEODRIVER")).find(lower(driver)) != std::string::npos;
 }
 
 // SDL_Init with standard error shut: the display libraries it tries say in
@@ -170,6 +170,7 @@ struct Window::Impl {
   SDL_Texture* texture = nullptr;
   LcdImage shown_image;
   bool has_shown = false;
+  std::vector<std::uint32_t> pixels;  // what goes to the texture, kept from frame to frame
   std::deque<Key> keys;
   bool closed = false;
   bool fullscreen = false;
@@ -254,7 +255,7 @@ struct Window::Impl {
   void draw(const Display& display) { draw(render_lcd(display)); }
   void draw(const LcdImage& image) {
     const int height = canvas_height();
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(lcd_width) * height, argb(case_rgb));
+    pixels.assign(static_cast<std::size_t>(lcd_width) * height, argb(case_rgb));
     for (std::size_t i = 0; i < image.pixels.size(); ++i)
       pixels[i] = argb(image.pixels[i] ? lcd_dark_rgb : lcd_light_rgb);
     if (strip_shown) {
@@ -532,16 +533,19 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
   ::setenv("SDL_VIDEO_X11_WMCLASS", app_class, 0);
   ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", app_class, 0);
   const std::string tried = displays_tried();
-  const std::string on = tried.empty() ? "" : " (" + tried + ")";
+  const std::string none_answers = "cannot open a window: no display answers" + (tried.empty() ? "" : " at " + tried);
+  // SDL would fall back on drivers that show nothing: a game nobody sees is
+  // no window. Unless the user names one, only those that show count.
+  const bool named = set("SDL_VIDEODRIVER");
+  if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   if (!init_video_quietly()) {
-    error = std::string("cannot open a window: ") + one_line(SDL_GetError()) + on;
+    error = named ? "cannot open a window: " + one_line(SDL_GetError()) + (tried.empty() ? "" : " (" + tried + ")")
+                  : none_answers;
     SDL_Quit();
     return nullptr;
   }
-  // SDL falls back on drivers that show nothing: a game nobody sees is no
-  // window.
-  if (const char* driver = SDL_GetCurrentVideoDriver(); !usable_driver(driver)) {
-    error = "cannot open a window: no display answers" + (tried.empty() ? std::string() : " at " + tried);
+  if (!usable_driver(SDL_GetCurrentVideoDriver())) {
+    error = none_answers;
     SDL_Quit();
     return nullptr;
   }

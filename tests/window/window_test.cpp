@@ -21,6 +21,11 @@
 #include "tests/lcd_rgb.h"
 #include "tests/window/dummy_window.h"
 
+// SDL's X11 driver, trying a display that does not answer, leaves one
+// allocation of libdbus behind (SDL's, not ours); the tests below try such
+// displays on purpose. Read by the leak checker of the sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 namespace fs = std::filesystem;
