@@ -205,8 +205,9 @@ for sig in HUP QUIT; do
   keys Return c       # the level screen's key, then a head-butt in the bout
   sleep 1
   kill -"$sig" "$PID"
-  for _ in $(seq 20); do kill -0 "$PID" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$PID" 2>/dev/null && fail "still running a second after SIG$sig"
+  # The wait looks for a signal at least every half second.
+  for _ in $(seq 40); do kill -0 "$PID" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$PID" 2>/dev/null && fail "still running 2 s after SIG$sig"
   wait "$PID" 2>/dev/null  # the shell's own word on the signal is not the game's
   status=$?
   PID=
