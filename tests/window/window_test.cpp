@@ -3,7 +3,12 @@
 // numbers; keys, pads, F12 and closing reach the game as they should.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -391,4 +396,40 @@ TEST_F(WindowTest, ItsClassIsTheDesktopEntrysStartupWMClass) {
     const char* value = std::getenv(name);
     EXPECT_EQ(value ? value : "", wm_class) << name;
   }
+}
+
+// In a child process each (a death test): the signal ends the wait the game
+// is in as a close does, and once the window is let go the process dies by
+// that signal.
+TEST_F(WindowTest, ASignalEndsTheGamesWaitThenTheProcessByTheSameSignal) {
+  const auto signalled = [this](int sig) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    open();
+    std::raise(sig);
+    try {
+      window->read_key();
+    } catch (const console::window::Closed&) {
+      std::fprintf(stderr, "closed\n");
+    }
+    window.reset();
+    std::exit(0);
+  };
+  for (const int sig : {SIGHUP, SIGQUIT, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    EXPECT_EXIT(signalled(sig), ::testing::KilledBySignal(sig), "closed");
+  }
+}
+
+TEST_F(WindowTest, ASignalIgnoredAtStartStaysIgnored) {
+  const auto ignored = [this] {
+    std::signal(SIGHUP, SIG_IGN);  // as nohup starts it
+    open();
+    std::raise(SIGHUP);
+    push_text("x");
+    const int code = window->read_key().code;
+    window.reset();
+    std::exit(code == 'x' ? 0 : 1);
+  };
+  EXPECT_EXIT(ignored(), ::testing::ExitedWithCode(0), "");
 }
