@@ -205,10 +205,11 @@ for sig in HUP QUIT; do
   keys Return c       # the level screen's key, then a head-butt in the bout
   sleep 1
   kill -"$sig" "$PID"
-  # The wait looks for a signal at least every half second.
-  for _ in $(seq 40); do kill -0 "$PID" 2>/dev/null || break; sleep 0.05; done
+  # The wait looks for a signal at least every half second. (The shell's
+  # own word on the signal, when it notices the death, is not the game's.)
+  { for _ in $(seq 40); do kill -0 "$PID" || break; sleep 0.05; done; } 2>/dev/null
   kill -0 "$PID" 2>/dev/null && fail "still running 2 s after SIG$sig"
-  wait "$PID" 2>/dev/null  # the shell's own word on the signal is not the game's
+  { wait "$PID"; } 2>/dev/null
   status=$?
   PID=
   want=$((128 + $(kill -l "$sig")))
@@ -234,9 +235,16 @@ PID=
 
 # 7. The X server goes away: one line naming it, status 1, at once.
 exec 3< <(Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp 2>/dev/null & echo "pid $!"; wait)
-read -r _ XPID <&3
-read -r number <&3
-[ -n "$number" ] || fail "no second Xvfb"
+# Its pid and, once it is up, its display number, in either order.
+XPID= number=
+for _ in 1 2; do
+  read -r line <&3
+  case $line in
+    pid\ *) XPID=${line#pid } ;;
+    *) number=$line ;;
+  esac
+done
+[ -n "$number" ] && [ -n "$XPID" ] || fail "no second Xvfb"
 DISPLAY=:$number "$BIN" --window >"$WORK/out" 2>&1 &
 PID=$!
 DISPLAY=:$number timeout 10 xdotool search --sync --name '^GRONAK' >/dev/null || fail "no window on the second Xvfb"
