@@ -35,11 +35,13 @@ foreach(pair "gronak.6;gronak.6.gz" "changelog;changelog.gz")
     VERBATIM)
   list(APPEND GRONAK_GZIPPED ${GRONAK_INSTALL_STAGE}/${target})
 endforeach()
-# The icons, drawn from the intro's logo by a program of our own.
-set(GRONAK_ICON_SIZES 32 64 128 256)
-add_executable(gronak_icons ${PROJECT_SOURCE_DIR}/shell/qevmovie/icons/draw_icons.cpp)
+# The icons, drawn from the game's own font by a program of our own (the
+# window sets the same icon on itself).
+set(GRONAK_ICON_SIZES 16 32 48 64 128 256)
+add_executable(gronak_icons ${PROJECT_SOURCE_DIR}/shell/qevmovie/icons/draw_icons.cpp
+                            ${PROJECT_SOURCE_DIR}/console/window/icon.cpp)
 target_link_libraries(gronak_icons PRIVATE gronak_core gronak_png)
-set(GRONAK_ICONS)
+set(GRONAK_ICONS ${GRONAK_INSTALL_STAGE}/icons/scalable/gronak.svg)
 foreach(size ${GRONAK_ICON_SIZES})
   list(APPEND GRONAK_ICONS ${GRONAK_INSTALL_STAGE}/icons/${size}x${size}/gronak.png)
 endforeach()
@@ -72,6 +74,8 @@ foreach(size ${GRONAK_ICON_SIZES})
   install(FILES ${GRONAK_INSTALL_STAGE}/icons/${size}x${size}/gronak.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+install(FILES ${GRONAK_INSTALL_STAGE}/icons/scalable/gronak.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PackageTests.cmake)

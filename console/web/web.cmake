@@ -39,18 +39,20 @@ set_target_properties(gronak_web PROPERTIES OUTPUT_NAME gronak SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${GRONAK_SITE_DIR})
 
 # The icons of the manifest and the tab: the package's, drawn by the native
-# build's gronak_icons from the intro's front view (make web runs it first).
+# build's gronak_icons (make web runs it first).
 set(GRONAK_WEB_ICONS "" CACHE PATH "Where gronak_icons drew its NxN/gronak.png icons")
-if(NOT EXISTS "${GRONAK_WEB_ICONS}/256x256/gronak.png")
+if(NOT EXISTS "${GRONAK_WEB_ICONS}/scalable/gronak.svg")
   message(FATAL_ERROR "no icons in GRONAK_WEB_ICONS='${GRONAK_WEB_ICONS}': build the page with make web, which draws them")
 endif()
 set(GRONAK_SITE_ICONS)
-foreach(size 32 128 256)
-  set(icon ${GRONAK_SITE_DIR}/icon-${size}.png)
-  add_custom_command(OUTPUT ${icon}
-    COMMAND ${CMAKE_COMMAND} -E copy ${GRONAK_WEB_ICONS}/${size}x${size}/gronak.png ${icon}
-    DEPENDS ${GRONAK_WEB_ICONS}/${size}x${size}/gronak.png VERBATIM)
-  list(APPEND GRONAK_SITE_ICONS ${icon})
+foreach(pair "16x16/gronak.png;icon-16.png" "32x32/gronak.png;icon-32.png" "128x128/gronak.png;icon-128.png"
+             "256x256/gronak.png;icon-256.png" "scalable/gronak.svg;icon.svg")
+  list(GET pair 0 drawn)
+  list(GET pair 1 icon)
+  add_custom_command(OUTPUT ${GRONAK_SITE_DIR}/${icon}
+    COMMAND ${CMAKE_COMMAND} -E copy ${GRONAK_WEB_ICONS}/${drawn} ${GRONAK_SITE_DIR}/${icon}
+    DEPENDS ${GRONAK_WEB_ICONS}/${drawn} VERBATIM)
+  list(APPEND GRONAK_SITE_ICONS ${GRONAK_SITE_DIR}/${icon})
 endforeach()
 add_custom_target(gronak_site_icons ALL DEPENDS ${GRONAK_SITE_ICONS})
 

@@ -1,21 +1,32 @@
 #include "console/window/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <map>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "console/font.h"
 #include "console/gamepad.h"
+#include "console/keymap.h"
 #include "console/lcd_image.h"
+#include "console/one_line.h"
 #include "console/png.h"
+#include "console/window/icon.h"
 #include "console/window/window_keys.h"
+#include "console/window/window_signals.h"
+#include "console/window/x11_errors.h"
 
 namespace console::window {
 namespace {
@@ -24,6 +35,23 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr const char* title_text = "GRONAK";
+// Until the player first opens the legend, the title says where it is.
+constexpr const char* title_hint = "GRONAK - F1: keys";
+// The window's class (X11) and app id (Wayland): the desktop entry's
+// StartupWMClass, so that docks put the window under its launcher.
+constexpr const char* app_class = "org.example.gronak";
+// The icon the window sets on itself, of those drawn for the desktop.
+constexpr int window_icon_size = 128;
+// Keys waiting beyond this are dropped, as a full BIOS keyboard buffer
+// drops them: type-ahead never outlasts what a player means.
+constexpr std::size_t max_waiting_keys = 15;
+// While the window is minimised the game stands still; it looks this often
+// for the window coming back, a close or a signal.
+constexpr int minimised_poll_ms = 100;
+// The keys the window adds to the terminal's, for the legend strip.
+constexpr const char* window_legend = "arrows:move F1:keys F2:save F3:rewind F4:load F6:F6 F11:full F12:screenshot";
+// Pixels of case colour between the LCD and the legend strip.
+constexpr int strip_gap = 4;
 // How long the title names a screenshot just written.
 constexpr milliseconds title_notice = milliseconds(3000);
 // Pads are read this often while one is plugged in, and SDL is asked for pads
@@ -48,7 +76,88 @@ constexpr Hint hints[] = {
     {SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"},
     {SDL_HINT_RENDER_SCALE_QUALITY, "0"},
     {SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0"},
+    // Our own handlers end the game by the signal, after the recording.
+    {SDL_HINT_NO_SIGNAL_HANDLERS, "1"},
 };
+
+// The display drivers that show a window to someone, in SDL's own order:
+// its offscreen and dummy ones show nothing, and count only when the user
+// names them.
+constexpr const char* seen_drivers[] = {"x11", "wayland"};
+
+bool set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// The displays that were tried, for a message: "DISPLAY ':9'" and the like.
+std::string displays_tried() {
+  std::string out;
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"})
+    if (set(name)) out += std::string(out.empty() ? "" : " or ") + name + " '" + one_line(std::getenv(name)) + "'";
+  return out;
+}
+
+bool usable_driver(const char* driver) {
+  if (!driver) return false;
+  for (const char* d : seen_drivers)
+    if (SDL_strcasecmp(driver, d) == 0) return true;
+  // SDL_VIDEODRIVER may list several, parted by commas.
+  if (!set("SDL_VIDEODRIVER")) return false;
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return "," + text + ",";
+  };
+  return lower(std::getenv("SDL_VIDEODRIVER")).find(lower(driver)) != std::string::npos;
+}
+
+// SDL_Init with standard error shut: the display libraries it tries say in
+// several lines of their own what our one line says.
+bool init_video_quietly() {
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+  const bool up = SDL_Init(SDL_INIT_VIDEO) == 0;
+  if (saved >= 0) {
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+  }
+  if (null >= 0) ::close(null);
+  return up;
+}
+
+// The legend strip's rows: the terminal's legend and the window's own keys,
+// parted at blanks into rows of the LCD's width.
+std::vector<std::string> strip_rows() {
+  std::vector<std::string> rows;
+  const std::string all = std::string(key_legend) + " " + window_legend;
+  std::size_t at = 0;
+  while (at < all.size()) {
+    std::size_t end = all.find(' ', at);
+    if (end == std::string::npos) end = all.size();
+    const std::string entry = all.substr(at, end - at);
+    if (!rows.empty() && rows.back().size() + 1 + entry.size() <= static_cast<std::size_t>(columns))
+      rows.back() += " " + entry;
+    else
+      rows.push_back(entry);
+    at = end + 1;
+  }
+  return rows;
+}
+
+// The strip as dark (1) and light pixels, lcd_width a row, in the LCD's font.
+std::vector<std::uint8_t> strip_pixels(const std::vector<std::string>& rows) {
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(lcd_width) * glyph_height * rows.size(), 0);
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (std::size_t c = 0; c < rows[r].size() && c < static_cast<std::size_t>(columns); ++c) {
+      const font::Cell& cell = font::cell_for(static_cast<unsigned char>(rows[r][c]));
+      for (int dy = 0; dy < glyph_height; ++dy)
+        for (int dx = 0; dx < glyph_width; ++dx)
+          out[(r * glyph_height + dy) * lcd_width + c * glyph_width + dx] = (cell[dy] >> (glyph_width - 1 - dx)) & 1;
+    }
+  return out;
+}
 
 std::uint32_t argb(std::uint32_t rgb) { return 0xFF000000u | rgb; }
 
@@ -61,11 +170,25 @@ struct Window::Impl {
   SDL_Texture* texture = nullptr;
   LcdImage shown_image;
   bool has_shown = false;
+  std::vector<std::uint32_t> pixels;  // what goes to the texture, kept from frame to frame
   std::deque<Key> keys;
   bool closed = false;
   bool fullscreen = false;
   std::optional<Clock::time_point> title_until;
-  std::string title = title_text;
+  std::string title = title_hint;
+
+  // The legend strip under the LCD (F1), and whether it was ever shown.
+  const std::vector<std::string> legend = strip_rows();
+  const std::vector<std::uint8_t> legend_pixels = strip_pixels(legend);
+  bool strip_shown = false;
+  bool strip_ever_shown = false;
+  int canvas_height() const { return lcd_height + (strip_shown ? strip_extra() : 0); }
+  int strip_extra() const { return strip_gap + static_cast<int>(legend.size()) * glyph_height; }
+
+  // Minimised, the game's clock stands still: `paused` is the time spent so.
+  bool minimised = false;
+  Clock::duration paused{};
+  Clock::time_point game_now() const { return Clock::now() - paused; }
 
   bool pads_up = false;
   Clock::time_point last_pad_update;
@@ -88,8 +211,12 @@ struct Window::Impl {
   };
   std::map<std::pair<SDL_JoystickID, int>, Held> held_arrows;
 
+  void queue(Key key) {
+    if (keys.size() < max_waiting_keys) keys.push_back(key);
+  }
+
   void press_pad(SDL_JoystickID pad, int source, Key key) {
-    keys.push_back(key);
+    queue(key);
     if (key.extended) held_arrows[{pad, source}] = {key, Clock::now() + repeat_delay};
   }
   void release_pad(SDL_JoystickID pad, int source) { held_arrows.erase({pad, source}); }
@@ -97,7 +224,7 @@ struct Window::Impl {
     const auto now = Clock::now();
     for (auto& [source, held] : held_arrows)
       if (held.next <= now) {
-        keys.push_back(held.key);
+        queue(held.key);
         held.next = now + repeat_interval;
       }
   }
@@ -113,7 +240,7 @@ struct Window::Impl {
   bool make_texture(std::string& error) {
     if (texture) SDL_DestroyTexture(texture);
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, lcd_width,
-                                lcd_height);
+                                lcd_height + strip_extra());
     if (!texture) {
       error = SDL_GetError();
       return false;
@@ -123,17 +250,54 @@ struct Window::Impl {
   }
 
   // Draws the display into the back buffer: the case colour all round, the
-  // LCD in the middle at a whole scale.
+  // LCD in the middle at a whole scale, and the legend strip under it when
+  // it is shown, at the same scale.
   void draw(const Display& display) { draw(render_lcd(display)); }
   void draw(const LcdImage& image) {
-    std::array<std::uint32_t, lcd_width * lcd_height> pixels;
-    for (std::size_t i = 0; i < pixels.size(); ++i)
+    const int height = canvas_height();
+    pixels.assign(static_cast<std::size_t>(lcd_width) * height, argb(case_rgb));
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
       pixels[i] = argb(image.pixels[i] ? lcd_dark_rgb : lcd_light_rgb);
-    SDL_UpdateTexture(texture, nullptr, pixels.data(), lcd_width * 4);
+    if (strip_shown) {
+      const std::size_t top = static_cast<std::size_t>(lcd_height + strip_gap) * lcd_width;
+      for (std::size_t i = 0; i < legend_pixels.size(); ++i)
+        pixels[top + i] = argb(legend_pixels[i] ? lcd_dark_rgb : lcd_light_rgb);
+    }
+    const SDL_Rect area{0, 0, lcd_width, height};
+    SDL_UpdateTexture(texture, &area, pixels.data(), lcd_width * 4);
     SDL_SetRenderDrawColor(renderer, case_rgb >> 16, (case_rgb >> 8) & 0xFF, case_rgb & 0xFF, 0xFF);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderCopy(renderer, texture, &area, nullptr);
   }
+
+  // F1: the strip under the LCD, or not. A window of its own size grows or
+  // shrinks by the strip, so that the LCD keeps its scale.
+  void toggle_strip() {
+    const int scale_now = shown_scale();
+    strip_shown = !strip_shown;
+    if (!strip_ever_shown) {
+      strip_ever_shown = true;
+      if (!title_until) set_title(title_text);
+    }
+    const int extra = strip_extra() * scale_now * (strip_shown ? 1 : -1);
+    SDL_SetWindowMinimumSize(window, lcd_width, canvas_height());
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if (!(flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
+      int w = 0, h = 0;
+      SDL_GetWindowSize(window, &w, &h);
+      SDL_SetWindowSize(window, w, std::max(canvas_height(), h + extra));
+    }
+    SDL_RenderSetLogicalSize(renderer, lcd_width, canvas_height());
+    redraw();
+  }
+
+  int shown_scale() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    return std::max(1, std::min(w / lcd_width, h / canvas_height()));
+  }
+
+  std::string base_title() const { return strip_ever_shown ? title_text : title_hint; }
 
   // Most frames of a bout repeat the one before: those cost one render_lcd.
   void show(const Display& display) {
@@ -151,9 +315,33 @@ struct Window::Impl {
 
   void redraw() { paint(); }
 
+  // The game's icon, for the task bar and the window's frame.
+  void set_icon() {
+    const std::vector<std::uint8_t> dark = icon::draw(window_icon_size);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, window_icon_size, window_icon_size, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;  // a window without its icon still plays
+    SDL_LockSurface(surface);
+    for (int y = 0; y < window_icon_size; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+      for (int x = 0; x < window_icon_size; ++x)
+        row[x] = argb(dark[static_cast<std::size_t>(y) * window_icon_size + x] ? lcd_dark_rgb : lcd_light_rgb);
+    }
+    SDL_UnlockSurface(surface);
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+
   void set_title(const std::string& t) {
     title = t;
     SDL_SetWindowTitle(window, t.c_str());
+  }
+
+  // A name is taken by anything there, a dangling symbolic link too (which
+  // access() would see through to nothing).
+  static bool taken(const char* name) {
+    struct stat st;
+    return ::lstat(name, &st) == 0;
   }
 
   // F12: the LCD at the chosen scale, to the first free gronak-NNNN.png.
@@ -163,13 +351,13 @@ struct Window::Impl {
     for (int n = first_shot; n <= last_shot; ++n) {
       char name[32];
       std::snprintf(name, sizeof name, "gronak-%04d.png", n);
-      if (::access(name, F_OK) == 0) continue;
+      if (taken(name)) continue;
       if (write_png(name, image, settings.screenshot_scale, false, error)) {
         notice(std::string(title_text) + " - " + name);
         return;
       }
       // Taken between the look and the write: try the next number.
-      if (::access(name, F_OK) == 0) continue;
+      if (taken(name)) continue;
       break;
     }
     if (error.empty()) error = "no free name from gronak-0001.png to gronak-9999.png";
@@ -220,6 +408,10 @@ struct Window::Impl {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised = true;
+        if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
+            e.window.event == SDL_WINDOWEVENT_SHOWN)
+          minimised = false;
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           redraw();
         break;
@@ -237,12 +429,14 @@ struct Window::Impl {
           }
         } else if (e.key.keysym.sym == SDLK_F12) {
           if (!e.key.repeat) screenshot();
+        } else if (e.key.keysym.sym == SDLK_F1) {
+          if (!e.key.repeat) toggle_strip();
         } else if (const auto key = key_for_keydown(e.key.keysym.sym)) {
-          keys.push_back(*key);
+          queue(*key);
         }
         break;
       case SDL_TEXTINPUT:
-        for (const Key& k : keys_for_text(e.text.text)) keys.push_back(k);
+        for (const Key& k : keys_for_text(e.text.text)) queue(k);
         break;
       case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
@@ -296,38 +490,76 @@ struct Window::Impl {
       SDL_GameControllerUpdate();
     }
     while (SDL_PollEvent(&e)) handle(e);
+    wait_while_minimised();
     repeat_arrows();
     if (title_until && Clock::now() >= *title_until) {
       title_until.reset();
-      set_title(title_text);
+      set_title(base_title());
     }
-    if (closed) throw Closed{};
+    if (closed || signals::caught() || x11_errors::lost()) throw Closed{};
+  }
+
+  // No time passes for the game while nobody can see it: the wait holds
+  // the game here, and the time it lasts is taken off the game's clock.
+  void wait_while_minimised() {
+    if (!minimised) return;
+    const auto start = Clock::now();
+    SDL_Event e;
+    while (minimised && !closed && !signals::caught() && !x11_errors::lost())
+      if (SDL_WaitEventTimeout(&e, minimised_poll_ms)) handle(e);
+    paused += Clock::now() - start;
+    // Pads held down meanwhile start their repeat afresh.
+    for (auto& [source, held] : held_arrows) held.next = Clock::now() + repeat_delay;
   }
 };
 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Window::~Window() = default;
+
+// The display let go first; then a signal that came ends the program by
+// itself. A window the server has dropped is not let go of: SDL would only
+// raise more errors through Xlib's own handler.
+Window::~Window() {
+  x11_errors::exit_if_lost();
+  impl_.reset();
+  signals::uninstall_and_die_if_caught();
+}
 
 std::unique_ptr<Window> Window::open(const Settings& settings, std::string& error) {
-  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+  if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
     error = "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return nullptr;
   }
   for (const Hint& h : hints) SDL_SetHint(h.name, h.value);  // an environment variable wins
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+  ::setenv("SDL_VIDEO_X11_WMCLASS", app_class, 0);
+  ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", app_class, 0);
+  const std::string tried = displays_tried();
+  const std::string none_answers = "cannot open a window: no display answers" + (tried.empty() ? "" : " at " + tried);
+  // SDL would fall back on drivers that show nothing: a game nobody sees is
+  // no window. Unless the user names one, only those that show count.
+  const bool named = set("SDL_VIDEODRIVER");
+  if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  if (!init_video_quietly()) {
+    error = named ? "cannot open a window: " + one_line(SDL_GetError()) + (tried.empty() ? "" : " (" + tried + ")")
+                  : none_answers;
     SDL_Quit();
     return nullptr;
   }
+  if (!usable_driver(SDL_GetCurrentVideoDriver())) {
+    error = none_answers;
+    SDL_Quit();
+    return nullptr;
+  }
+  if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) x11_errors::install();
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
-  impl->window = SDL_CreateWindow(title_text, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  impl->window = SDL_CreateWindow(title_hint, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   lcd_width * start_scale, lcd_height * start_scale, SDL_WINDOW_RESIZABLE);
   if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
   if (!impl->renderer) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+    error = std::string("cannot open a window: ") + one_line(SDL_GetError());
     return nullptr;
   }
+  impl->set_icon();
   SDL_SetWindowMinimumSize(impl->window, lcd_width, lcd_height);
   SDL_RenderSetLogicalSize(impl->renderer, lcd_width, lcd_height);
   SDL_RenderSetIntegerScale(impl->renderer, SDL_TRUE);
@@ -338,6 +570,7 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
   }
   // The glass before the game's first frame, not whatever was there.
   impl->paint();
+  signals::install();
   return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
 
@@ -356,9 +589,9 @@ bool Window::key_waiting() {
 }
 
 void Window::sleep(Duration d) {
-  const auto until = Clock::now() + d;
+  const auto until = impl_->game_now() + d;
   for (;;) {
-    const auto left = std::chrono::duration_cast<Duration>(until - Clock::now());
+    const auto left = std::chrono::duration_cast<Duration>(until - impl_->game_now());
     if (left <= Duration::zero()) return;
     if (left < milliseconds(1)) {
       // Below the event wait's resolution.
@@ -369,7 +602,7 @@ void Window::sleep(Duration d) {
   }
 }
 
-Duration Window::now() { return std::chrono::duration_cast<Duration>(Clock::now().time_since_epoch()); }
+Duration Window::now() { return std::chrono::duration_cast<Duration>(impl_->game_now().time_since_epoch()); }
 
 std::int64_t Window::calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -379,7 +612,7 @@ std::vector<std::uint32_t> Window::draw_and_read(const Display& display, int& wi
   impl_->draw(display);
   const int s = scale();
   width = lcd_width * s;
-  height = lcd_height * s;
+  height = impl_->canvas_height() * s;
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0)
     return {};
@@ -389,11 +622,7 @@ std::vector<std::uint32_t> Window::draw_and_read(const Display& display, int& wi
   return pixels;
 }
 
-int Window::scale() const {
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
-  return std::max(1, std::min(w / lcd_width, h / lcd_height));
-}
+int Window::scale() const { return impl_->shown_scale(); }
 
 std::string Window::title() const { return impl_->title; }
 

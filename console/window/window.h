@@ -1,6 +1,7 @@
 // The window front end (SDL2): the calculator's LCD, pixel for pixel, at the
 // largest whole scale that fits the window, centred, never blurred. Keys are
-// the terminal's; a gamepad plays too. F11 full screen, F12 a screenshot.
+// the terminal's; a gamepad plays too. F1 the keys under the LCD, F11 full
+// screen, F12 a screenshot.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,9 @@
 
 namespace console::window {
 
-// Thrown from any wait of the game once the player closes the window; it
-// derives from nothing, so no handler in the game takes it for its own.
+// Thrown from any wait of the game once the player closes the window (or a
+// signal comes, or the window is lost); it derives from nothing, so no
+// handler in the game takes it for its own.
 struct Closed {};
 
 struct Settings {
@@ -30,6 +32,8 @@ class Window : public Frontend {
   // Opens the window, or returns null with a one-line reason in `error` (no
   // display to open it on, or SDL could not).
   static std::unique_ptr<Window> open(const Settings& settings, std::string& error);
+  // Lets the display go; then, if a signal ended the game, the program ends
+  // by that signal, and if the window was lost, with its one line.
   ~Window() override;
 
   void present(const Display& display) override;
@@ -42,7 +46,8 @@ class Window : public Frontend {
   void notice(const std::string& text) override;
 
   // What the window shows, for tests: draws `display` and reads the LCD's
-  // area back (0xRRGGBB, row-major) before anything is presented.
+  // area back, the key strip under it too while shown (0xRRGGBB, row-major),
+  // before anything is presented.
   std::vector<std::uint32_t> draw_and_read(const Display& display, int& width, int& height);
   // The whole scale at which the LCD is drawn now.
   int scale() const;

@@ -3,8 +3,12 @@
 # game (arrows, Enter, Esc, F6); what the window shows, divided by its scale,
 # is --screenshot of the same screen, at 4 x and after a resize to 5 x; a
 # close sent as a window manager sends it ends the program with status 0, in
-# the game and in a playback; q stops a playback in the window. Skipped (77)
-# by a build without the window.
+# the game and in a playback; q stops a playback in the window. The window
+# carries the game's icon and the desktop entry's class; F1 shows the keys.
+# A hang-up or Ctrl-\ leaves the recording whole and ends by the signal; a
+# display that does not answer, a window destroyed by another client and a
+# server that goes away each end the program in one line, status 1. Skipped
+# (77) by a build without the window.
 set -u
 BIN=${1:?usage: window.sh path/to/gronak}
 SKIP=77
@@ -21,6 +25,25 @@ esac
 [ $status -eq 1 ] || { echo "FAIL: --window with no display: status $status" >&2; exit 1; }
 [ "$out" = "gronak: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" ] ||
   { echo "FAIL: --window with no display says: $out" >&2; exit 1; }
+
+# A display that does not answer: SDL would play unseen on its offscreen
+# driver. One line naming it, status 1, at once, and no recording left.
+rec=$(mktemp -u)
+while IFS='|' read -r display wayland said; do
+  start=$(date +%s%N)
+  out=$(env -u SDL_VIDEODRIVER DISPLAY="$display" WAYLAND_DISPLAY="$wayland" timeout 10 "$BIN" --window --record "$rec" 2>&1)
+  status=$?
+  took=$((($(date +%s%N) - start) / 1000000))
+  [ $status -eq 1 ] || { echo "FAIL: --window on '$display' '$wayland': status $status: $out" >&2; exit 1; }
+  [ "$out" = "gronak: cannot open a window: no display answers at $said" ] ||
+    { echo "FAIL: --window on '$display' '$wayland' says: $out" >&2; exit 1; }
+  [ $took -lt 5000 ] || { echo "FAIL: --window on '$display' '$wayland' took $took ms to give up" >&2; exit 1; }
+  [ ! -e "$rec" ] || { echo "FAIL: a recording was left by a window that never opened" >&2; exit 1; }
+done <<'CASES'
+:999||DISPLAY ':999'
+nohost:0||DISPLAY 'nohost:0'
+|nowhere|WAYLAND_DISPLAY 'nowhere'
+CASES
 
 # Everything else on a display of our own.
 if [ -z "${GRONAK_UNDER_XVFB:-}" ]; then
@@ -52,8 +75,10 @@ trap '[ -n "$PID" ] && kill "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # start ARGS...: the game in a window, at 0,0 so that nothing is cropped.
+# A script's background job starts with SIGINT and SIGQUIT ignored, which
+# the game then leaves so: give it the defaults a desktop gives it.
 start() {
-  "$BIN" --window "$@" >"$WORK/out" 2>&1 &
+  perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV or die' "$BIN" --window "$@" >"$WORK/out" 2>&1 &
   PID=$!
   WID=$(timeout 10 xdotool search --sync --name '^GRONAK') || fail "no window came up ($*)"
   WID=${WID%%$'\n'*}
@@ -144,4 +169,94 @@ wait "$PID"
 status=$?
 PID=
 [ $status -eq 0 ] || fail "status $status after q: $(cat "$WORK/out")"
+
+# 4. The window's class is the desktop entry's StartupWMClass, and its icon
+#    (_NET_WM_ICON) the 128 x 128 one the package installs, pixel for pixel.
+#    F1 shows the keys under the LCD, and the title's hint goes.
+start
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../../data/org.example.gronak.desktop")
+[ -n "$wm_class" ] || fail "the desktop entry has no StartupWMClass"
+got=$(xprop -id "$WID" WM_CLASS)
+[ "$got" = "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" ] || fail "the window's class: $got, not $wm_class"
+xprop -id "$WID" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= *//' | tr ',' '\n' | tr -d ' ' >"$WORK/icon"
+[ "$(head -n 2 "$WORK/icon" | tr '\n' ' ')" = "128 128 " ] || fail "the window's icon is not 128 x 128: $(head -c 80 "$WORK/icon")"
+ICONS=$(dirname "$BIN")/install-files/icons
+count_of() { tail -n +3 "$WORK/icon" | grep -cx "$1"; }
+# ARGB as X keeps it, against the drawn icon's histogram.
+dark=$(count_of $((0xff222e31)))
+light=$(count_of $((0xffcfe0cc)))
+[ $((dark + light)) -eq $((128 * 128)) ] || fail "the window's icon has other colours than the LCD's"
+histogram=$(convert "$ICONS/128x128/gronak.png" -format %c histogram:info:-)
+echo "$histogram" | grep -qi "^ *$dark:.*#222E31" || fail "the window's icon has $dark dark pixels; the drawn one: $histogram"
+[ "$(xdotool getwindowname "$WID")" = "GRONAK - F1: keys" ] || fail "the title is '$(xdotool getwindowname "$WID")'"
+height() { xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p'; }
+before=$(height)
+keys F1
+sleep 0.5
+[ "$(xdotool getwindowname "$WID")" = GRONAK ] || fail "after F1 the title is '$(xdotool getwindowname "$WID")'"
+[ "$(height)" -gt "$before" ] || fail "F1 did not grow the window for the strip ($before, then $(height))"
+close
+
+# 5. A hang-up or Ctrl-\ in a bout: the recording is left whole, its last
+#    polls too, and the program ends by the signal.
+for sig in HUP QUIT; do
+  start --record "$WORK/$sig.rec" --seed 7 --speed 25
+  sleep 2
+  keys x Return
+  sleep 0.3
+  keys Return c       # the level screen's key, then a head-butt in the bout
+  sleep 1
+  kill -"$sig" "$PID"
+  # The wait looks for a signal at least every half second. (The shell's
+  # own word on the signal, when it notices the death, is not the game's.)
+  { for _ in $(seq 40); do kill -0 "$PID" || break; sleep 0.05; done; } 2>/dev/null
+  kill -0 "$PID" 2>/dev/null && fail "still running 2 s after SIG$sig"
+  { wait "$PID"; } 2>/dev/null
+  status=$?
+  PID=
+  want=$((128 + $(kill -l "$sig")))
+  [ $status -eq $want ] || fail "SIG$sig: status $status, not $want: $(cat "$WORK/out")"
+  [ ! -s "$WORK/out" ] || fail "SIG$sig: the program said: $(cat "$WORK/out")"
+  [ "$(tail -c 1 "$WORK/$sig.rec" | od -An -c | tr -d ' ')" = '\n' ] || fail "SIG$sig: the recording ends in a partial line"
+  tail -n 1 "$WORK/$sig.rec" | grep -q '^idle [0-9]*$' || fail "SIG$sig: the bout's last polls were lost: $(tail -n 2 "$WORK/$sig.rec")"
+  "$BIN" --replay "$WORK/$sig.rec" --headless >"$WORK/trace" || fail "SIG$sig: the recording does not play back"
+  grep -q "code 29\$" "$WORK/trace" || fail "SIG$sig: the head-butt is not in the recording"
+done
+
+# 6. Another client destroys the window: one line, status 1, at once.
+start
+xdotool windowclose "$WID"
+for _ in $(seq 40); do kill -0 "$PID" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$PID" 2>/dev/null && fail "still running 2 s after its window was destroyed"
+wait "$PID"
+status=$?
+PID=
+[ $status -eq 1 ] || fail "status $status after the window was destroyed: $(cat "$WORK/out")"
+[ "$(wc -l <"$WORK/out")" -eq 1 ] && grep -q '^gronak: the window was lost' "$WORK/out" ||
+  fail "a destroyed window says: $(cat "$WORK/out")"
+
+# 7. The X server goes away: one line naming it, status 1, at once.
+exec 3< <(Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp 2>/dev/null & echo "pid $!"; wait)
+# Its pid and, once it is up, its display number, in either order.
+XPID= number=
+for _ in 1 2; do
+  read -r line <&3
+  case $line in
+    pid\ *) XPID=${line#pid } ;;
+    *) number=$line ;;
+  esac
+done
+[ -n "$number" ] && [ -n "$XPID" ] || fail "no second Xvfb"
+DISPLAY=:$number "$BIN" --window >"$WORK/out" 2>&1 &
+PID=$!
+DISPLAY=:$number timeout 10 xdotool search --sync --name '^GRONAK' >/dev/null || fail "no window on the second Xvfb"
+kill "$XPID"
+for _ in $(seq 40); do kill -0 "$PID" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$PID" 2>/dev/null && fail "still running 2 s after its X server went away"
+wait "$PID"
+status=$?
+PID=
+[ $status -eq 1 ] || fail "status $status after the X server went away: $(cat "$WORK/out")"
+[ "$(cat "$WORK/out")" = "gronak: lost the connection to the display ':$number'" ] ||
+  fail "a lost X server says: $(cat "$WORK/out")"
 echo "window: ok"

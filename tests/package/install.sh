@@ -38,13 +38,18 @@ magick() { if command -v "$1-im6.q16" >/dev/null; then "$1-im6.q16" "${@:2}"; el
 lcd_colour() { sed -n "s/.*$1 = 0x\([0-9a-f]*\);.*/\1/p" "$SOURCE_DIR/console/lcd_image.h"; }
 palette=$(printf '#%s\n#%s\n' "$(lcd_colour lcd_dark_rgb)" "$(lcd_colour lcd_light_rgb)" | LC_ALL=C sort)
 [ "$(echo "$palette" | wc -w)" = 2 ] || fail "the LCD colours are not found in console/lcd_image.h"
-for size in 32 64 128 256; do
+for size in 16 32 48 64 128 256; do
   icon=$ROOT$PREFIX/share/icons/hicolor/${size}x$size/apps/gronak.png
   [ "$(magick identify -format '%wx%h' "$icon")" = "${size}x$size" ] ||
     fail "the ${size}x$size icon is $(magick identify -format '%wx%h' "$icon")"
   used=$(magick convert "$icon" -unique-colors -depth 8 txt:- | grep -io '#[0-9a-f]\{6\}' | tr A-F a-f | LC_ALL=C sort)
   [ "$used" = "$palette" ] || fail "the ${size}x$size icon's colours are $(echo $used), not $(echo $palette)"
 done
+# The scalable one: well-formed SVG in the same two colours.
+svg=$ROOT$PREFIX/share/icons/hicolor/scalable/apps/gronak.svg
+python3 -c "import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])" "$svg" || fail "the scalable icon is not well-formed XML"
+used=$(grep -o 'fill="#[0-9a-f]*"' "$svg" | cut -d'"' -f2 | LC_ALL=C sort -u)
+[ "$used" = "$palette" ] || fail "the scalable icon's colours are $(echo $used), not $(echo $palette)"
 
 REPLAYS=$SOURCE_DIR/tests/replays
 "$BIN" --replay "$REPLAYS/menus.rec" --headless >"$WORK/trace" </dev/null || fail "playback: status $?"

@@ -181,6 +181,18 @@ TEST_F(Gamepad, AnArrowHeldDownRepeatsAsAKeyboardsDoesAndNothingElseDoes) {
   }
 }
 
+TEST_F(Gamepad, RepeatsOfAHeldArrowCountAmongTheFifteenKeysThatWait) {
+  open();
+  plug_in();
+  keys();
+  hold(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  // 0.4 s, then ten a second: some 22 arrows in 2.5 s, none of them read.
+  window->sleep(std::chrono::milliseconds(2500));
+  hold(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+  const std::vector<Key> got = keys();
+  EXPECT_EQ(got.size(), 15u) << shown(got);
+}
+
 TEST_F(Gamepad, PadsPluggedInBeforeAndDuringTheGameBothPlay) {
   plug_in();  // before the window opens
   open();

@@ -3,13 +3,19 @@
 // numbers; keys, pads, F12 and closing reach the game as they should.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/keymap.h"
@@ -19,6 +25,11 @@
 #include "shell/qevmovie/qevmovie.h"
 #include "tests/lcd_rgb.h"
 #include "tests/window/dummy_window.h"
+
+// SDL's X11 driver, trying a display that does not answer, leaves one
+// allocation of libdbus behind (SDL's, not ours); the tests below try such
+// displays on purpose. Read by the leak checker of the sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
@@ -167,6 +178,11 @@ TEST_F(WindowTest, SleepWaitsItsTimeAndKeysQueueMeanwhile) {
   EXPECT_EQ(window->read_key().code, kc::ctrl);
 }
 
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST_F(WindowTest, F12WritesTheLcdToTheFirstFreeNumberAndNamesItInTheTitleForAFewSeconds) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("gronak-window-" + std::to_string(::getpid()));
   fs::remove_all(dir);
@@ -174,25 +190,28 @@ TEST_F(WindowTest, F12WritesTheLcdToTheFirstFreeNumberAndNamesItInTheTitleForAFe
   const fs::path was = fs::current_path();
   fs::current_path(dir);
   std::ofstream("gronak-0001.png") << "mine";
+  // A link to nothing takes its number as much as a file does.
+  fs::create_symlink("/nonexistent/gronak", "gronak-0002.png");
   console::window::Settings settings;
   settings.screenshot_scale = 2;
   open(settings);
-  EXPECT_EQ(window->title(), "GRONAK");
+  EXPECT_EQ(window->title(), "GRONAK - F1: keys");
   window->present(picture_display());
-  push_key(SDLK_F12);
-  EXPECT_FALSE(window->key_waiting()) << "F12 is no key of the game";
-  EXPECT_EQ(window->title(), "GRONAK - gronak-0002.png");
-  std::ifstream mine("gronak-0001.png");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
-  ASSERT_TRUE(fs::exists("gronak-0002.png"));
   // The same picture as the PNG writer makes of the LCD image.
   std::string error;
   ASSERT_TRUE(console::write_png("expected.png", console::render_lcd(picture_display()), 2, false, error)) << error;
-  EXPECT_EQ(fs::file_size("gronak-0002.png"), fs::file_size("expected.png"));
-  std::ifstream a("gronak-0002.png", std::ios::binary), b("expected.png", std::ios::binary);
-  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(a), {}) == std::string(std::istreambuf_iterator<char>(b), {}));
+  for (const char* name : {"gronak-0003.png", "gronak-0004.png"}) {
+    push_key(SDLK_F12);
+    EXPECT_FALSE(window->key_waiting()) << "F12 is no key of the game";
+    EXPECT_EQ(window->title(), std::string("GRONAK - ") + name);
+    ASSERT_TRUE(fs::exists(name));
+    EXPECT_TRUE(contents(name) == contents("expected.png")) << name;
+  }
+  EXPECT_EQ(contents("gronak-0001.png"), "mine");
+  EXPECT_TRUE(fs::is_symlink("gronak-0002.png"));
+  EXPECT_FALSE(fs::exists("/nonexistent/gronak"));
   window->sleep(std::chrono::milliseconds(3200));
-  EXPECT_EQ(window->title(), "GRONAK");
+  EXPECT_EQ(window->title(), "GRONAK - F1: keys");
   window.reset();
   fs::current_path(was);
   fs::remove_all(dir);
@@ -211,20 +230,207 @@ TEST_F(WindowTest, F11TogglesFullScreenAndIsNoKeyOfTheGame) {
   }
 }
 
-TEST_F(WindowTest, NoDisplayIsOneLineOfReason) {
-  ::unsetenv("SDL_VIDEODRIVER");
+TEST_F(WindowTest, NoDisplayOrOneThatNobodySeesIsOneLineOfReason) {
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display ? display : "";
-  ::unsetenv("DISPLAY");
+  struct Case {
+    const char *driver, *display, *wayland;  // null: unset
+    const char* error;                       // null: any one line
+  } cases[] = {
+      {nullptr, nullptr, nullptr, "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+      {nullptr, "", "", "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+      // SDL would fall back on its offscreen driver and play unseen.
+      {nullptr, ":999", nullptr, "cannot open a window: no display answers at DISPLAY ':999'"},
+      {nullptr, "nohost:0", nullptr, "cannot open a window: no display answers at DISPLAY 'nohost:0'"},
+      {nullptr, "", "nowhere", "cannot open a window: no display answers at WAYLAND_DISPLAY 'nowhere'"},
+      {"no-such-driver", nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.driver ? c.driver : "-") + " " + (c.display ? c.display : "-") + " " +
+                 (c.wayland ? c.wayland : "-"));
+    const auto put = [](const char* name, const char* value) {
+      if (value)
+        ::setenv(name, value, 1);
+      else
+        ::unsetenv(name);
+    };
+    put("SDL_VIDEODRIVER", c.driver);
+    put("DISPLAY", c.display);
+    put("WAYLAND_DISPLAY", c.wayland);
+    std::string error;
+    EXPECT_FALSE(Window::open({}, error));
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    if (c.error)
+      EXPECT_EQ(error, c.error);
+    else
+      EXPECT_EQ(error.rfind("cannot open a window: ", 0), 0u) << error;
+  }
   ::unsetenv("WAYLAND_DISPLAY");
-  std::string error;
-  EXPECT_FALSE(Window::open({}, error));
-  EXPECT_EQ(error, "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-  ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-  EXPECT_FALSE(Window::open({}, error));
-  EXPECT_EQ(error.find('\n'), std::string::npos);
-  EXPECT_NE(error.find("cannot open a window: "), std::string::npos) << error;
-  if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+  if (display)
+    ::setenv("DISPLAY", saved.c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
 }
 
 }  // namespace
+
+namespace legend {
+
+// The strip's picture at 1 x as plain PBM (1 a dark pixel), as the LCD's
+// golden pictures are.
+std::string to_pbm(const std::vector<std::uint8_t>& dark, int width, int height) {
+  std::string out = "P1\n" + std::to_string(width) + ' ' + std::to_string(height) + '\n';
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) out += dark[static_cast<std::size_t>(y) * width + x] ? '1' : '0';
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace legend
+
+TEST_F(WindowTest, F1ShowsEveryKeyInAStripUnderTheLcdAndTheTitleSaysSoUntilItIsPressed) {
+  open();
+  EXPECT_EQ(window->title(), "GRONAK - F1: keys");
+  int w = 0, h = 0;
+  const console::Display menu = menu_display();
+  const std::vector<std::uint32_t> before = window->draw_and_read(menu, w, h);
+  ASSERT_EQ(window->scale(), 4);
+  ASSERT_EQ(h, 64 * 4);
+
+  push_key(SDLK_F1);
+  EXPECT_FALSE(window->key_waiting()) << "F1 is no key of the game";
+  EXPECT_EQ(window->title(), "GRONAK");
+  const std::vector<std::uint32_t> shown = window->draw_and_read(menu, w, h);
+  EXPECT_EQ(window->scale(), 4) << "the window grows by the strip: the LCD keeps its scale";
+  ASSERT_EQ(w, 128 * 4);
+  const int s = 4, strip_top = 64 + 4, strip_height = h / s - strip_top;
+  ASSERT_GT(strip_height, 0);
+  ASSERT_EQ(strip_height % 8, 0) << "whole rows of the font";
+  // The LCD, pixel for pixel what a screenshot draws; then a gap of the case.
+  const std::vector<std::uint32_t> lcd(shown.begin(), shown.begin() + static_cast<long>(w) * 64 * s);
+  EXPECT_TRUE(lcd == testing_support::lcd_rgb(console::render_lcd(menu), s)) << "the LCD's area differs";
+  for (int y = 64 * s; y < strip_top * s; ++y)
+    for (int x = 0; x < w; ++x) ASSERT_EQ(shown[static_cast<std::size_t>(y) * w + x], console::window::case_rgb);
+  // The strip in the LCD's two colours, at the LCD's scale, against its golden picture.
+  std::vector<std::uint8_t> dark;
+  for (int y = strip_top; y < strip_top + strip_height; ++y)
+    for (int x = 0; x < 128; ++x) {
+      const std::uint32_t p = shown[static_cast<std::size_t>(y * s) * w + x * s];
+      ASSERT_TRUE(p == console::lcd_dark_rgb || p == console::lcd_light_rgb) << x << "," << y;
+      for (int dy = 0; dy < s; ++dy)
+        for (int dx = 0; dx < s; ++dx) ASSERT_EQ(shown[static_cast<std::size_t>(y * s + dy) * w + x * s + dx], p);
+      dark.push_back(p == console::lcd_dark_rgb);
+    }
+  const std::string path = std::string(GRONAK_SOURCE_DIR) + "/tests/lcd/window_keys.pbm";
+  const std::string got = legend::to_pbm(dark, 128, strip_height);
+  if (std::getenv("GRONAK_WRITE_GOLDENS")) std::ofstream(path) << got;
+  EXPECT_EQ(got, contents(path)) << "the strip differs from " << path;
+
+  // F1 again: the strip goes, the window is as it was; the title stays plain.
+  push_key(SDLK_F1);
+  window->key_waiting();
+  EXPECT_TRUE(window->draw_and_read(menu, w, h) == before);
+  EXPECT_EQ(window->title(), "GRONAK");
+}
+
+TEST_F(WindowTest, AtMostFifteenKeysWaitTheOlderKeptTheNewerDropped) {
+  open();
+  push_text("abdefghijklmnqrstwxy");  // none a key of the game's own
+  push_key(SDLK_LEFT);
+  std::string got;
+  while (window->key_waiting()) got += static_cast<char>(window->read_key().code);
+  EXPECT_EQ(got, "abdefghijklmnqr");
+  // Room again once they are read.
+  push_text("z");
+  ASSERT_TRUE(window->key_waiting());
+  EXPECT_EQ(window->read_key().code, 'z');
+}
+
+TEST_F(WindowTest, AMinimisedWindowHoldsTheGameAndItsClockUntilItIsBack) {
+  open();
+  const auto window_event = [](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.windowID = SDL_GetWindowID(sdl_window());
+    SDL_PushEvent(&e);
+  };
+  window_event(SDL_WINDOWEVENT_MINIMIZED);
+  std::thread restore([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    window_event(SDL_WINDOWEVENT_RESTORED);
+  });
+  const auto real_start = std::chrono::steady_clock::now();
+  const console::Duration game_start = window->now();
+  window->sleep(std::chrono::milliseconds(100));  // a tick of a bout
+  const auto real = std::chrono::steady_clock::now() - real_start;
+  const console::Duration game = window->now() - game_start;
+  restore.join();
+  EXPECT_GE(real, std::chrono::milliseconds(600)) << "the game went on while minimised";
+  EXPECT_GE(game, std::chrono::milliseconds(100));
+  EXPECT_LT(game, std::chrono::milliseconds(350)) << "the time minimised counted for the game";
+  // And a poll for a key, as a bout's tick makes, waits as well.
+  window_event(SDL_WINDOWEVENT_MINIMIZED);
+  std::thread again([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    push_text("c");
+    window_event(SDL_WINDOWEVENT_RESTORED);
+  });
+  const auto poll_start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(window->key_waiting());
+  EXPECT_GE(std::chrono::steady_clock::now() - poll_start, std::chrono::milliseconds(300));
+  again.join();
+}
+
+TEST_F(WindowTest, ItsClassIsTheDesktopEntrysStartupWMClass) {
+  ::unsetenv("SDL_VIDEO_X11_WMCLASS");
+  ::unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
+  open();
+  std::ifstream desktop(std::string(GRONAK_SOURCE_DIR) + "/data/org.example.gronak.desktop");
+  std::string line, wm_class;
+  while (std::getline(desktop, line))
+    if (line.rfind("StartupWMClass=", 0) == 0) wm_class = line.substr(15);
+  ASSERT_FALSE(wm_class.empty()) << "the desktop entry has no StartupWMClass";
+  // What SDL names the window by on X11 and on Wayland.
+  for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+    const char* value = std::getenv(name);
+    EXPECT_EQ(value ? value : "", wm_class) << name;
+  }
+}
+
+// In a child process each (a death test): the signal ends the wait the game
+// is in as a close does, and once the window is let go the process dies by
+// that signal.
+TEST_F(WindowTest, ASignalEndsTheGamesWaitThenTheProcessByTheSameSignal) {
+  const auto signalled = [this](int sig) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    open();
+    std::raise(sig);
+    try {
+      window->read_key();
+    } catch (const console::window::Closed&) {
+      std::fprintf(stderr, "closed\n");
+    }
+    window.reset();
+    std::exit(0);
+  };
+  for (const int sig : {SIGHUP, SIGQUIT, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    EXPECT_EXIT(signalled(sig), ::testing::KilledBySignal(sig), "closed");
+  }
+}
+
+TEST_F(WindowTest, ASignalIgnoredAtStartStaysIgnored) {
+  const auto ignored = [this] {
+    std::signal(SIGHUP, SIG_IGN);  // as nohup starts it
+    open();
+    std::raise(SIGHUP);
+    push_text("x");
+    const int code = window->read_key().code;
+    window.reset();
+    std::exit(code == 'x' ? 0 : 1);
+  };
+  EXPECT_EXIT(ignored(), ::testing::ExitedWithCode(0), "");
+}
