@@ -496,7 +496,8 @@ struct Window::Impl {
       title_until.reset();
       set_title(base_title());
     }
-    if (closed || signals::caught() || x11_errors::lost()) throw Closed{};
+    if (const int sig = signals::caught()) throw Signalled{sig};
+    if (closed || x11_errors::lost()) throw Closed{};
   }
 
   // No time passes for the game while nobody can see it: the wait holds
@@ -515,13 +516,12 @@ struct Window::Impl {
 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-// The display let go first; then a signal that came ends the program by
-// itself. A window the server has dropped is not let go of: SDL would only
-// raise more errors through Xlib's own handler.
+// A window the server has dropped is not let go of: SDL would only raise
+// more errors through Xlib's own handler.
 Window::~Window() {
   x11_errors::exit_if_lost();
   impl_.reset();
-  signals::uninstall_and_die_if_caught();
+  signals::uninstall();
 }
 
 std::unique_ptr<Window> Window::open(const Settings& settings, std::string& error) {

@@ -36,18 +36,11 @@ void install() {
 
 int caught() { return pending; }
 
-void uninstall_and_die_if_caught() {
+void uninstall() {
   if (!installed) return;
   installed = false;
   for (const int sig : ending_signals)
     if (!ignored(sig)) std::signal(sig, SIG_DFL);
-  const int sig = pending;
-  if (!sig) return;
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  std::raise(sig);
 }
 
 }  // namespace console::window::signals

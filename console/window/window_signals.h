@@ -1,8 +1,8 @@
 // Signals that end the process while the window is up (a hang-up, Ctrl-\,
 // Ctrl-C in the terminal that started it, a kill): the handler only takes
-// note; the window's wait notices, the game unwinds as after a close, the
-// recording is finished, the display let go, and then the process ends by
-// the same signal, so that its status tells what happened.
+// note; the window's wait notices and throws console::Signalled, the game
+// unwinds, the recording is finished, the display let go, and then the
+// program ends by the same signal, so that its status tells what happened.
 #pragma once
 
 namespace console::window::signals {
@@ -12,7 +12,7 @@ namespace console::window::signals {
 void install();
 // The signal caught so far, or 0.
 int caught();
-// Puts the default handlers back and, if a signal was caught, dies by it.
-void uninstall_and_die_if_caught();
+// Puts the default handlers back.
+void uninstall();
 
 }  // namespace console::window::signals

@@ -400,25 +400,26 @@ TEST_F(WindowTest, ItsClassIsTheDesktopEntrysStartupWMClass) {
 }
 
 // In a child process each (a death test): the signal ends the wait the game
-// is in as a close does, and once the window is let go the process dies by
-// that signal.
-TEST_F(WindowTest, ASignalEndsTheGamesWaitThenTheProcessByTheSameSignal) {
+// is in, naming itself, so that the program can end by it once the window
+// is let go; the window puts the default handling back.
+TEST_F(WindowTest, ASignalEndsTheGamesWaitNamingItself) {
   const auto signalled = [this](int sig) {
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
     open();
     std::raise(sig);
+    int caught = 0;
     try {
       window->read_key();
-    } catch (const console::window::Closed&) {
-      std::fprintf(stderr, "closed\n");
+    } catch (const console::Signalled& s) {
+      caught = s.signal;
     }
     window.reset();
-    std::exit(0);
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    std::exit(caught == sig && now.sa_handler == SIG_DFL ? 0 : 1);
   };
   for (const int sig : {SIGHUP, SIGQUIT, SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(sig));
-    EXPECT_EXIT(signalled(sig), ::testing::KilledBySignal(sig), "closed");
+    EXPECT_EXIT(signalled(sig), ::testing::ExitedWithCode(0), "");
   }
 }
 
