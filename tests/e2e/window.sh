@@ -9,19 +9,12 @@
 # display that does not answer, a window destroyed by another client and a
 # server that goes away each end the program in one line, status 1. Skipped
 # (77) by a build without the window.
-set -u
-BIN=${1:?usage: window.sh path/to/gronak}
-SKIP=77
-# The helper that sends WM_DELETE_WINDOW, built beside the tests.
-WM_CLOSE=${2:-$(dirname "$BIN")/tests/wm_close}
+source "$(dirname "$0")/lib/window.bash"
 
 # Without a display the window says so in one line, status 1; a build
 # without SDL2 says that it has none.
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$BIN" --window 2>&1)
 status=$?
-case $out in
-  *"this build has no window"*) echo "SKIP: this build has no window"; exit $SKIP ;;
-esac
 [ $status -eq 1 ] || { echo "FAIL: --window with no display: status $status" >&2; exit 1; }
 [ "$out" = "gronak: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" ] ||
   { echo "FAIL: --window with no display says: $out" >&2; exit 1; }
@@ -46,55 +39,8 @@ nohost:0||DISPLAY 'nohost:0'
 CASES
 
 # Everything else on a display of our own.
-if [ -z "${GRONAK_UNDER_XVFB:-}" ]; then
-  # xvfb-run -a can lose the race for a display number to another one
-  # starting at the same moment: then it says so and the run is tried again.
-  errors=$(mktemp)
-  for _ in 1 2 3; do
-    xvfb-run -a -s '-screen 0 1024x768x24' env GRONAK_UNDER_XVFB=1 bash "$0" "$BIN" "$WM_CLOSE" 2>"$errors"
-    status=$?
-    grep -q "Xvfb failed to start" "$errors" || break
-    sleep 1
-  done
-  cat "$errors" >&2
-  rm -f "$errors"
-  exit $status
-fi
-[ -x "$WM_CLOSE" ] || { echo "FAIL: no $WM_CLOSE" >&2; exit 1; }
-# ImageMagick's own tools: another convert may come first on PATH.
-IM=$(dirname "$(dpkg -L imagemagick-6.q16 | grep '/bin/convert-im6.q16$')")
-convert() { "$IM/convert-im6.q16" "$@"; }
-import() { "$IM/import-im6.q16" "$@"; }
-compare() { "$IM/compare-im6.q16" "$@"; }
+under_xvfb
 
-WORK=$(mktemp -d)
-# The game keeps the game in progress there: never in the tester's own home.
-export XDG_STATE_HOME="$WORK/state"
-PID=
-trap '[ -n "$PID" ] && kill "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# start ARGS...: the game in a window, at 0,0 so that nothing is cropped.
-# A script's background job starts with SIGINT and SIGQUIT ignored, which
-# the game then leaves so: give it the defaults a desktop gives it.
-start() {
-  perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV or die' "$BIN" --window "$@" >"$WORK/out" 2>&1 &
-  PID=$!
-  WID=$(timeout 10 xdotool search --sync --name '^GRONAK') || fail "no window came up ($*)"
-  WID=${WID%%$'\n'*}
-  xdotool windowmove --sync "$WID" 0 0
-}
-keys() { xdotool key --window "$WID" --delay 60 "$@"; }
-# close: WM_DELETE_WINDOW, and the program is gone within a second, status 0.
-close() {
-  "$WM_CLOSE" "$WID" || fail "wm_close"
-  for _ in $(seq 20); do kill -0 "$PID" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$PID" 2>/dev/null && fail "still running a second after the close"
-  wait "$PID"
-  local s=$?
-  PID=
-  [ $s -eq 0 ] || fail "status $s after the close: $(cat "$WORK/out")"
-}
 # lcd_matches EXPECTED.png SCALE LEFT TOP: the window's LCD area, at that
 # place and scale, is EXPECTED scaled up; around it, the case colour.
 lcd_matches() {

@@ -4,6 +4,7 @@
 # as in the terminal, say so in the title, and leave recordings that play
 # back to the screen last shown.
 source "$(dirname "$0")/lib/window.bash"
+under_xvfb
 STATE="$XDG_STATE_HOME/gronak"
 
 # The kept game's last screen, as --screenshot draws it.

@@ -8,42 +8,48 @@ set -u
 BIN=${1:?usage: ${0##*/} path/to/gronak [wm_close]}
 SKIP=77
 WM_CLOSE=${2:-$(dirname "$BIN")/tests/wm_close}
-
 if env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$BIN" --window 2>&1 | grep -q "this build has no window"; then
   echo "SKIP: this build has no window"
   exit $SKIP
 fi
-if [ -z "${GRONAK_UNDER_XVFB:-}" ]; then
-  # xvfb-run -a can lose the race for a display number to another one
-  # starting at the same moment: then it says so and the run is tried again.
-  errors=$(mktemp)
-  for _ in 1 2 3; do
-    xvfb-run -a -s '-screen 0 1024x768x24' env GRONAK_UNDER_XVFB=1 bash "$0" "$BIN" "$WM_CLOSE" 2>"$errors"
-    status=$?
-    grep -q "Xvfb failed to start" "$errors" || break
-    sleep 1
-  done
-  cat "$errors" >&2
-  rm -f "$errors"
-  exit $status
-fi
-[ -x "$WM_CLOSE" ] || { echo "FAIL: no $WM_CLOSE" >&2; exit 1; }
-# ImageMagick's own tools: another convert may come first on PATH.
-IM=$(dirname "$(dpkg -L imagemagick-6.q16 | grep '/bin/convert-im6.q16$')")
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# under_xvfb: from here on the script runs again on a display of its own,
+# with a work folder and ImageMagick's tools.
+under_xvfb() {
+  if [ -z "${GRONAK_UNDER_XVFB:-}" ]; then
+    # xvfb-run -a can lose the race for a display number to another one
+    # starting at the same moment: then it says so and the run is tried again.
+    local errors status
+    errors=$(mktemp)
+    for _ in 1 2 3; do
+      xvfb-run -a -s '-screen 0 1024x768x24' env GRONAK_UNDER_XVFB=1 bash "$0" "$BIN" "$WM_CLOSE" 2>"$errors"
+      status=$?
+      grep -q "Xvfb failed to start" "$errors" || break
+      sleep 1
+    done
+    cat "$errors" >&2
+    rm -f "$errors"
+    exit $status
+  fi
+  [ -x "$WM_CLOSE" ] || fail "no $WM_CLOSE"
+  # ImageMagick's own tools: another convert may come first on PATH.
+  IM=$(dirname "$(dpkg -L imagemagick-6.q16 | grep '/bin/convert-im6.q16$')")
+  WORK=$(mktemp -d)
+  # The game keeps the game in progress there: never in the tester's own home.
+  export XDG_STATE_HOME="$WORK/.state"
+  PID=
+  trap '[ -n "$PID" ] && kill "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
+}
 convert() { "$IM/convert-im6.q16" "$@"; }
 import() { "$IM/import-im6.q16" "$@"; }
 compare() { "$IM/compare-im6.q16" "$@"; }
 
-WORK=$(mktemp -d)
-# The game keeps the game in progress there: never in the tester's own home.
-export XDG_STATE_HOME="$WORK/.state"
-PID=
-trap '[ -n "$PID" ] && kill "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
 # start ARGS...: the game in a window, at 0,0 so that nothing is cropped.
+# A script's background job starts with SIGINT and SIGQUIT ignored, which
+# the game then leaves so: give it the defaults a desktop gives it.
 start() {
-  "$BIN" --window "$@" >"$WORK/out" 2>&1 &
+  perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV or die' "$BIN" --window "$@" >"$WORK/out" 2>&1 &
   PID=$!
   WID=$(timeout 10 xdotool search --sync --name '^GRONAK') || fail "no window came up ($*)"
   WID=${WID%%$'\n'*}
