@@ -66,9 +66,7 @@ if [ -x "$build/bench/gronak_window_probe" ]; then
 fi
 
 echo
-echo "== A restored state: one F3 at the end of a whole game, peak memory over 1,000 rewinds (targets < 50 ms, < 1 MiB)"
-game=$(mktemp --suffix=.rec)
-"$build/bench/gronak_session_bench" "$game" 1000
+echo "== A restored state: one F3 at the end of the whole game, peak memory over 1,000 rewinds (targets < 50 ms, < 1 MiB)"
+"$build/bench/gronak_session_bench" "$build/whole_game.rec" 1000
 echo "== --continue of that game to its first frame, in a pseudo-terminal (target < 100 ms)"
-python3 "$here/measure_continue.py" "$build/gronak" "$game" 10
-rm -f "$game"
+python3 "$here/measure_continue.py" "$build/gronak" "$build/whole_game.rec" 10

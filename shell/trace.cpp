@@ -27,9 +27,10 @@ void put_fighter(std::string& out, const char* name, const fight::personnage& p)
 }  // namespace
 
 std::string trace_state() {
-  std::string out = "level " + std::to_string(fight::level) + " lives " +
-                    std::to_string(fight::mon_perso.lives) + " temp " + std::to_string(fight::temp) +
-                    "\n";
+  // Built by appending: g++ 12 warns falsely about prepending to a temporary.
+  std::string out = "level ";
+  out.append(std::to_string(fight::level)).append(" lives ").append(std::to_string(fight::mon_perso.lives));
+  out.append(" temp ").append(std::to_string(fight::temp)).append("\n");
   put_fighter(out, "mon_perso", fight::mon_perso);
   put_fighter(out, "ennemi", fight::ennemi);
   return out;
