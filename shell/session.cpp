@@ -283,6 +283,9 @@ void Session::sleep(console::Duration d) {
     ~InPause() { flag = false; }
   } in_pause(in_pause_);
   check();
+  // A pause of no time (speed 0) still goes to the front end, which may
+  // have to give its host a turn now and then (the page).
+  if (d == console::Duration::zero() && !silent_) inner_.sleep(d);
   while (d > console::Duration::zero() && !silent_) {
     const console::Duration now = std::min(d, step);
     inner_.sleep(now);
