@@ -3,6 +3,7 @@
 // clock, and the headless screen trace.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +21,9 @@ namespace console::replay {
 inline constexpr std::string_view header = "gronak-replay 1";
 // The largest run of idle polls one event may hold.
 inline constexpr std::uint32_t max_idle_run = UINT32_MAX;
+// The largest recording taken in by any way (a file, a link, --replay, --continue): far above a
+// whole 20-level game (about 40 kB), and well within what the page can hold.
+inline constexpr std::size_t max_recording_bytes = 1 << 20;
 
 // One thing the run took from outside.
 struct Event {
