@@ -175,7 +175,14 @@ document.addEventListener('keydown', (event) => {
     keysToGame();
     return;
   }
-  if (ownKey(focused, event)) return;
+  if (ownKey(focused, event)) {
+    // Chromium opens a file input on Space only; Enter is a button's key too.
+    if (event.key === 'Enter' && focused.matches('input[type=file]')) {
+      event.preventDefault();
+      focused.click();
+    }
+    return;
+  }
   let value;
   const name = namedKeys[event.key];
   if (name) value = keyValues.get(name);
@@ -380,10 +387,16 @@ $('copy-link').addEventListener('click', async () => {
     page.message('Copy the link below: it replays this game.');
   }
 });
-$('link-copy').addEventListener('click', async () => {
-  linkField.select();
+$('link-copy').addEventListener('click', async (event) => {
+  const button = event.currentTarget, byKeyboard = document.activeElement === button;
   // Without the clipboard's permission the selection is copied the old way.
-  const copied = (await copyToClipboard(linkField.value)) || document.execCommand('copy');
+  let copied = await copyToClipboard(linkField.value);
+  if (!copied) {
+    linkField.select();
+    copied = document.execCommand('copy');
+  }
+  if (byKeyboard) button.focus();
+  else keysToGame();
   page.message(copied ? 'Link copied: it replays this game.' : 'Select the link and copy it with Ctrl+C.');
 });
 $('link-close').addEventListener('click', closeLink);
