@@ -112,6 +112,7 @@ void play_one_game(Page& page, const console::Settings& settings) {
   console::install(playback ? static_cast<console::Frontend&>(screen) : page, settings, recorder.get());
   try {
     shell::main();
+    input.playing();  // a playback that ran to the game's very end says so too
   } catch (const console::web::NewGame&) {
   } catch (const replay::Stopped&) {
     Page::message(name + ": playback stopped (q)");
