@@ -69,6 +69,10 @@ test('by keyboard alone: Tab reaches every control with its ring, a control take
   assert.equal(await focused(page), 'the game');
   await page.keyboard.press('ArrowUp');
   await waitRows(page, (r) => markerRow(r) === 3, 'the marker back on Fight !');
+  // A click on the LCD gives the keys back too.
+  await tabTo(page, 'show-text');
+  await page.click('#lcd');
+  assert.equal(await focused(page), 'the game');
 
   // Copy link and Download recording by Enter, Play a recording by Space.
   await tabTo(page, 'copy-link');

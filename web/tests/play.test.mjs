@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { serveSite, launch, openPage, waitRows, toMenu, pictureLine, nativeLastScreen, nativeBinary, recordScreens } from './support.mjs';
+import { serveSite, launch, openPage, waitRows, toMenu, pictureLine, nativeLastScreen, nativeBinary, recordScreens, checkAxe } from './support.mjs';
 
 let site, browser;
 before(async () => { site = await serveSite(); browser = await launch(); });
@@ -65,6 +65,7 @@ test('the intro shows the logo, a key opens the menu, and the keyboard plays the
   await waitRows(page, (r) => markerRow(r) === 4, 'the marker on Aide');
   await page.keyboard.press('Enter');
   assert.deepEqual(await waitRows(page, (r) => r[1] === helpMenu[1], 'the help menu'), helpMenu);
+  await checkAxe(page, 'the help menu');
   await page.keyboard.press('Escape');
   assert.deepEqual(await waitRows(page, (r) => r[0] === menu[0], 'the menu again'), menu);
   await page.keyboard.press('Enter');
@@ -76,6 +77,7 @@ test('the intro shows the logo, a key opens the menu, and the keyboard plays the
   await waitRows(page, (r) => fighterColumn(r) === start + 2, 'two steps right');
   await page.keyboard.press('ArrowLeft');
   await waitRows(page, (r) => fighterColumn(r) === start + 1, 'a step back');
+  await checkAxe(page, 'the fight');
   assert.deepEqual(page.problems, []);
 });
 
