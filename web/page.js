@@ -62,8 +62,12 @@ function armSleep() {
   if (!sleeping || stopped()) return;
   clearTimeout(sleeping.timer);
   const left = sleeping.until - gameNow();
-  if (left > 0) sleeping.timer = setTimeout(endSleep, left);
-  else yieldThen(endSleep);
+  if (left > 0) {
+    sleeping.timer = setTimeout(endSleep, left);
+  } else {
+    const pause = sleeping;  // not a later one, should this one be cut short
+    yieldThen(() => { if (sleeping === pause) endSleep(); });
+  }
 }
 function endSleep() {
   if (!sleeping || stopped()) return;
@@ -172,6 +176,9 @@ document.addEventListener('keydown', (event) => {
   const focused = document.activeElement;
   if (event.key === 'Escape' && focused instanceof HTMLElement && focused !== document.body) {
     event.preventDefault();
+    // A panel that Esc closes (the link's) goes with it.
+    const panel = focused.closest('[data-escape-closes]');
+    if (panel) panel.hidden = true;
     keysToGame();
     return;
   }
@@ -400,7 +407,6 @@ $('link-copy').addEventListener('click', async (event) => {
   page.message(copied ? 'Link copied: it replays this game.' : 'Select the link and copy it with Ctrl+C.');
 });
 $('link-close').addEventListener('click', closeLink);
-linkField.addEventListener('keydown', (event) => { if (event.key === 'Escape') closeLink(); });
 
 // A link pasted into the same tab changes only the fragment.
 addEventListener('hashchange', async () => {

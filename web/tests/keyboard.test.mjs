@@ -139,6 +139,16 @@ test('without the clipboard, the link is shown selected and keeps the keys until
   assert.equal(await focused(page), 'the game');
   await page.keyboard.press('ArrowDown');
   await waitRows(page, (r) => markerRow(r) === 5, 'the marker moving on');
+
+  // Esc in the field closes it too, and only that: the menu keeps its place.
+  await tabTo(page, 'copy-link');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.activeElement.id === 'link');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isHidden('#link-panel'), true);
+  assert.equal(await focused(page), 'the game');
+  await page.waitForTimeout(300);
+  assert.equal(markerRow(await rows(page)), 5, 'Esc did not reach the game');
   assert.deepEqual(page.problems, []);
   await page.context().close();
 });
