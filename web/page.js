@@ -437,14 +437,16 @@ function setScale(scale, ratio) {
 }
 function fit() {
   const ratio = devicePixelRatio || 1;
-  const widest = Math.max(1, Math.floor(Math.min((innerWidth - 48) * ratio / 128, innerHeight * ratio / 64)));
-  for (let scale = widest; scale >= 1; --scale) {
+  // The viewport as the page at its smallest sees it: a phone's browser
+  // widens its viewport to take in a page that overflows.
+  setScale(1, ratio);
+  const width = innerWidth, height = innerHeight;
+  const widest = Math.max(1, Math.floor(Math.min((width - 48) * ratio / 128, height * ratio / 64)));
+  for (let scale = widest; scale > 1; --scale) {
     setScale(scale, ratio);
-    if (root.scrollHeight <= innerHeight && root.scrollWidth <= innerWidth) return;
+    if (root.scrollHeight <= height && root.scrollWidth <= width) return;
   }
-  // Nothing fits (a very small window): the LCD as wide as it may be, within
-  // half the height, and the page scrolls.
-  setScale(Math.max(1, Math.floor(Math.min((innerWidth - 48) * ratio / 128, innerHeight * ratio / 128))), ratio);
+  setScale(1, ratio);
 }
 addEventListener('resize', fit);
 fit();

@@ -183,19 +183,27 @@ test('the LCD\'s scale depends on the viewport alone, and the whole page fits it
   await context.close();
 });
 
-test('"Show text" on a 360 × 640 phone: the text under the LCD, the keypad still on the screen', async () => {
-  const context = await browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true });
-  const page = await openPage(browser, `${site.url}?speed=20`, { context });
-  await toMenu(page);
-  await page.locator('#show-text').tap();
-  const [text, glass, keypad, tools] = await Promise.all(['#lcd-text', '#glass', '#keypad', '.tools']
-    .map((s) => page.locator(s).boundingBox()));
-  assert.ok(text.y >= glass.y + glass.height && text.width > 150, `the text under the LCD: ${JSON.stringify(text)}`);
-  assert.ok(keypad.y + keypad.height <= 640 && tools.y + tools.height <= 640, 'the keypad and the tools on the screen');
-  assert.ok(await page.evaluate(() => document.documentElement.scrollHeight <= innerHeight), 'the page does not scroll');
-  const scale = await page.evaluate(() => document.getElementById('lcd').getBoundingClientRect().width * devicePixelRatio / 128);
-  assert.ok(Math.abs(scale - Math.round(scale)) < 1e-3 && scale >= 2, `scale ${scale}`);
-  await checkAxe(page, 'the text shown');
-  assert.deepEqual(page.problems, []);
-  await context.close();
+test('"Show text": the text beside the LCD on a desktop, under it on a 360 × 640 phone, the keypad still on the screen', async () => {
+  const sizes = [
+    ['a desktop', { viewport: { width: 1024, height: 700 } }, 'beside'],
+    ['a phone', { viewport: { width: 360, height: 640 }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true }, 'under'],
+  ];
+  for (const [what, options, where] of sizes) {
+    const context = await browser.newContext(options);
+    const page = await openPage(browser, `${site.url}?speed=20`, { context });
+    await toMenu(page);
+    await page.locator('#show-text').click();
+    const [text, glass, keypad, tools] = await Promise.all(['#lcd-text', '#glass', '#keypad', '.tools']
+      .map((s) => page.locator(s).boundingBox()));
+    const placed = where === 'beside' ? text.x >= glass.x + glass.width : text.y >= glass.y + glass.height;
+    assert.ok(placed && text.width > 150, `${what}: the text ${where} the LCD: ${JSON.stringify({ text, glass })}`);
+    const bottom = options.viewport.height;
+    assert.ok(keypad.y + keypad.height <= bottom && tools.y + tools.height <= bottom, `${what}: the keypad and the tools on the screen`);
+    assert.ok(await page.evaluate(() => document.documentElement.scrollHeight <= innerHeight), `${what}: the page does not scroll`);
+    const scale = await page.evaluate(() => document.getElementById('lcd').getBoundingClientRect().width * devicePixelRatio / 128);
+    assert.ok(Math.abs(scale - Math.round(scale)) < 1e-3 && scale >= 2, `${what}: scale ${scale}`);
+    await checkAxe(page, `the text shown on ${what}`);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  }
 });
