@@ -80,9 +80,13 @@ node_modules/.package-lock.json: package.json package-lock.json
 test-web: build web node_modules/.package-lock.json
 	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=$(BUILD)/gronak node --test web/tests/
 
-# The page's figures: size, first frame, idle script time.
+# The page's figures: size, first frame, idle script time, a whole game
+# played back at speed 0 against the native game (Release) in a terminal.
 bench-web: web node_modules/.package-lock.json
-	@GRONAK_SITE=$(WEB_BUILD)/site node web/bench.mjs
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGRONAK_BENCH=ON -DGRONAK_E2E=OFF >/dev/null
+	@cmake --build build-bench -j $(JOBS) --target gronak gronak_whole_game
+	@./build-bench/bench/gronak_whole_game build-bench/whole_game.rec >/dev/null
+	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=build-bench/gronak GRONAK_WHOLE_GAME=build-bench/whole_game.rec node web/bench.mjs
 
 # Coverage-guided fuzzing (libFuzzer, clang; tests/fuzz/): one target per
 # input that strangers control. `make fuzz` runs each for

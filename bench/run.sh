@@ -67,6 +67,6 @@ fi
 
 echo
 echo "== A restored state: one F3 at the end of the whole game, peak memory over 1,000 rewinds (targets < 50 ms, < 1 MiB)"
-"$build/bench/gronak_session_bench" "$build/whole_game.rec" 1000
+"$build/bench/gronak_session_bench" "$build/whole_game.rec" 1000 "$build/whole_game_at_end.rec"
 echo "== --continue of that game to its first frame, in a pseudo-terminal (target < 100 ms)"
-python3 "$here/measure_continue.py" "$build/gronak" "$build/whole_game.rec" 10
+python3 "$here/measure_continue.py" "$build/gronak" "$build/whole_game_at_end.rec" 10

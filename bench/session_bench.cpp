@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ class Rewinder : public console::Frontend {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s GAME.rec [REWINDS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s GAME.rec [REWINDS [AT_END.rec]]\n", argv[0]);
     return 2;
   }
   const int rewinds = argc > 2 ? std::stoi(argv[2]) : 1000;
@@ -83,7 +84,10 @@ int main(int argc, char** argv) {
   shell::Session::Options options;
   options.settings.speed_percent = 0;
   options.store = &store;
-  const std::size_t keys = replay::key_starts(*events).size();
+  // At the menu after the game: its last two key presses quit the program.
+  const std::size_t keys = replay::key_starts(*events).size() - 2;
+  *events = replay::cut_at_key(*events, keys);
+  if (argc > 3) std::ofstream(argv[3], std::ios::binary) << replay::text_of(*events);
 
   Rewinder rewinder(rewinds);
   {

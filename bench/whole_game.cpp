@@ -1,17 +1,16 @@
-// Writes the recording of a whole game, from the intro to GAME OVER or the
-// champion's screen, for the playback figures of `make bench`: a player who
-// follows the opponent and, once close, strikes head-butt, punch, kick (the
-// ejection) over and over, and takes every prompt with [EXE]. It wins
-// sixteen levels and loses its three lives at the seventeenth.
+// Writes the recording of a whole game, from the intro to the exit screen,
+// for the page's figures (make bench-web): a player who walks up to the
+// opponent and head-butts whenever in reach, pressing a key on every tick, and
+// [EXE] wherever the game waits; once the game is over (this player reaches
+// level 16 to 18 before the last life is lost), Esc on the menu and a key on
+// the exit screen end the program, as a playback of the recording then does.
 //
-// usage: gronak_whole_game OUT.rec
-#include <cstdio>
-#include <deque>
-#include <string>
+//   gronak_whole_game FILE [SEED]
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
 
 #include "console/console.h"
-#include "console/frontend.h"
-#include "console/input.h"
 #include "console/keymap.h"
 #include "console/recording.h"
 #include "fight/personnage.h"
@@ -20,74 +19,75 @@
 
 namespace {
 
-struct Over {};
+namespace key = console::keycode;
 
-constexpr int last_level = 20;
-// A key on every tick: slower players lose earlier.
-constexpr int ticks_per_key = 1;
-constexpr int combo[] = {console::keycode::ctrl, console::keycode::optn, console::keycode::vars};
-
-class Player : public console::Frontend {
+// Shows nothing, waits for nothing.
+class Nowhere : public console::Frontend {
  public:
   void present(const console::Display&) override {}
-  console::Key read_key() override {
-    if (!keys_.empty()) {
-      const console::Key k = keys_.front();
-      keys_.pop_front();
-      return k;
-    }
-    // The first screen after the game is won (level 21) or lost (-1).
-    if (fight::level > last_level || fight::level < 0) throw Over{};
-    return {console::keycode::exe, false};
-  }
-  bool key_waiting() override {
-    if (!keys_.empty()) return true;
-    if (++ticks_ % ticks_per_key != 0) return false;
-    if (fight::ennemi.posx - fight::mon_perso.posx > 2)
-      keys_.push_back({console::keycode::right, true});
-    else
-      keys_.push_back({combo[strikes_++ % 3], false});
-    return true;
-  }
+  console::Key read_key() override { return {key::exe, false}; }
+  bool key_waiting() override { return false; }
   void sleep(console::Duration d) override { clock_ += d; }
   console::Duration now() override { return clock_; }
   std::int64_t calendar_seconds() override { return 1'040'000'000; }
 
  private:
-  std::deque<console::Key> keys_;
-  long long ticks_ = 0;
-  long long strikes_ = 0;
   console::Duration clock_{0};
+};
+
+class Player : public console::Input {
+ public:
+  explicit Player(std::uint32_t first_seed) : seed_(first_seed) {}
+  int best = 0;  // the highest level played
+
+  bool key_waiting() override {
+    polled_ = true;
+    return true;
+  }
+  int read_raw() override {
+    if (second_ >= 0) {
+      const int code = second_;
+      second_ = -1;
+      return code;
+    }
+    const bool in_bout = polled_;
+    polled_ = false;
+    if (fight::level == 21 || fight::level == -1) over_ = true;
+    if (fight::level > best && fight::level <= 20) best = fight::level;
+    if (over_ && fight::level == 0) return quitting_++ == 0 ? key::esc : 'z';
+    if (!in_bout) return key::exe;
+    if (fight::ennemi.posx - fight::mon_perso.posx > 2) {
+      second_ = key::right;
+      return 0;
+    }
+    return key::ctrl;
+  }
+  std::uint32_t seed() override { return seed_++; }
+
+ private:
+  std::uint32_t seed_;
+  bool polled_ = false, over_ = false;
+  int second_ = -1;
+  int quitting_ = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: gronak_whole_game OUT.rec\n", stderr);
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: gronak_whole_game FILE [SEED]\n";
     return 2;
   }
-  std::string error;
-  auto recorder = console::replay::Recorder::create(argv[1], true, error);
-  if (!recorder) {
-    std::fprintf(stderr, "gronak_whole_game: %s\n", error.c_str());
-    return 1;
-  }
-  Player player;
-  console::LiveInput live(player, 7);
-  recorder->record_from(live);
+  Nowhere screen;
+  Player player(argc == 3 ? static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 1);
+  auto recorder = console::replay::Recorder::in_memory();
+  recorder->record_from(player);
   console::Settings settings;
   settings.speed_percent = 0;
-  console::install(player, settings, recorder.get());
-  try {
-    shell::main();
-  } catch (const Over&) {
-  }
-  recorder->finish();
-  if (!recorder->write_error().empty()) {
-    std::fprintf(stderr, "gronak_whole_game: %s\n", recorder->write_error().c_str());
-    return 1;
-  }
-  std::printf("%s\n", fight::level > last_level ? "won the game" : "game over");
+  fight::restore_program_start();
+  console::install(screen, settings, recorder.get());
+  shell::main();
+  std::ofstream(argv[1]) << recorder->text();
+  std::cout << "a whole game to level " << player.best << '\n';
   return 0;
 }

@@ -35,18 +35,54 @@ std::string pending_name;
 // The recording of the game in progress.
 std::unique_ptr<replay::Recorder> recorder;
 
-// Events from a playback while it lasts, then from the player.
+// Events from a playback while it lasts, then from the player, who is told
+// when the game becomes theirs.
 class PlaybackThenLive : public console::Input {
  public:
-  PlaybackThenLive(replay::Player* playback, console::Input& live) : playback_(playback), live_(live) {}
+  PlaybackThenLive(replay::Player* playback, console::Input& live, std::string name)
+      : playback_(playback), live_(live), name_(std::move(name)) {}
   bool key_waiting() override { return playing() ? playback_->key_waiting() : live_.key_waiting(); }
   int read_raw() override { return playing() ? playback_->read_raw() : live_.read_raw(); }
   std::uint32_t seed() override { return playing() ? playback_->seed() : live_.seed(); }
 
+  bool playing() {
+    if (!playback_) return false;
+    if (!playback_->done()) return true;
+    playback_ = nullptr;
+    Page::message(name_ + " played back: the game is yours now");
+    return false;
+  }
+
  private:
-  bool playing() const { return playback_ && !playback_->done(); }
   replay::Player* playback_;
   console::Input& live_;
+  std::string name_;
+};
+
+// The page as the game sees it during a playback: its pauses go through the
+// viewer, so that q stops the playback at once even where the game reads no
+// key (the intro); once the player has the game, the page itself.
+class PlaybackScreen : public console::Frontend {
+ public:
+  PlaybackScreen(Page& page, replay::Viewer& viewer, PlaybackThenLive& input)
+      : page_(page), viewer_(viewer), input_(input) {}
+  void present(const console::Display& display) override { page_.present(display); }
+  console::Key read_key() override { return page_.read_key(); }
+  bool key_waiting() override { return page_.key_waiting(); }
+  void sleep(console::Duration d) override {
+    if (!input_.playing()) return page_.sleep(d);
+    viewer_.sleep(d);
+    // The viewer lets a zero pause by without the page: the page still has
+    // to be given its turn now and then.
+    if (d == console::Duration::zero()) page_.sleep(d);
+  }
+  console::Duration now() override { return page_.now(); }
+  std::int64_t calendar_seconds() override { return page_.calendar_seconds(); }
+
+ private:
+  Page& page_;
+  replay::Viewer& viewer_;
+  PlaybackThenLive& input_;
 };
 
 shell::PageParams read_params() {
@@ -68,12 +104,15 @@ void play_one_game(Page& page, const console::Settings& settings) {
     playback->key_beat = key_beat * settings.speed_percent / 100;
   }
   console::LiveInput live(page, settings.seed);
-  PlaybackThenLive input(playback ? &*playback : nullptr, live);
+  PlaybackThenLive input(playback ? &*playback : nullptr, live, name);
+  PlaybackScreen screen(page, viewer, input);
   recorder = replay::Recorder::in_memory();
   recorder->record_from(input);
-  console::install(page, settings, recorder.get());
+  if (playback) Page::message("Playing back " + name + " \u2014 q stops");
+  console::install(playback ? static_cast<console::Frontend&>(screen) : page, settings, recorder.get());
   try {
     shell::main();
+    input.playing();  // a playback that ran to the game's very end says so too
   } catch (const console::web::NewGame&) {
   } catch (const replay::Stopped&) {
     Page::message(name + ": playback stopped (q)");
@@ -86,6 +125,12 @@ void play_one_game(Page& page, const console::Settings& settings) {
 
 // The page's calls, made while the game waits.
 extern "C" {
+
+// The largest recording the page hands over, so that it refuses a larger
+// file or link before reading or inflating all of it.
+EMSCRIPTEN_KEEPALIVE double gronak_max_recording_bytes() {
+  return static_cast<double>(replay::max_recording_bytes);
+}
 
 // The recording of the game so far, in the format of --record.
 EMSCRIPTEN_KEEPALIVE const char* gronak_recording() {

@@ -106,7 +106,13 @@ Session::Result Session::run() {
     }
     try {
       shell::main();
-      if (mode_ == Mode::live && !live_now_) throw replay::OutOfSync{player_->next_line()};
+      if (mode_ == Mode::live && !live_now_) {
+        if (!player_->done()) throw replay::OutOfSync{player_->next_line()};
+        // A recording of a game played to its end leaves nothing to continue.
+        warning_ = "the game to continue is over; a new game starts";
+        continue_from({});
+        continue;
+      }
       if (mode_ == Mode::watching && !player_->done()) return {Result::out_of_sync, player_->next_line()};
       if (options_.store && mode_ == Mode::live && owns_kept_) options_.store->forget();
       return {Result::ended};
@@ -125,10 +131,12 @@ Session::Result Session::run() {
         inner_.notice(Notice::bad_save);
         continue;
       }
-      // A kept game that does not play: out of the way, and a new game.
-      const std::string aside = options_.store ? options_.store->set_aside() : std::string();
+      // A game to continue that does not play: a new game, and the kept one
+      // out of the way.
+      const std::string aside = options_.store && owns_kept_ ? options_.store->set_aside() : std::string();
       // Built by appending: g++ 12 warns falsely about prepending to a temporary.
-      warning_ = "the kept game does not play (out of sync at line ";
+      warning_ = owns_kept_ ? "the kept game" : "the recording to continue";
+      warning_.append(" does not play (out of sync at line ");
       warning_.append(std::to_string(e.line)).append(")");
       if (!aside.empty()) warning_.append(": moved to ").append(aside);
       warning_.append("; a new game starts");

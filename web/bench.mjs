@@ -1,12 +1,16 @@
 // The page's figures: what it loads (gzipped), how soon the first frame is
 // drawn, and how much main-thread script it runs while it waits on the menu
-// and while a bout runs. Headless Debian Chromium, the site on 127.0.0.1.
+// and while a bout runs; a playback at speed 0 against the native game's in
+// a terminal, and how soon a click is handled meanwhile. Headless Debian
+// Chromium, the site on 127.0.0.1. kB are 1000 bytes.
 //
 //   node web/bench.mjs        (make bench-web builds the site first)
+import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { serveSite, launch, openPage, toMenu, waitRows, siteDir } from './tests/support.mjs';
+import { fileURLToPath } from 'node:url';
+import { serveSite, launch, openPage, toMenu, waitRows, siteDir, nativeBinary } from './tests/support.mjs';
 
 const site = await serveSite();
 const browser = await launch();
@@ -27,10 +31,10 @@ try {
   for (const file of files) {
     const gz = gzipSync(readFileSync(path.join(siteDir, file)), { level: 9 }).length;
     if (fetched.has(`/${file}`)) total += gz;
-    sizes.push(`${file} ${(gz / 1024).toFixed(1)}`);
+    sizes.push(`${file} ${(gz / 1000).toFixed(1)}`);
   }
   const notFetched = files.filter((f) => !fetched.has(`/${f}`));
-  row('everything the page loads, gzipped', `${(total / 1024).toFixed(1)} kB`, '< 150 kB');
+  row('everything the page loads, gzipped', `${(total / 1000).toFixed(1)} kB`, '< 150 kB');
   console.log(`  per file, kB gzipped: ${sizes.join(', ')}${notFetched.length ? `; not fetched: ${notFetched.join(', ')}` : ''}`);
   await context.close();
 
@@ -71,6 +75,49 @@ try {
   await page.keyboard.press('Enter');
   await waitRows(page, (r) => r[0].startsWith('***** Level 1'), 'the fight');
   await share('main-thread script, a level-1 bout with no key, 10 s', '');
+
+  // A recording played back at ?speed=0, which waits for nothing: the page
+  // against the native game in a terminal (a pseudo-terminal from script(1)),
+  // best of 3 each; and meanwhile, how long a click on a button takes to be
+  // handled (the page yields to the browser every few milliseconds).
+  // The whole game is bench/whole_game.cpp's (make bench-web writes it);
+  // each recording ends the program, so that the native playback ends too.
+  const recordings = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../tests/replays');
+  const games = [path.join(recordings, 'lost_game.rec')];
+  if (process.env.GRONAK_WHOLE_GAME) games.unshift(process.env.GRONAK_WHOLE_GAME);
+  for (const file of games) {
+    const name = path.basename(file);
+    const native = [];
+    for (let i = 0; i < 3; ++i) {
+      const start = performance.now();
+      execFileSync('script', ['-qec', `${nativeBinary} --replay ${file} --speed 0`, '/dev/null'],
+        { stdio: 'ignore', env: { ...process.env, TERM: 'xterm-256color' } });
+      native.push(performance.now() - start);
+    }
+    const played = [], clicks = [];
+    for (let i = 0; i < 3; ++i) {
+      const p = await openPage(browser, `${site.url}?speed=0`);
+      await toMenu(p);
+      const start = performance.now();
+      await p.setInputFiles('#play-file', file);
+      const ended = p.waitForFunction(() => /played back|stopped|out of sync/.test(document.getElementById('message').textContent),
+        null, { timeout: 600000, polling: 50 }).then(() => performance.now() - start);
+      // Clicks while it plays: from the press to the button's handler.
+      for (let c = 0; c < 5; ++c) {
+        const before = await p.getAttribute('#show-text', 'aria-pressed');
+        const box = await p.locator('#show-text').boundingBox();
+        const t = performance.now();
+        await p.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+        await p.waitForFunction((b) => document.getElementById('show-text').getAttribute('aria-pressed') !== b, before, { polling: 'raf' });
+        clicks.push(performance.now() - t);
+      }
+      played.push(await ended);
+      await p.context().close();
+    }
+    const best = (list) => Math.min(...list);
+    row(`${name} at speed 0: page / native terminal, best of 3`, `${(best(played) / 1000).toFixed(2)} s / ${(best(native) / 1000).toFixed(2)} s = ${(best(played) / best(native)).toFixed(1)} x`, '< 5 x');
+    row('  a click during it, handled after (worst of 15)', `${Math.max(...clicks).toFixed(0)} ms`, '< 100 ms');
+  }
 } finally {
   await browser.close();
   site.close();

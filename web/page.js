@@ -7,6 +7,7 @@ const canvas = $('lcd');
 const context = canvas.getContext('2d', { alpha: false });
 const image = context.createImageData(128, 64);
 const pixels = new Uint32Array(image.data.buffer);
+const lcdText = $('lcd-text');
 let ink = 0xff000000, glass = 0xffffffff;
 let firstFrame = 0;  // when the first picture reached the canvas, for the bench
 
@@ -14,8 +15,11 @@ let firstFrame = 0;  // when the first picture reached the canvas, for the bench
 // The game waits on a promise that the next key resolves: no timer runs while
 // the page waits. A request for a new game resolves every wait with -1.
 const NEW_GAME = -1;
+// As a PC's keyboard buffer: 15 keys wait at most, and a key typed into a
+// full buffer is dropped, so that Esc never waits behind a flood of keys.
+const MAX_WAITING = 15;
 const queue = [];
-let keyWaiter = null, sleepWaiter = null, newGame = false;
+let keyWaiter = null, newGame = false;
 const keyValues = new Map();  // data-key name -> value for the game
 
 function push(value) {
@@ -23,7 +27,7 @@ function push(value) {
     const wake = keyWaiter;
     keyWaiter = null;
     wake(value);
-  } else {
+  } else if (queue.length < MAX_WAITING) {
     queue.push(value);
   }
 }
@@ -32,7 +36,7 @@ function requestNewGame() {
   newGame = true;
   queue.length = 0;
   if (keyWaiter) { const wake = keyWaiter; keyWaiter = null; newGame = false; wake(NEW_GAME); }
-  if (sleepWaiter) { const wake = sleepWaiter; sleepWaiter = null; newGame = false; wake(NEW_GAME); }
+  if (sleeping) { const { resolve } = sleeping; stopSleep(); newGame = false; resolve(NEW_GAME); }
 }
 
 function takeNewGame() {
@@ -40,6 +44,68 @@ function takeNewGame() {
   newGame = false;
   return true;
 }
+
+// ------------------------------------------------------------------ time
+// The game's clock stops while the page is hidden or frozen: a bout does not
+// go on without the player, and resumes as it was.
+let stoppedSince = document.hidden ? performance.now() : null, stoppedFor = 0, frozen = false;
+const gameNow = () => (stoppedSince ?? performance.now()) - stoppedFor;
+const stopped = () => stoppedSince !== null;
+
+// The pause in progress: when it ends on the game's clock.
+let sleeping = null;  // { until, resolve, timer }
+function stopSleep() {
+  if (sleeping) clearTimeout(sleeping.timer);
+  sleeping = null;
+}
+function armSleep() {
+  if (!sleeping || stopped()) return;
+  clearTimeout(sleeping.timer);
+  const left = sleeping.until - gameNow();
+  if (left > 0) {
+    sleeping.timer = setTimeout(endSleep, left);
+  } else {
+    const pause = sleeping;  // not a later one, should this one be cut short
+    yieldThen(() => { if (sleeping === pause) endSleep(); });
+  }
+}
+function endSleep() {
+  if (!sleeping || stopped()) return;
+  const { resolve } = sleeping;
+  sleeping = null;
+  lastYield = performance.now();
+  resolve(0);
+}
+
+// A pause of no time (speed 0) is no timer: the game runs on, and only
+// every few milliseconds of work gives the browser a turn, through a message
+// to itself, which a browser does not hold back as it holds zero timeouts.
+const WORK_SLICE_MS = 8;
+let lastYield = performance.now();
+const channel = new MessageChannel();
+let afterYield = null;
+channel.port1.onmessage = () => { const then = afterYield; afterYield = null; then?.(); };
+function yieldThen(then) {
+  afterYield = then;
+  channel.port2.postMessage(0);
+}
+
+function setStopped(stop) {
+  if (stop === stopped()) return;
+  if (stop) {
+    stoppedSince = performance.now();
+    if (sleeping) clearTimeout(sleeping.timer);
+    release();
+  } else {
+    stoppedFor += performance.now() - stoppedSince;
+    stoppedSince = null;
+    armSleep();
+  }
+}
+const followLifecycle = () => setStopped(document.hidden || frozen);
+document.addEventListener('visibilitychange', followLifecycle);
+document.addEventListener('freeze', () => { frozen = true; followLifecycle(); });
+document.addEventListener('resume', () => { frozen = false; followLifecycle(); });
 
 const page = {
   defineKey(name, value) { keyValues.set(name, value); },
@@ -57,19 +123,29 @@ const page = {
       document.documentElement.dataset.firstFrame = String(firstFrame);
     }
   },
-  text(rows) { $('lcd-text').textContent = rows; },
-  message(line) { $('message').textContent = line; },
+  text(rows) { lcdText.textContent = rows; },
+  // The page's one line for what is happening; '' clears it.
+  message(line) {
+    const out = $('message');
+    out.textContent = line;
+    out.title = line;  // in full where the line is cut short
+  },
   keyWaiting() { return takeNewGame() ? NEW_GAME : queue.length > 0 ? 1 : 0; },
   nextKey() {
     if (takeNewGame()) return NEW_GAME;
     if (queue.length > 0) return queue.shift();
     return new Promise((resolve) => { keyWaiter = resolve; });
   },
+  now: gameNow,
+  // Whether a pause of `ms` must wait at all (see sleep).
+  mustWait(ms) {
+    return ms > 0 || newGame || stopped() || performance.now() - lastYield >= WORK_SLICE_MS;
+  },
   sleep(ms) {
     if (takeNewGame()) return NEW_GAME;
     return new Promise((resolve) => {
-      const timer = setTimeout(() => { sleepWaiter = null; resolve(0); }, ms);
-      sleepWaiter = (value) => { clearTimeout(timer); resolve(value); };
+      sleeping = { until: gameNow() + ms, resolve, timer: 0 };
+      armSleep();
     });
   },
 };
@@ -81,9 +157,39 @@ const namedKeys = {
 };
 const controlKeys = { Backspace: 8, Delete: 127 };
 
+// A focused control takes the keys it acts on, as on any page: a text field
+// every key, a button, link or file input Enter and Space. Every other key
+// goes to the game; Esc on a control gives the keys back to the game.
+const typingField = (el) => el.matches('input:not([type]), input[type=text], input[type=search], textarea');
+function ownKey(el, event) {
+  if (!(el instanceof HTMLElement) || el === document.body) return false;
+  if (typingField(el)) return true;
+  return (event.key === 'Enter' || event.key === ' ') && el.matches('button, a[href], input, select, summary');
+}
+function keysToGame() {
+  const el = document.activeElement;
+  if (el instanceof HTMLElement && el !== document.body) el.blur();
+}
+
 document.addEventListener('keydown', (event) => {
   if (event.ctrlKey || event.metaKey || event.altKey) return;  // the browser's shortcuts
-  if (event.target === $('link')) return;  // the link field takes its own keys
+  const focused = document.activeElement;
+  if (event.key === 'Escape' && focused instanceof HTMLElement && focused !== document.body) {
+    event.preventDefault();
+    // A panel that Esc closes (the link's) goes with it.
+    const panel = focused.closest('[data-escape-closes]');
+    if (panel) panel.hidden = true;
+    keysToGame();
+    return;
+  }
+  if (ownKey(focused, event)) {
+    // Chromium opens a file input on Space only; Enter is a button's key too.
+    if (event.key === 'Enter' && focused.matches('input[type=file]')) {
+      event.preventDefault();
+      focused.click();
+    }
+    return;
+  }
   let value;
   const name = namedKeys[event.key];
   if (name) value = keyValues.get(name);
@@ -94,12 +200,44 @@ document.addEventListener('keydown', (event) => {
   push(value);
 });
 
+// The pointer never takes the keys from the game: a press anywhere but in a
+// text field leaves nothing focused (a click on the LCD gives the keys back).
+document.addEventListener('pointerdown', (event) => {
+  if (event.target instanceof Element && event.target.closest('input, textarea, #lcd-text')) return;
+  event.preventDefault();
+  keysToGame();
+});
+
+// A keypad key held by mouse or touch repeats as a held keyboard key does:
+// after 0.4 s, ten times a second, until it is released or the pointer
+// leaves it or is lost.
+const REPEAT_AFTER_MS = 400, REPEAT_EVERY_MS = 100;
+let held = null;  // { button, pointer, timer }
+function release() {
+  if (held) clearTimeout(held.timer);
+  held = null;
+}
 for (const button of document.querySelectorAll('[data-key]')) {
-  button.addEventListener('click', () => {
-    const value = keyValues.get(button.dataset.key);
-    if (value !== undefined) push(value);
+  const value = () => keyValues.get(button.dataset.key);
+  button.addEventListener('pointerdown', (event) => {
+    if (event.button !== 0 || value() === undefined) return;
+    // A touch holds the key it began on; without this it would not leave it.
+    if (button.hasPointerCapture(event.pointerId)) button.releasePointerCapture(event.pointerId);
+    release();
+    push(value());
+    const repeat = () => { push(value()); held.timer = setTimeout(repeat, REPEAT_EVERY_MS); };
+    held = { button, pointer: event.pointerId, timer: setTimeout(repeat, REPEAT_AFTER_MS) };
+  });
+  const end = (event) => { if (held?.button === button && held.pointer === event.pointerId) release(); };
+  for (const type of ['pointerup', 'pointerleave', 'pointercancel']) button.addEventListener(type, end);
+  button.addEventListener('contextmenu', (event) => event.preventDefault());  // a long touch
+  // Enter or Space on a focused key: the key, once (the pointer's press has
+  // already been given above).
+  button.addEventListener('click', (event) => {
+    if (event.detail === 0 && value() !== undefined) push(value());
   });
 }
+addEventListener('blur', release);
 
 // ------------------------------------------------------------- recordings
 let game = null;
@@ -108,6 +246,10 @@ const encoder = new TextEncoder();
 function recording() {
   return game.UTF8ToString(game._gronak_recording());
 }
+
+// The game's own limit, the same for a file, a dropped file and a link.
+let maxBytes = 0;
+const tooLarge = (name) => `${name}: larger than ${maxBytes / 1048576} MiB, the limit of a recording`;
 
 // Hands a recording to the game; its parser's message, or '' when it plays.
 function play(name, bytes) {
@@ -120,7 +262,7 @@ function play(name, bytes) {
   const error = game.UTF8ToString(game._gronak_play(namePtr, textPtr, bytes.length));
   game._free(textPtr);
   game._free(namePtr);
-  page.message(error);
+  if (error) page.message(error);
   return error;
 }
 
@@ -128,10 +270,44 @@ function playAndRestart(name, bytes) {
   if (play(name, bytes) === '') requestNewGame();
 }
 
+// A file given or dropped: refused by its size before a byte is read.
+async function playFile(file) {
+  if (!game) return;
+  if (file.size > maxBytes) { page.message(tooLarge(file.name)); return; }
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch {
+    page.message(`${file.name}: not a file`);  // a folder, or a file gone meanwhile
+    return;
+  }
+  playAndRestart(file.name, bytes);
+}
+
+const TooLarge = Symbol('too large');
+
+// Inflates (or deflates) `bytes`; inflating stops as soon as the output
+// passes the limit, so that a small link cannot fill the memory.
 async function deflate(bytes, back) {
   const stream = new Blob([bytes]).stream().pipeThrough(
     back ? new DecompressionStream('deflate') : new CompressionStream('deflate'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
+  const reader = stream.getReader();
+  const parts = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.length;
+    if (back && size > maxBytes) {
+      reader.cancel().catch(() => {});
+      throw TooLarge;
+    }
+    parts.push(value);
+  }
+  const out = new Uint8Array(size);
+  let at = 0;
+  for (const part of parts) { out.set(part, at); at += part.length; }
+  return out;
 }
 
 function base64url(bytes) {
@@ -151,8 +327,8 @@ const LINK = '#rec=';
 async function fromLink(hash) {
   try {
     return await deflate(unbase64url(hash.slice(LINK.length)), true);
-  } catch {
-    page.message('link: not a GRONAK recording (its fragment does not decode)');
+  } catch (error) {
+    page.message(error === TooLarge ? tooLarge('link') : 'link: not a GRONAK recording (its fragment does not decode)');
     return null;
   }
 }
@@ -164,12 +340,13 @@ $('download').addEventListener('click', (event) => {
   link.href = URL.createObjectURL(new Blob([recording()], { type: 'text/plain' }));
 });
 
-$('play-file').addEventListener('change', async (event) => {
+$('play-file').addEventListener('change', (event) => {
   const file = event.target.files[0];
   event.target.value = '';
-  event.target.blur();  // the keys go back to the game
-  if (file && game) playAndRestart(file.name, new Uint8Array(await file.arrayBuffer()));
+  keysToGame();
+  if (file) playFile(file);
 });
+$('play-file').addEventListener('cancel', keysToGame);
 
 // An empty touch listener lets mobile browsers show a pressed key (:active).
 document.addEventListener('touchstart', () => {}, { passive: true });
@@ -177,27 +354,59 @@ document.addEventListener('touchstart', () => {}, { passive: true });
 const glassBox = $('glass');
 glassBox.addEventListener('dragover', (event) => { event.preventDefault(); glassBox.classList.add('drop'); });
 glassBox.addEventListener('dragleave', () => glassBox.classList.remove('drop'));
-glassBox.addEventListener('drop', async (event) => {
+glassBox.addEventListener('drop', (event) => {
   event.preventDefault();
   glassBox.classList.remove('drop');
+  const item = event.dataTransfer.items[0];
   const file = event.dataTransfer.files[0];
-  if (file && game) playAndRestart(file.name, new Uint8Array(await file.arrayBuffer()));
+  if (!file) return;
+  if (item?.webkitGetAsEntry?.()?.isDirectory) page.message(`${file.name}: not a file`);
+  else playFile(file);
 });
+
+// The link to the game so far: copied where the page may use the clipboard;
+// otherwise shown selected, with its own Copy and Close, and it keeps the
+// keys until it is left or closed.
+const linkPanel = $('link-panel'), linkField = $('link');
+async function copyToClipboard(text) {
+  try {
+    await navigator.clipboard.writeText(text);
+    return true;
+  } catch {
+    return false;
+  }
+}
+function closeLink() {
+  linkPanel.hidden = true;
+  keysToGame();
+}
 
 $('copy-link').addEventListener('click', async () => {
   const packed = base64url(await deflate(encoder.encode(recording()), false));
   const url = location.href.split('#')[0] + LINK + packed;
-  const out = $('link');
-  out.value = url;
-  out.hidden = false;
-  try {
-    await navigator.clipboard.writeText(url);
+  linkField.value = url;
+  linkPanel.hidden = false;
+  if (await copyToClipboard(url)) {
     page.message('Link copied: it replays this game.');
-  } catch {
-    out.select();
+  } else {
+    linkField.focus();
+    linkField.select();
     page.message('Copy the link below: it replays this game.');
   }
 });
+$('link-copy').addEventListener('click', async (event) => {
+  const button = event.currentTarget, byKeyboard = document.activeElement === button;
+  // Without the clipboard's permission the selection is copied the old way.
+  let copied = await copyToClipboard(linkField.value);
+  if (!copied) {
+    linkField.select();
+    copied = document.execCommand('copy');
+  }
+  if (byKeyboard) button.focus();
+  else keysToGame();
+  page.message(copied ? 'Link copied: it replays this game.' : 'Select the link and copy it with Ctrl+C.');
+});
+$('link-close').addEventListener('click', closeLink);
 
 // A link pasted into the same tab changes only the fragment.
 addEventListener('hashchange', async () => {
@@ -207,34 +416,45 @@ addEventListener('hashchange', async () => {
 });
 
 $('show-text').addEventListener('click', (event) => {
-  const shown = $('lcd-text').classList.toggle('visually-hidden') === false;
+  const shown = lcdText.classList.toggle('visually-hidden') === false;
   event.currentTarget.setAttribute('aria-pressed', String(shown));
   event.currentTarget.textContent = shown ? 'Hide text' : 'Show text';
+  fit();
 });
 
 // ----------------------------------------------------------------- layout
-// The largest whole number of device pixels per LCD pixel that leaves room
-// for the keypad, so that every LCD pixel is the same square on the screen.
-const sideways = matchMedia('(orientation: landscape) and (max-height: 520px)');
+// The LCD takes the largest whole number of device pixels per LCD pixel at
+// which the whole page fits the viewport, so that every LCD pixel is the
+// same square on the screen. Tried from the largest down on the page itself,
+// so that the scale depends on the viewport (and whether the text shows)
+// and on nothing that came before.
+const root = document.documentElement;
+function setScale(scale, ratio) {
+  const css = `${(128 * scale) / ratio}px`;
+  canvas.style.width = css;
+  canvas.style.height = `${(64 * scale) / ratio}px`;
+  root.style.setProperty('--lcd-width', css);
+}
 function fit() {
   const ratio = devicePixelRatio || 1;
-  const keypad = $('keypad'), tools = document.querySelector('.tools');
-  // Beside the keypad on a phone on its side, above it everywhere else.
-  const room = document.documentElement.clientWidth - 48 - (sideways.matches ? keypad.offsetWidth + 20 : 0);
-  const height = innerHeight - tools.offsetHeight - (sideways.matches ? 90 : keypad.offsetHeight + 120);
-  const scale = Math.max(1, Math.floor(Math.min(room * ratio / 128, Math.max(height, 64) * ratio / 64)));
-  canvas.style.width = `${(128 * scale) / ratio}px`;
-  canvas.style.height = `${(64 * scale) / ratio}px`;
-  document.documentElement.style.setProperty('--lcd-width', `${(128 * scale) / ratio}px`);
+  // The viewport as the page at its smallest sees it: a phone's browser
+  // widens its viewport to take in a page that overflows.
+  setScale(1, ratio);
+  const width = innerWidth, height = innerHeight;
+  const widest = Math.max(1, Math.floor(Math.min((width - 48) * ratio / 128, height * ratio / 64)));
+  for (let scale = widest; scale > 1; --scale) {
+    setScale(scale, ratio);
+    if (root.scrollHeight <= height && root.scrollWidth <= width) return;
+  }
+  setScale(1, ratio);
 }
 addEventListener('resize', fit);
-sideways.addEventListener('change', fit);
 fit();
 
 // ------------------------------------------------------------------ start
-const linked = location.hash.startsWith(LINK) ? fromLink(location.hash) : null;
 game = await createGronak({ page, noInitialRun: true });
-const bytes = await linked;
+maxBytes = game._gronak_max_recording_bytes();
+const bytes = location.hash.startsWith(LINK) ? await fromLink(location.hash) : null;
 if (bytes) play('link', bytes);
 game.callMain([]);
 

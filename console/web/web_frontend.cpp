@@ -20,8 +20,9 @@ EM_JS(void, js_text, (const char* text), { Module.page.text(UTF8ToString(text));
 EM_JS(void, js_message, (const char* text), { Module.page.message(UTF8ToString(text)); });
 EM_JS(int, js_key_waiting, (), { return Module.page.keyWaiting(); });
 EM_ASYNC_JS(int, js_next_key, (), { return await Module.page.nextKey(); });
+EM_JS(int, js_must_wait, (double ms), { return Module.page.mustWait(ms); });
 EM_ASYNC_JS(int, js_sleep, (double ms), { return await Module.page.sleep(ms); });
-EM_JS(double, js_now_ms, (), { return performance.now(); });
+EM_JS(double, js_now_ms, (), { return Module.page.now(); });
 EM_JS(double, js_calendar_seconds, (), { return Date.now() / 1000; });
 EM_JS(int, js_query_length, (), { return lengthBytesUTF8(location.search); });
 EM_JS(void, js_query, (char* buffer, int size), { stringToUTF8(location.search, buffer, size); });
@@ -96,9 +97,11 @@ bool Page::key_waiting() {
 }
 
 void Page::sleep(Duration d) {
-  // Even a zero pause lets the browser run: at speed 0 the game would
-  // otherwise never hand keys and drawing back to the page.
+  // A zero pause (speed 0) returns at once, without unwinding the stack to
+  // the browser, unless the page says it is time to let the browser draw
+  // and take keys, or the page is hidden.
   const double ms = std::chrono::duration<double, std::milli>(d).count();
+  if (!js_must_wait(ms)) return;
   if (js_sleep(ms) == new_game) throw NewGame{};
 }
 

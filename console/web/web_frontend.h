@@ -1,7 +1,7 @@
 // The browser's front end: the LCD on a canvas, the text screen in an
 // accessible <pre>, keys from the page's keyboard handler and keypad. Under
 // -sASYNCIFY a wait for a key is a promise the next key resolves (no timer),
-// and a pause is one timer of its length.
+// a pause is one timer of its length, and a pause of none waits for nothing.
 #pragma once
 
 #include <cstdint>

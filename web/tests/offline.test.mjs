@@ -16,9 +16,16 @@ test('the page is installable, and after one visit, offline with the server gone
     const cdp = await context.newCDPSession(page);
     assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
 
+    // Visits with a dozen different parameters keep one copy of each file.
+    for (let seed = 1; seed <= 12; ++seed) await page.goto(`${site.url}?seed=${seed}&speed=20`);
+    const kept = await page.evaluate(async () => (await (await caches.open('gronak-site')).keys()).map((r) => r.url));
+    const files = kept.map((u) => new URL(u).pathname.slice(1)).sort();
+    assert.deepEqual(files, [...new Set(files)], `one entry per file: ${kept.join(' ')}`);
+    assert.ok(kept.every((u) => new URL(u).search === '') && files.includes('index.html') && files.length <= 10, kept.join(' '));
+
     site.close();
     await context.setOffline(true);
-    await page.reload();
+    await page.goto(`${site.url}?seed=99&speed=20`);
     await toMenu(page);
     await page.keyboard.press('ArrowDown');
     await page.waitForFunction(() => document.getElementById('lcd-text').textContent.split('\n')[3].includes('\u2588'));

@@ -1,10 +1,11 @@
 // The game in the page, played with the keyboard, the keypad and by seed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { serveSite, launch, openPage, rows, waitRows, toMenu, pictureLine, nativeLastScreen, recordScreens } from './support.mjs';
+import { serveSite, launch, openPage, waitRows, toMenu, pictureLine, nativeLastScreen, nativeBinary, recordScreens, checkAxe } from './support.mjs';
 
 let site, browser;
 before(async () => { site = await serveSite(); browser = await launch(); });
@@ -64,6 +65,7 @@ test('the intro shows the logo, a key opens the menu, and the keyboard plays the
   await waitRows(page, (r) => markerRow(r) === 4, 'the marker on Aide');
   await page.keyboard.press('Enter');
   assert.deepEqual(await waitRows(page, (r) => r[1] === helpMenu[1], 'the help menu'), helpMenu);
+  await checkAxe(page, 'the help menu');
   await page.keyboard.press('Escape');
   assert.deepEqual(await waitRows(page, (r) => r[0] === menu[0], 'the menu again'), menu);
   await page.keyboard.press('Enter');
@@ -75,6 +77,7 @@ test('the intro shows the logo, a key opens the menu, and the keyboard plays the
   await waitRows(page, (r) => fighterColumn(r) === start + 2, 'two steps right');
   await page.keyboard.press('ArrowLeft');
   await waitRows(page, (r) => fighterColumn(r) === start + 1, 'a step back');
+  await checkAxe(page, 'the fight');
   assert.deepEqual(page.problems, []);
 });
 
@@ -132,36 +135,36 @@ test('the canvas holds only the palette, at a whole scale, on a desktop and on a
   }
 });
 
-// Keys typed in one burst during the intro are read one per tick, so the bout
-// takes them exactly as a recording holding the same keys and no idle poll:
-// what the native game plays with that seed is what the page shows.
-test('?seed= gives the fight the native game plays with --seed after the same keys', async () => {
+// The page seeds as the native game does (N, then N + 1, ...), and what it
+// then plays with that seed, idle polls and all, is what the native game
+// plays back from the page's own recording.
+test('?seed= seeds the bout as --seed does, and the native game plays the same fight', async () => {
   const dir = mkdtempSync(path.join(tmpdir(), 'gronak-seed-'));
-  const steps = 16, headButts = 60;
-  const native = {};
-  for (const seed of [1, 2]) {
-    const events = ['gronak-replay 1', 'key 28', 'key 28', 'key 28', `seed ${seed}`];
-    for (let i = 0; i < steps; ++i) events.push('key 0', 'key 77');
-    for (let i = 0; i < headButts; ++i) events.push('key 29');
-    const file = path.join(dir, `seed${seed}.rec`);
-    writeFileSync(file, events.join('\n') + '\n');
-    native[seed] = nativeLastScreen(file);
-  }
-  assert.notDeepEqual(native[1], native[2], 'the two seeds play different bouts');
-
+  const shown = {};
   for (const seed of [1, 2]) {
     const page = await openPage(browser, `${site.url}?seed=${seed}&speed=50`);
-    await waitRows(page, (r) => r[0] === pictureLine, 'the intro');
-    await recordScreens(page);
-    await page.evaluate(({ steps, headButts }) => {
-      const type = (key) => document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
-      for (const k of ['Enter', 'Enter', 'Enter']) type(k);
-      for (let i = 0; i < steps; ++i) type('ArrowRight');
-      for (let i = 0; i < headButts; ++i) type('c');
-    }, { steps, headButts });
-    const expected = native[seed].join('\n');
-    await page.waitForFunction((e) => window.screens.includes(e), expected, { timeout: 20000 })
-      .catch(async () => assert.fail(`seed ${seed}: never showed\n${expected}\nlast:\n${(await rows(page)).join('\n')}`));
+    await toMenu(page);
+    await page.keyboard.press('Enter');
+    await waitRows(page, (r) => r[0].includes('Level : 1'), 'the level screen');
+    await page.keyboard.press('Enter');
+    await waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the fight');
+    for (const key of [...Array(12).fill('ArrowRight'), ...Array(12).fill('c')]) {
+      await page.keyboard.press(key);
+      await page.waitForTimeout(60);
+    }
+    await page.keyboard.press('Escape');
+    shown[seed] = await waitRows(page, (r) => r[2].includes('Retour au jeu'), 'the menu, the game kept');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    const file = path.join(dir, `seed${seed}.rec`);
+    await download.saveAs(file);
+    const seeds = readFileSync(file, 'utf8').split('\n').filter((l) => l.startsWith('seed '));
+    assert.deepEqual(seeds, [`seed ${seed}`]);
+    // Natively, the same recording reaches the same screen with the fight
+    // kept: the player has stepped towards the opponent.
+    assert.deepEqual(nativeLastScreen(file), shown[seed]);
+    const state = execFileSync(nativeBinary, ['--replay', file, '--headless'], { encoding: 'utf8' })
+      .trim().split('\n').find((l) => l.startsWith('mon_perso '));
+    assert.ok(Number(/ posx (\d+) /.exec(state)[1]) > 2, state);
     assert.deepEqual(page.problems, []);
     await page.context().close();
   }

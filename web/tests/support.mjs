@@ -6,6 +6,7 @@ import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import AxeBuilder from '@axe-core/playwright';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const siteDir = path.resolve(process.env.GRONAK_SITE ?? path.join(root, 'build-web/site'));
@@ -36,8 +37,35 @@ export function serveSite(dir = siteDir) {
   });
 }
 
-export function launch() {
-  return chromium.launch({ executablePath: chromiumPath });
+export function launch(args = []) {
+  return chromium.launch({ executablePath: chromiumPath, args });
+}
+
+// The page's accessibility as axe-core checks it, on the screen shown now:
+// fails the test on any violation.
+export async function checkAxe(page, what) {
+  const { violations } = await new AxeBuilder({ page }).analyze();
+  const found = violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  if (found.length) throw new Error(`axe on ${what}:\n${found.join('\n')}`);
+}
+
+// What the page hears when it is hidden (another tab, a phone's home
+// screen) and shown again.
+export function setHidden(page, hidden) {
+  return page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// The recording of the game so far, as "Download recording" saves it.
+export async function downloadRecording(page) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  const stream = await download.createReadStream();
+  const chunks = [];
+  for await (const chunk of stream) chunks.push(chunk);
+  return Buffer.concat(chunks).toString('utf8');
 }
 
 // A browser with a profile of its own in `dir`, as a player's is: Chromium
