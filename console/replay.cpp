@@ -43,12 +43,15 @@ std::vector<std::string_view> words_of(std::string_view line) {
   return words;
 }
 
-// The same words wherever a recording is refused for its size.
+}  // namespace
+
 std::string too_large(const std::string& name) {
   return one_line(name) + ": larger than " + std::to_string(max_recording_bytes >> 20) +
          " MiB, the limit of a recording";
 }
 static_assert(max_recording_bytes % (1 << 20) == 0, "the message gives the limit in whole MiB");
+
+namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
@@ -114,7 +117,7 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
   return events;
 }
 
-std::optional<std::vector<Event>> load(const std::string& path, std::string& error) {
+std::optional<std::string> read_recording(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "cannot read '" + one_line(path) + "': " + std::strerror(errno);
@@ -141,7 +144,13 @@ std::optional<std::vector<Event>> load(const std::string& path, std::string& err
     return std::nullopt;
   }
   text.resize(size);
-  return parse(text, path, error);
+  return text;
+}
+
+std::optional<std::vector<Event>> load(const std::string& path, std::string& error) {
+  const auto text = read_recording(path, error);
+  if (!text) return std::nullopt;
+  return parse(*text, path, error);
 }
 
 // ---------------------------------------------------------------- playback

@@ -38,6 +38,10 @@ struct Event {
 // which some editors write, is skipped.
 std::optional<std::vector<Event>> parse(std::string_view text, const std::string& name,
                                         std::string& error);
+// The words wherever a recording is refused for its size, naming it.
+std::string too_large(const std::string& name);
+// Reads the file at `path`, no more than the limit (an endless stream too).
+std::optional<std::string> read_recording(const std::string& path, std::string& error);
 // Reads the file at `path` and parses it. Reads no more than the limit and
 // one byte: an endless stream (/dev/zero, a pipe) is refused as too large.
 std::optional<std::vector<Event>> load(const std::string& path, std::string& error);

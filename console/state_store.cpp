@@ -116,35 +116,6 @@ int write_whole(const std::string& path, std::string_view text) {
   return err;
 }
 
-std::optional<std::string> read_file(const std::string& path, std::size_t limit, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot read '" + one_line(path) + "': " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = "cannot read '" + one_line(path) + "': " + std::strerror(errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (text.size() + static_cast<std::size_t>(n) > limit) {
-      error = "'" + one_line(path) + "' is larger than " + std::to_string(limit >> 20) +
-              " MiB, the limit of a recording";
-      ::close(fd);
-      return std::nullopt;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
-
 // ------------------------------------------------------------ FileStore
 
 std::optional<std::string> FileStore::folder() {
@@ -174,7 +145,7 @@ bool FileStore::have_folder() {
 
 std::optional<std::string> FileStore::kept(std::string& error) {
   if (::access(game_path().c_str(), F_OK) != 0) return std::nullopt;
-  return read_file(game_path(), replay::max_recording_bytes, error);
+  return replay::read_recording(game_path(), error);
 }
 
 void FileStore::keep(std::string_view text) {
@@ -223,7 +194,7 @@ bool FileStore::save_quick(std::string_view text) {
 std::optional<std::string> FileStore::quick() {
   std::string error;
   if (::access(quick_path().c_str(), F_OK) != 0) return std::nullopt;
-  return read_file(quick_path(), replay::max_recording_bytes, error);
+  return replay::read_recording(quick_path(), error);
 }
 
 }  // namespace console

@@ -34,20 +34,29 @@ class Store {
   virtual std::string name() const = 0;
 };
 
+// Where a whole recording goes as it is made (--record): grown by whole
+// lines, and rewritten whole after a cut.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  virtual void append(std::string_view lines) = 0;
+  virtual void rewrite(std::string_view text) = 0;
+};
+
 // A text file that grows by whole lines: a write that fails (a full disk)
 // is cut back to the last whole line, so that what is there always parses;
 // after a failure nothing more is written and `error` says why.
-class LineFile {
+class LineFile : public RecordSink {
  public:
   // Creates `path` (refusing an existing file unless `replace`) with `text`.
   static std::unique_ptr<LineFile> create(const std::string& path, bool replace, std::string_view text,
                                           std::string& error);
   // Takes over `fd`, a file open for appending.
   static std::unique_ptr<LineFile> adopt(int fd, const std::string& path);
-  ~LineFile();
-  void append(std::string_view lines);
+  ~LineFile() override;
+  void append(std::string_view lines) override;
   // Puts `text` in place of everything, as a new file renamed over the old.
-  void rewrite(std::string_view text);
+  void rewrite(std::string_view text) override;
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }
 
@@ -62,8 +71,6 @@ class LineFile {
 // Writes `text` to `path` whole, through a new file renamed over it: 0, or
 // the errno of what failed.
 int write_whole(const std::string& path, std::string_view text);
-// Reads a file of at most `limit` bytes.
-std::optional<std::string> read_file(const std::string& path, std::size_t limit, std::string& error);
 
 // The native store, in $XDG_STATE_HOME/gronak (by default
 // ~/.local/state/gronak), made with mode 0700: game.rec and quicksave.rec.

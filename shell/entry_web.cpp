@@ -1,8 +1,10 @@
 // The web page's program: plays the game on the page's front end, over and
-// over (quitting shows the exit screen, then the intro starts again), records
-// every game in memory for the page's download and link, and plays back a
-// recording the page hands it (a file, or the fragment of a link), after
-// which the player carries on from where it stops.
+// over (quitting shows the exit screen, then the intro starts again), through
+// the same session as the terminal and the window: the game kept in the
+// page's storage and continued after a reload, rewind, quick save and load,
+// a recording the page hands it (a file, or the fragment of a link) played
+// back with its controls, after which the player carries on from where it
+// stops.
 #include <emscripten.h>
 
 #include <chrono>
@@ -12,11 +14,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/recording.h"
+#include "console/web/web_store.h"
 #include "console/replay.h"
 #include "console/web/web_frontend.h"
 #include "fight/tuning.h"
 #include "shell/page_params.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 
 namespace {
@@ -32,58 +35,8 @@ constexpr console::Duration key_beat = std::chrono::milliseconds(300);
 // and its name for the messages.
 std::optional<std::vector<replay::Event>> pending;
 std::string pending_name;
-// The recording of the game in progress.
-std::unique_ptr<replay::Recorder> recorder;
-
-// Events from a playback while it lasts, then from the player, who is told
-// when the game becomes theirs.
-class PlaybackThenLive : public console::Input {
- public:
-  PlaybackThenLive(replay::Player* playback, console::Input& live, std::string name)
-      : playback_(playback), live_(live), name_(std::move(name)) {}
-  bool key_waiting() override { return playing() ? playback_->key_waiting() : live_.key_waiting(); }
-  int read_raw() override { return playing() ? playback_->read_raw() : live_.read_raw(); }
-  std::uint32_t seed() override { return playing() ? playback_->seed() : live_.seed(); }
-
-  bool playing() {
-    if (!playback_) return false;
-    if (!playback_->done()) return true;
-    playback_ = nullptr;
-    Page::message(name_ + " played back: the game is yours now");
-    return false;
-  }
-
- private:
-  replay::Player* playback_;
-  console::Input& live_;
-  std::string name_;
-};
-
-// The page as the game sees it during a playback: its pauses go through the
-// viewer, so that q stops the playback at once even where the game reads no
-// key (the intro); once the player has the game, the page itself.
-class PlaybackScreen : public console::Frontend {
- public:
-  PlaybackScreen(Page& page, replay::Viewer& viewer, PlaybackThenLive& input)
-      : page_(page), viewer_(viewer), input_(input) {}
-  void present(const console::Display& display) override { page_.present(display); }
-  console::Key read_key() override { return page_.read_key(); }
-  bool key_waiting() override { return page_.key_waiting(); }
-  void sleep(console::Duration d) override {
-    if (!input_.playing()) return page_.sleep(d);
-    viewer_.sleep(d);
-    // The viewer lets a zero pause by without the page: the page still has
-    // to be given its turn now and then.
-    if (d == console::Duration::zero()) page_.sleep(d);
-  }
-  console::Duration now() override { return page_.now(); }
-  std::int64_t calendar_seconds() override { return page_.calendar_seconds(); }
-
- private:
-  Page& page_;
-  replay::Viewer& viewer_;
-  PlaybackThenLive& input_;
-};
+// The session being played, for the page's download, link and keeping.
+shell::Session* playing = nullptr;
 
 shell::PageParams read_params() {
   std::string error;
@@ -92,33 +45,42 @@ shell::PageParams read_params() {
   return params;
 }
 
-void play_one_game(Page& page, const console::Settings& settings) {
-  fight::restore_program_start();
-  std::optional<replay::Player> playback;
-  replay::Viewer viewer(page);
-  const std::string name = pending_name;
+// One game: a recording handed over, played back, after which the player has
+// the game; or the game kept from the last visit, continued; or a new one.
+// The page asking for another game (a recording, "New game") ends it.
+void play_one_game(Page& page, console::web::PageStore& store, const console::Settings& settings,
+                   bool first) {
+  shell::Session::Options options;
+  options.settings = settings;
+  options.store = &store;
+  options.key_beat = key_beat;
+  options.take_over_at_end = true;
+  options.name = pending_name;
+  shell::Session session(page, options);
+  playing = &session;
   if (pending) {
-    playback.emplace(std::move(*pending));
+    session.watch(std::move(*pending));
     pending.reset();
-    playback->viewer = &viewer;
-    playback->key_beat = key_beat * settings.speed_percent / 100;
+    Page::message("Playing back " + options.name + " \u2014 q stops");
+  } else {
+    std::string error;
+    const auto kept = first ? store.kept(error) : std::nullopt;
+    auto events = kept ? replay::parse(*kept, store.name(), error) : std::nullopt;
+    if (!error.empty()) Page::message(error + "; it is set aside (" + store.set_aside() + "), a new game starts");
+    session.continue_from(events ? std::move(*events) : std::vector<replay::Event>{}, events.has_value());
   }
-  console::LiveInput live(page, settings.seed);
-  PlaybackThenLive input(playback ? &*playback : nullptr, live, name);
-  PlaybackScreen screen(page, viewer, input);
-  recorder = replay::Recorder::in_memory();
-  recorder->record_from(input);
-  if (playback) Page::message("Playing back " + name + " \u2014 q stops");
-  console::install(playback ? static_cast<console::Frontend&>(screen) : page, settings, recorder.get());
   try {
-    shell::main();
-    input.playing();  // a playback that ran to the game's very end says so too
+    const shell::Session::Result result = session.run();
+    if (result.kind == shell::Session::Result::stopped) Page::message(options.name + ": playback stopped (q)");
+    if (result.kind == shell::Session::Result::out_of_sync)
+      Page::message(options.name + ": replay out of sync at line " + std::to_string(result.line));
   } catch (const console::web::NewGame&) {
-  } catch (const replay::Stopped&) {
-    Page::message(name + ": playback stopped (q)");
-  } catch (const replay::OutOfSync& e) {
-    Page::message(name + ": replay out of sync at line " + std::to_string(e.line));
+    // "New game" drops the kept game; a recording handed over keeps it until
+    // the player takes over.
+    if (!pending) store.forget();
   }
+  if (!session.warning().empty()) Page::message(session.warning());
+  playing = nullptr;
 }
 
 }  // namespace
@@ -135,8 +97,14 @@ EMSCRIPTEN_KEEPALIVE double gronak_max_recording_bytes() {
 // The recording of the game so far, in the format of --record.
 EMSCRIPTEN_KEEPALIVE const char* gronak_recording() {
   static std::string text;
-  text = recorder ? recorder->text() : std::string();
+  text = playing ? playing->text() : std::string();
   return text.c_str();
+}
+
+// The page is going away (a reload, a closed tab): what is still pending of
+// the kept game is written now.
+EMSCRIPTEN_KEEPALIVE void gronak_keep_now() {
+  if (playing) playing->finish();
 }
 
 // Takes a recording to play back as the next game: empty when it parses (the
@@ -160,5 +128,6 @@ int main() {
   settings.speed_percent = params.speed_percent;
   settings.seed = params.seed;
   Page page;
-  for (;;) play_one_game(page, settings);
+  console::web::PageStore store;
+  for (bool first = true;; first = false) play_one_game(page, store, settings, first);
 }

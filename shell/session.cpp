@@ -110,6 +110,7 @@ Session::Result Session::run() {
         if (!player_->done()) throw replay::OutOfSync{player_->next_line()};
         // A recording of a game played to its end leaves nothing to continue.
         warning_ = "the game to continue is over; a new game starts";
+        inner_.notice(warning_);
         continue_from({});
         continue;
       }
@@ -140,6 +141,7 @@ Session::Result Session::run() {
       warning_.append(std::to_string(e.line)).append(")");
       if (!aside.empty()) warning_.append(": moved to ").append(aside);
       warning_.append("; a new game starts");
+      inner_.notice(warning_);
       continue_from({});
     }
   }
@@ -158,6 +160,7 @@ void Session::go_live() {
   if (live_now_) return;
   live_now_ = true;
   continuing_ = false;
+  inner_.progress(0, 0);  // no playback any more
   before_load_.reset();
   silent_ = false;
   console::set_speed(options_.settings.speed_percent);
@@ -497,7 +500,8 @@ void Session::viewer_key(const Key& k) {
 // comes next (or the player simply plays on). False when the viewer stops.
 bool Session::end_of_playback() {
   if (options_.take_over_at_end) {
-    inner_.notice(Notice::yours);
+    inner_.notice(options_.name.empty() ? std::string(Notice::yours)
+                                        : options_.name + " played back: the game is yours now");
     prepare_live(events_);
     return true;
   }

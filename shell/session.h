@@ -23,9 +23,10 @@ class Session : public console::replay::Viewer {
   struct Options {
     console::Settings settings;              // the player's speed, and seed
     console::Store* store = nullptr;         // the kept game and the quick save; null: none
-    console::LineFile* record = nullptr;     // --record: the whole game, as it goes
+    console::RecordSink* record = nullptr;   // --record: the whole game, as it goes
     console::Duration key_beat{0};           // a playback's hold on a key the player stopped for
     bool take_over_at_end = false;           // a playback's end hands the game to the player
+    std::string name;                        // of the recording watched, for what the player is told
   };
   using Event = console::replay::Event;
 

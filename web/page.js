@@ -137,6 +137,38 @@ const page = {
     return new Promise((resolve) => { keyWaiter = resolve; });
   },
   now: gameNow,
+  // Where a playback stands, in key presses; keys 0: no playback.
+  progress(key, keys) {
+    // The controls take the tools' place, the timeline the message's second
+    // line: nothing else moves.
+    playback.hidden = timelineRow.hidden = keys <= 0;
+    if (keys <= 0) return;
+    timeline.max = String(keys);
+    if (document.activeElement !== timeline) timeline.value = String(key);
+    position.value = `${key} / ${keys}`;
+  },
+  // The kept game and the quick save, in the page's storage; where storage
+  // is refused, nothing is kept and the game plays on.
+  storeGet(key) {
+    try { return localStorage.getItem(key); } catch { return null; }
+  },
+  storeSet(key, text, append) {
+    try {
+      const before = localStorage.getItem(key);
+      if (append && before === null) return 0;  // dropped meanwhile (another tab): not half a game
+      localStorage.setItem(key, append ? before + text : text);
+      return 1;
+    } catch {
+      return 0;
+    }
+  },
+  storeMove(from, to) {
+    try {
+      const text = localStorage.getItem(from);
+      if (to !== null && text !== null) localStorage.setItem(to, text);
+      localStorage.removeItem(from);
+    } catch { /* nothing was kept */ }
+  },
   // Whether a pause of `ms` must wait at all (see sleep).
   mustWait(ms) {
     return ms > 0 || newGame || stopped() || performance.now() - lastYield >= WORK_SLICE_MS;
@@ -150,10 +182,11 @@ const page = {
   },
 };
 
-// The computer's keys, as the terminal reads them.
+// The computer's keys, as the terminal reads them; F2, F3, F4 and Home are
+// the session's, kept from the browser (F3 would find in the page).
 const namedKeys = {
   ArrowLeft: 'LEFT', ArrowRight: 'RIGHT', ArrowUp: 'UP', ArrowDown: 'DOWN',
-  Enter: 'EXE', Escape: 'ESC', F6: 'F6',
+  Enter: 'EXE', Escape: 'ESC', F6: 'F6', F2: 'SAVE', F3: 'REWIND', F4: 'LOAD', Home: 'HOME',
 };
 const controlKeys = { Backspace: 8, Delete: 127 };
 
@@ -164,6 +197,7 @@ const typingField = (el) => el.matches('input:not([type]), input[type=text], inp
 function ownKey(el, event) {
   if (!(el instanceof HTMLElement) || el === document.body) return false;
   if (typingField(el)) return true;
+  if (el.matches('input[type=range]') && /^(Arrow|Home|End|Page)/.test(event.key)) return true;
   return (event.key === 'Enter' || event.key === ' ') && el.matches('button, a[href], input, select, summary');
 }
 function keysToGame() {
@@ -238,6 +272,27 @@ for (const button of document.querySelectorAll('[data-key]')) {
   });
 }
 addEventListener('blur', release);
+
+// A playback's timeline: dragged or moved by its keys, the playback goes to
+// that key press.
+const playback = $('playback'), timelineRow = $('timeline-row'), timeline = $('timeline'), position = $('position');
+const MAX_SEEK = 32767;  // the key presses a seek can name
+timeline.addEventListener('input', () => {
+  const seek = keyValues.get('SEEK');
+  if (seek !== undefined) push(seek + Math.min(Number(timeline.value), MAX_SEEK) * 65536);
+});
+
+// "New game": the kept game goes, and the intro starts.
+$('new-game').addEventListener('click', () => {
+  if (game) requestNewGame();
+  keysToGame();
+});
+
+// The page going away (a reload, a closed tab, a phone's home screen): the
+// kept game is written to its last poll.
+const keepNow = () => game?._gronak_keep_now();
+addEventListener('pagehide', keepNow);
+document.addEventListener('visibilitychange', () => { if (document.hidden) keepNow(); });
 
 // ------------------------------------------------------------- recordings
 let game = null;

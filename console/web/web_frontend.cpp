@@ -24,6 +24,7 @@ EM_JS(int, js_must_wait, (double ms), { return Module.page.mustWait(ms); });
 EM_ASYNC_JS(int, js_sleep, (double ms), { return await Module.page.sleep(ms); });
 EM_JS(double, js_now_ms, (), { return Module.page.now(); });
 EM_JS(double, js_calendar_seconds, (), { return Date.now() / 1000; });
+EM_JS(void, js_progress, (double key, double keys), { Module.page.progress(key, keys); });
 EM_JS(int, js_query_length, (), { return lengthBytesUTF8(location.search); });
 EM_JS(void, js_query, (char* buffer, int size), { stringToUTF8(location.search, buffer, size); });
 
@@ -31,11 +32,16 @@ namespace console::web {
 namespace {
 
 // What the page sends for a key: a typed character as its code (1..255), a
-// calculator key as its code plus one of these flags, or a request for a new
-// game.
+// calculator key as its code plus one of these flags, a key of the session
+// (its command above command_shift, and for the timeline's seek the key
+// press to go to above seek_shift), or a request for a new game.
 constexpr int plain_flag = 0x100;
 constexpr int extended_flag = 0x200;
+constexpr int command_flag = 0x400;
+constexpr int command_shift = 12, seek_shift = 16;
 constexpr int new_game = -1;
+
+constexpr int command_value(Command c) { return command_flag | static_cast<int>(c) << command_shift; }
 
 struct NamedKey {
   const char* name;  // the keypad's data-key
@@ -46,10 +52,24 @@ constexpr NamedKey named_keys[] = {
     {"DOWN", {keycode::down, true}},  {"EXE", {keycode::exe, false}},    {"ESC", {keycode::esc, false}},
     {"CTRL", {keycode::ctrl, false}}, {"OPTN", {keycode::optn, false}},  {"VARS", {keycode::vars, false}},
     {"CARET", {keycode::caret, false}}, {"F6", {keycode::f6, false}},
+    // A playback's controls, as the keys a terminal gives them.
+    {"PAUSE", {' ', false}},  {"SLOWER", {'-', false}},  {"FASTER", {'+', false}},
+    {"TAKEOVER", {'t', false}}, {"STOP", {'q', false}},
+};
+// The session's own keys.
+struct NamedCommand {
+  const char* name;
+  Command command;
+};
+constexpr NamedCommand named_commands[] = {
+    {"SAVE", Command::quick_save}, {"REWIND", Command::rewind}, {"LOAD", Command::quick_load},
+    {"HOME", Command::home},       {"SEEK", Command::seek},
 };
 
 Key decode(int value) {
   if (value == new_game) throw NewGame{};
+  if (value & command_flag)
+    return {value >> seek_shift, false, static_cast<Command>((value >> command_shift) & 0xF)};
   if (value & extended_flag) return {value & 0xff, true};
   if (value & plain_flag) return {value & 0xff, false};
   return {code_for_char(value), false};
@@ -69,6 +89,7 @@ std::string screen_text(const Screen& screen) {
 Page::Page() {
   for (const NamedKey& k : named_keys)
     js_define_key(k.name, k.key.code | (k.key.extended ? extended_flag : plain_flag));
+  for (const NamedCommand& c : named_commands) js_define_key(c.name, command_value(c.command));
   js_palette(static_cast<int>(lcd_dark_rgb), static_cast<int>(lcd_light_rgb));
 }
 
@@ -112,6 +133,10 @@ Duration Page::now() {
 std::int64_t Page::calendar_seconds() { return static_cast<std::int64_t>(js_calendar_seconds()); }
 
 void Page::message(const std::string& line) { js_message(line.c_str()); }
+
+void Page::notice(const std::string& text) { message(text); }
+
+void Page::progress(long key, long keys) { js_progress(static_cast<double>(key), static_cast<double>(keys)); }
 
 std::string Page::query() {
   std::string text(static_cast<std::size_t>(js_query_length()) + 1, '\0');

@@ -34,6 +34,10 @@ class Page : public Frontend {
   void sleep(Duration d) override;
   Duration now() override;
   std::int64_t calendar_seconds() override;
+  // On the page's message line.
+  void notice(const std::string& text) override;
+  // The timeline under the LCD (keys 0: no playback, the timeline goes).
+  void progress(long key, long keys) override;
 
   // A line for the page's message area (empty clears it).
   static void message(const std::string& line);

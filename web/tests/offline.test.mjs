@@ -1,10 +1,10 @@
 // Installable, and after one visit the page loads and plays with no network.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { serveSite, launchWithProfile, openPage, toMenu } from './support.mjs';
+import { serveSite, launchWithProfile, openPage, toMenu, siteDir } from './support.mjs';
 
 test('the page is installable, and after one visit, offline with the server gone, a reload still plays', async () => {
   const site = await serveSite();
@@ -21,7 +21,9 @@ test('the page is installable, and after one visit, offline with the server gone
     const kept = await page.evaluate(async () => (await (await caches.open('gronak-site')).keys()).map((r) => r.url));
     const files = kept.map((u) => new URL(u).pathname.slice(1)).sort();
     assert.deepEqual(files, [...new Set(files)], `one entry per file: ${kept.join(' ')}`);
-    assert.ok(kept.every((u) => new URL(u).search === '') && files.includes('index.html') && files.length <= 10, kept.join(' '));
+    const site_files = readdirSync(siteDir);
+    assert.ok(kept.every((u) => new URL(u).search === '') && files.includes('index.html') &&
+      files.every((f) => site_files.includes(f)), kept.join(' '));
 
     site.close();
     await context.setOffline(true);

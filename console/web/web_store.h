@@ -1,0 +1,23 @@
+// The page's store: the kept game and the quick save in localStorage, so
+// that a reload or a closed tab finds the game where it was. Where storage
+// is refused (a private window's quota, a browser setting), nothing is kept
+// and the game plays on.
+#pragma once
+
+#include "console/state_store.h"
+
+namespace console::web {
+
+class PageStore : public Store {
+ public:
+  std::optional<std::string> kept(std::string& error) override;
+  void keep(std::string_view text) override;
+  void keep_more(std::string_view lines) override;
+  void forget() override;
+  std::string set_aside() override;
+  bool save_quick(std::string_view text) override;
+  std::optional<std::string> quick() override;
+  std::string name() const override { return "the kept game"; }
+};
+
+}  // namespace console::web
