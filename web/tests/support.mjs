@@ -118,8 +118,11 @@ export function recordScreens(page) {
   return page.evaluate(() => {
     const text = document.getElementById('lcd-text');
     window.screens = [];
-    new MutationObserver(() => window.screens.push(text.textContent))
-      .observe(text, { childList: true, characterData: true, subtree: true });
+    // Each text the page set, from the records: the callback may come after
+    // several, at speed 0 where the game runs for milliseconds at a time.
+    new MutationObserver((records) => {
+      for (const r of records) for (const node of r.addedNodes) window.screens.push(node.data);
+    }).observe(text, { childList: true });
   });
 }
 
