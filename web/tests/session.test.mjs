@@ -1,0 +1,151 @@
+// The page keeps the game: a reload, or a page closed and opened again,
+// comes back to the same screen; rewind, quick save and load by button and
+// by key; a playback's timeline seeks; and what is downloaded afterwards
+// plays natively to the page's last screen.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { serveSite, launch, openPage, rows, waitRows, pictureLine, nativeLastScreen, downloadRecording, checkAxe }
+  from './support.mjs';
+
+let site, browser, dir;
+before(async () => {
+  site = await serveSite();
+  browser = await launch();
+  dir = mkdtempSync(path.join(tmpdir(), 'gronak-session-'));
+});
+after(async () => { await browser?.close(); site?.close(); });
+
+const fighterColumn = (r) => r[3].indexOf('O') + 1;
+const canvas = (page) => page.evaluate(() => document.getElementById('lcd').toDataURL());
+const message = (page) => page.locator('#message').textContent();
+async function waitMessage(page, text) {
+  await page.waitForFunction((t) => document.getElementById('message').textContent === t, text);
+}
+// The page's recording so far, played natively: its last screen.
+async function nativeScreenOf(page, name) {
+  const file = path.join(dir, name);
+  writeFileSync(file, await downloadRecording(page));
+  return nativeLastScreen(file);
+}
+
+// Into the first bout, two steps taken. At ?speed=1000 the opponent acts on
+// the bout's first tick, then every 3.6 s: the bout stands still meanwhile.
+// The intro, 40 s at that speed, is skipped as a player's kept game skips
+// it: the page is given one that ends where a bout begins (the intro's key,
+// Fight !, the level screen's key, the bout's seed) and reloaded.
+const bout_begins = 'gronak-replay 1\nkey 120\nkey 28\nkey 13\nseed 11\n';
+async function intoABout(page) {
+  await page.evaluate((text) => localStorage.setItem('gronak.game', text), bout_begins);
+  await page.reload();
+  const fight = await waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the fight');
+  for (let i = 1; i <= 2; ++i) {
+    await page.keyboard.press('ArrowRight');
+    await waitRows(page, (r) => fighterColumn(r) === fighterColumn(fight) + i, `step ${i}`);
+  }
+  return rows(page);
+}
+
+test('a reload mid-bout, or the page closed and opened again, shows the same screen and canvas', async () => {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  const page = await openPage(browser, `${site.url}?speed=1000`, { context });
+  const left = await intoABout(page);
+  const pixels = await canvas(page);
+  await page.reload();
+  await waitRows(page, (r) => r[0].startsWith('***** Level 1'), 'the bout again', 5000);
+  assert.deepEqual(await rows(page), left);
+  assert.equal(await canvas(page), pixels);
+  assert.deepEqual(page.problems, []);
+
+  await page.close();
+  const again = await openPage(browser, `${site.url}?speed=1000`, { context });
+  await waitRows(again, (r) => r[0].startsWith('***** Level 1'), 'the bout in a new page', 5000);
+  assert.deepEqual(await rows(again), left);
+  assert.equal(await canvas(again), pixels);
+  // "New game" drops it: the intro, and a reload then starts afresh too.
+  await again.click('#new-game');
+  await waitRows(again, (r) => r[0] === pictureLine, 'the intro after New game');
+  await again.reload();
+  await waitRows(again, (r) => r[0] === pictureLine, 'the intro after a reload');
+  assert.deepEqual(again.problems, []);
+  await context.close();
+});
+
+test('rewind, quick save and load, by button and by key, leave a recording that plays natively to the screen', async () => {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  const page = await openPage(browser, `${site.url}?speed=1000`, { context });
+  const start = await intoABout(page);
+
+  // F2 and F4 never reach the browser (nor F3, its "find").
+  await page.keyboard.press('F2');
+  await waitMessage(page, 'Saved');
+  await page.keyboard.press('ArrowLeft');
+  await waitRows(page, (r) => fighterColumn(r) === fighterColumn(start) - 1, 'a step back');
+  await page.keyboard.press('F4');
+  await waitMessage(page, 'Loaded');
+  await waitRows(page, (r) => fighterColumn(r) === fighterColumn(start), 'the saved place');
+  assert.deepEqual(await nativeScreenOf(page, 'loaded.rec'), await rows(page));
+
+  // Rewind by its button, then by F3: each takes one key press back.
+  await page.keyboard.press('ArrowLeft');
+  await waitRows(page, (r) => fighterColumn(r) === fighterColumn(start) - 1, 'a step back');
+  await page.click('[data-key="REWIND"]');
+  await waitRows(page, (r) => fighterColumn(r) === fighterColumn(start), 'rewound by the button');
+  await page.keyboard.press('F3');
+  await waitRows(page, (r) => fighterColumn(r) === fighterColumn(start) - 1, 'rewound by F3');
+  assert.deepEqual(await nativeScreenOf(page, 'rewound.rec'), await rows(page));
+
+  // The buttons for the save and the load, as F2 and F4.
+  await page.click('[data-key="SAVE"]');
+  await waitMessage(page, 'Saved');
+  await page.keyboard.press('ArrowRight');
+  await waitRows(page, (r) => fighterColumn(r) === fighterColumn(start), 'a step');
+  await page.click('[data-key="LOAD"]');
+  await waitRows(page, (r) => fighterColumn(r) === fighterColumn(start) - 1, 'loaded by the button');
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('a playback shows its timeline and controls; dragged, the timeline seeks; taken over, the game goes on', async () => {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  const page = await openPage(browser, `${site.url}?speed=1000`, { context });
+  await intoABout(page);
+  await page.keyboard.press('Escape');
+  const menu = await waitRows(page, (r) => r[2].includes('Retour au jeu'), 'the menu, the game kept');
+  const file = path.join(dir, 'played.rec');
+  writeFileSync(file, await downloadRecording(page));
+
+  await page.setInputFiles('#play-file', file);
+  await waitMessage(page, 'Playing back played.rec \u2014 q stops');
+  assert.ok(await page.locator('#timeline').isVisible() && await page.locator('#playback').isVisible());
+  assert.ok(await page.locator('.tools').isHidden(), 'the controls take the tools\' place');
+  await page.click('[data-key="PAUSE"]');
+  await waitMessage(page, 'Paused');
+  await checkAxe(page, 'a playback\'s timeline and controls');
+  const keys = Number(await page.getAttribute('#timeline', 'max'));
+  assert.ok(keys >= 6, `${keys} key presses`);
+  // To the level screen's key (the intro's, Fight !, then it): the level screen.
+  await page.waitForFunction(() => Number(document.getElementById('timeline').max) > 0);
+  await page.locator('#timeline').fill('2');
+  await waitRows(page, (r) => r[0].includes('Level : 1'), 'the level screen, sought');
+  assert.equal(await page.locator('#position').textContent(), `2 / ${keys}`);
+  // Back to the end: the menu as it was left.
+  await page.locator('#timeline').fill(String(keys));
+  await waitRows(page, (r) => r[2].includes('Retour au jeu'), 'the end, sought');
+  assert.deepEqual(await rows(page), menu);
+  // Taken over at the level screen: the player plays on from it.
+  await page.locator('#timeline').fill('2');
+  await waitRows(page, (r) => r[0].includes('Level : 1'), 'the level screen again');
+  await page.click('[data-key="TAKEOVER"]');
+  await waitMessage(page, 'Your game now');
+  assert.ok(await page.locator('#timeline').isHidden() && await page.locator('.tools').isVisible());
+  await page.keyboard.press('Enter');
+  await waitRows(page, (r) => r[0].startsWith('***** Level 1'), 'the bout, live');
+  await page.keyboard.press('Escape');
+  const live = await waitRows(page, (r) => r[2].includes('Retour au jeu'), 'the menu');
+  assert.deepEqual(await nativeScreenOf(page, 'branch.rec'), live);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
