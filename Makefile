@@ -84,9 +84,11 @@ test-web: build web node_modules/.package-lock.json
 # played back at speed 0 against the native game (Release) in a terminal.
 bench-web: web node_modules/.package-lock.json
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGRONAK_BENCH=ON -DGRONAK_E2E=OFF >/dev/null
-	@cmake --build build-bench -j $(JOBS) --target gronak gronak_whole_game
+	@cmake --build build-bench -j $(JOBS) --target gronak gronak_whole_game gronak_session_bench
 	@./build-bench/bench/gronak_whole_game build-bench/whole_game.rec >/dev/null
-	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=build-bench/gronak GRONAK_WHOLE_GAME=build-bench/whole_game.rec node web/bench.mjs
+	@./build-bench/bench/gronak_session_bench build-bench/whole_game.rec 1 build-bench/whole_game_at_end.rec >/dev/null
+	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=build-bench/gronak GRONAK_WHOLE_GAME=build-bench/whole_game.rec \
+	  GRONAK_WHOLE_GAME_AT_END=build-bench/whole_game_at_end.rec node web/bench.mjs
 
 # Coverage-guided fuzzing (libFuzzer, clang; tests/fuzz/): one target per
 # input that strangers control. `make fuzz` runs each for

@@ -20,26 +20,13 @@
 #include "shell/shell.h"
 #include "shell/trace.h"
 #include "tests/lcd_rgb.h"
+#include "tests/support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path scratch_dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path dir = fs::path(::testing::TempDir()) /
-                 (std::string("gronak-png-") + info->name() + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::scratch_dir;
+using testing_support::slurp;
 
 // A PNG as libpng reads it back: its header and its pixels as 0xRRGGBB.
 struct Decoded {

@@ -30,32 +30,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::scratch_dir;
+using testing_support::slurp;
 namespace replay = console::replay;
 using replay::Event;
 using testing_support::Game;
 
 // ------------------------------------------------------------------ helpers
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void write_file(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
-}
-
-// A fresh directory for one test's files.
-fs::path scratch_dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path dir = fs::path(::testing::TempDir()) /
-                 (std::string("gronak-replay-") + info->test_suite_name() + "-" + info->name() + "-" +
-                  std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -26,6 +26,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::scratch_dir;
+using testing_support::slurp;
 namespace replay = console::replay;
 using console::Command;
 using console::Headless;
@@ -362,23 +364,8 @@ TEST(SessionPlayback, TheEndOfARecordingWaitsThenAnyKeyStops) {
 
 // ------------------------------------------------------------ the store
 
-fs::path scratch() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path dir = fs::path(::testing::TempDir()) / ("gronak-store-" + std::string(info->name()) + "-" +
-                                                   std::to_string(::getpid()));
-  fs::remove_all(dir);
-  return dir;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(FileStore, KeepsGrowsForgetsAndSetsAsideInAFolderOfItsOwn) {
-  const fs::path dir = scratch() / "state" / "gronak";
+  const fs::path dir = scratch_dir() / "state" / "gronak";
   console::FileStore store(dir.string());
   std::string error;
   EXPECT_FALSE(store.kept(error));
@@ -398,11 +385,11 @@ TEST(FileStore, KeepsGrowsForgetsAndSetsAsideInAFolderOfItsOwn) {
   store.forget();
   EXPECT_FALSE(fs::exists(dir / "game.rec"));
   EXPECT_TRUE(store.error().empty()) << store.error();
-  fs::remove_all(scratch());
+  fs::remove_all(dir.parent_path().parent_path());
 }
 
 TEST(FileStore, AFolderThatCannotBeMadeIsSaidAndNothingIsWritten) {
-  const fs::path base = scratch();
+  const fs::path base = scratch_dir();
   fs::create_directories(base);
   std::ofstream(base / "file") << "x";
   console::FileStore store((base / "file" / "gronak").string());

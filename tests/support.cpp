@@ -1,5 +1,10 @@
 #include "tests/support.h"
 
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "fight/tuning.h"
 
 namespace testing_support {
@@ -29,6 +34,23 @@ std::vector<std::string> rows_of(const console::Display& d) {
   std::vector<std::string> out;
   for (int y = 1; y <= console::rows; ++y) out.push_back(d.text.row(y));
   return out;
+}
+
+std::filesystem::path scratch_dir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                    (std::string("gronak-") + info->test_suite_name() + "-" + info->name() + "-" +
+                                     std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 std::vector<std::string> Game::screen_rows() const { return rows_of(console::display()); }

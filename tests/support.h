@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,5 +34,10 @@ std::uint32_t seed_where(console::Headless& term, const std::function<bool()>& w
 
 // Rows of a display's text screen.
 std::vector<std::string> rows_of(const console::Display& d);
+
+// A fresh, empty folder for the running test's files, named after it.
+std::filesystem::path scratch_dir();
+// A file's bytes.
+std::string slurp(const std::filesystem::path& p);
 
 }  // namespace testing_support

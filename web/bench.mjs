@@ -1,7 +1,8 @@
 // The page's figures: what it loads (gzipped), how soon the first frame is
 // drawn, and how much main-thread script it runs while it waits on the menu
 // and while a bout runs; a playback at speed 0 against the native game's in
-// a terminal, and how soon a click is handled meanwhile. Headless Debian
+// a terminal, and how soon a click is handled meanwhile; a kept game
+// continued after a reload. Headless Debian
 // Chromium, the site on 127.0.0.1. kB are 1000 bytes.
 //
 //   node web/bench.mjs        (make bench-web builds the site first)
@@ -95,28 +96,52 @@ try {
       native.push(performance.now() - start);
     }
     const played = [], clicks = [];
-    for (let i = 0; i < 3; ++i) {
+    for (let i = 0; i < 4; ++i) {
       const p = await openPage(browser, `${site.url}?speed=0`);
       await toMenu(p);
       const start = performance.now();
       await p.setInputFiles('#play-file', file);
       const ended = p.waitForFunction(() => /played back|stopped|out of sync/.test(document.getElementById('message').textContent),
         null, { timeout: 600000, polling: 50 }).then(() => performance.now() - start);
-      // Clicks while it plays: from the press to the button's handler.
-      for (let c = 0; c < 5; ++c) {
-        const before = await p.getAttribute('#show-text', 'aria-pressed');
-        const box = await p.locator('#show-text').boundingBox();
-        const t = performance.now();
-        await p.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-        await p.waitForFunction((b) => document.getElementById('show-text').getAttribute('aria-pressed') !== b, before, { polling: 'raf' });
-        clicks.push(performance.now() - t);
+      // The last run: clicks on the playback's pause while it plays, from the
+      // press to what the game says (the game's own answer, not only the
+      // page's handler), paused then playing again.
+      for (let c = 0; i === 3 && c < 5; ++c) {
+        for (const answer of ['Paused', 'Playing']) {
+          const box = await p.locator('[data-key="PAUSE"]').boundingBox();
+          if (!box) break;  // over already
+          const t = performance.now();
+          await p.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+          await p.waitForFunction((a) => document.getElementById('message').textContent === a, answer, { polling: 'raf' });
+          clicks.push(performance.now() - t);
+        }
       }
-      played.push(await ended);
+      const time = await ended;
+      if (i < 3) played.push(time);
       await p.context().close();
     }
     const best = (list) => Math.min(...list);
     row(`${name} at speed 0: page / native terminal, best of 3`, `${(best(played) / 1000).toFixed(2)} s / ${(best(native) / 1000).toFixed(2)} s = ${(best(played) / best(native)).toFixed(1)} x`, '< 5 x');
-    row('  a click during it, handled after (worst of 15)', `${Math.max(...clicks).toFixed(0)} ms`, '< 100 ms');
+    if (clicks.length) row('  a click on its pause, answered after (worst of 10)', `${Math.max(...clicks).toFixed(0)} ms`, '< 100 ms');
+  }
+
+  // The game kept from the last visit, continued after a reload: the whole
+  // game played back unseen to the menu after it, from navigation to that
+  // screen, median of 5.
+  if (process.env.GRONAK_WHOLE_GAME_AT_END) {
+    const kept = readFileSync(process.env.GRONAK_WHOLE_GAME_AT_END, 'utf8');
+    const times = [];
+    const p = await openPage(browser, site.url);
+    for (let i = 0; i < 5; ++i) {
+      await p.evaluate((text) => localStorage.setItem('gronak.game', text), kept);
+      const start = performance.now();
+      await p.reload();
+      await p.waitForFunction(() => document.getElementById('lcd-text').textContent.includes('Fight !'), null, { polling: 'raf' });
+      times.push(performance.now() - start);
+    }
+    await p.context().close();
+    times.sort((a, b) => a - b);
+    row(`a reload continuing ${path.basename(process.env.GRONAK_WHOLE_GAME_AT_END)}`, `${times[2].toFixed(0)} ms (${times[0].toFixed(0)}-${times[4].toFixed(0)})`, '< 500 ms');
   }
 } finally {
   await browser.close();
