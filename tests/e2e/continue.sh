@@ -104,6 +104,24 @@ wait_file "$WORK/status" "quit"
 [ -e "$STATE/game.rec" ] && fail "quitting left a game to continue"
 start --continue
 past_intro "nothing to continue"
+quit_from_menu "nothing to continue"
+wait_file "$WORK/status" "nothing to continue"
+
+# A kept game from another version, or cut in its first line: one line on
+# stderr once the terminal is back, the file set aside, a new game.
+mkdir -p "$STATE"
+printf 'gronak-replay 2\nkey 120\n' > "$STATE/game.rec"
+rm -f "$WORK/status"
+new_server
+$T new-session -d -x 80 -y 24 \
+  "env LC_ALL=C.UTF-8 TERM=tmux-256color \"$BIN\" --continue 2>'$WORK/err'; echo \$? > '$WORK/status'; sleep 600"
+past_intro "a foreign kept game"
+quit_from_menu "a foreign kept game"
+wait_file "$WORK/status" "a foreign kept game"
+[ "$(cat "$WORK/status")" = 0 ] || fail "a foreign kept game: status $(cat "$WORK/status")"
+[ "$(wc -l < "$WORK/err")" = 1 ] && grep -qF "not a GRONAK recording" "$WORK/err" && grep -qF "game.rec.bad, a new game starts" "$WORK/err" ||
+  fail "a foreign kept game: stderr says: $(cat "$WORK/err")"
+[ -e "$STATE/game.rec.bad" ] && [ ! -e "$STATE/game.rec" ] || fail "a foreign kept game was not set aside"
 
 # 4. A playback paused, stepped to the level screen, taken over: the kept game
 # is the branch, one game that plays back straight.
