@@ -55,7 +55,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   options.store = &store;
   options.key_beat = key_beat;
   options.take_over_at_end = true;
-  options.name = pending_name;
+  if (pending) options.name = pending_name;
   shell::Session session(page, options);
   playing = &session;
   if (pending) {
@@ -71,6 +71,9 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   }
   try {
     const shell::Session::Result result = session.run();
+    // A playback that ran to the program's end (its exit screen) says so too.
+    if (result.kind == shell::Session::Result::ended && !options.name.empty())
+      Page::message(options.name + " played back: the game is yours now");
     if (result.kind == shell::Session::Result::stopped) Page::message(options.name + ": playback stopped (q)");
     if (result.kind == shell::Session::Result::out_of_sync)
       Page::message(options.name + ": replay out of sync at line " + std::to_string(result.line));
