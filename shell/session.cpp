@@ -84,6 +84,7 @@ Session::Result Session::run() {
     fight::restore_program_start();
     player_.emplace(events_);
     player_->viewer = this;
+    player_->step_limit = options_.step_limit;
     player_->key_beat = options_.key_beat * pace_speed() / 100;
     console::Settings settings = options_.settings;
     if (settings.seed) {

@@ -27,6 +27,7 @@ class Session : public console::replay::Viewer {
     console::Duration key_beat{0};           // a playback's hold on a key the player stopped for
     bool take_over_at_end = false;           // a playback's end hands the game to the player
     std::string name;                        // of the recording watched, for what the player is told
+    long long step_limit = -1;               // requests replayed before StepLimit (tests); -1: no end
   };
   using Event = console::replay::Event;
 

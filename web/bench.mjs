@@ -126,22 +126,22 @@ try {
   }
 
   // The game kept from the last visit, continued after a reload: the whole
-  // game played back unseen to the menu after it, from navigation to that
-  // screen, median of 5.
+  // game played back unseen to the menu after it, from navigation to the
+  // first frame, which is that screen (nothing is drawn on the way), median
+  // of 5.
   if (process.env.GRONAK_WHOLE_GAME_AT_END) {
     const kept = readFileSync(process.env.GRONAK_WHOLE_GAME_AT_END, 'utf8');
     const times = [];
     const p = await openPage(browser, site.url);
     for (let i = 0; i < 5; ++i) {
       await p.evaluate((text) => localStorage.setItem('gronak.game', text), kept);
-      const start = performance.now();
       await p.reload();
       await p.waitForFunction(() => document.getElementById('lcd-text').textContent.includes('Fight !'), null, { polling: 'raf' });
-      times.push(performance.now() - start);
+      times.push(Number(await p.evaluate(() => document.documentElement.dataset.firstFrame)));
     }
     await p.context().close();
     times.sort((a, b) => a - b);
-    row(`a reload continuing ${path.basename(process.env.GRONAK_WHOLE_GAME_AT_END)}`, `${times[2].toFixed(0)} ms (${times[0].toFixed(0)}-${times[4].toFixed(0)})`, '< 500 ms');
+    row(`a reload continuing ${path.basename(process.env.GRONAK_WHOLE_GAME_AT_END)}, to its screen`, `${times[2].toFixed(0)} ms (${times[0].toFixed(0)}-${times[4].toFixed(0)})`, '< 500 ms');
   }
 } finally {
   await browser.close();

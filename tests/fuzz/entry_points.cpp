@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/headless.h"
 #include "console/replay.h"
+#include "console/state_store.h"
 #include "fight/tuning.h"
 #include "shell/options.h"
 #include "shell/page_params.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 #include "shell/trace.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -122,6 +125,75 @@ std::optional<shell::Options> option_with(const char* option, std::string_view v
 }
 
 }  // namespace
+
+namespace {
+
+// Where a game stands: its screen and every field of its state.
+std::string standing() { return console::display().text.dump() + shell::trace_state(); }
+
+// Continues `events` as the program continues a kept game, until the player
+// walks away at the first request once it is live.
+struct Continued {
+  shell::Session::Result result;
+  std::string warning;
+  std::string where;  // where the game stands then
+  std::string text;   // the session's recording
+};
+// Nothing when the continue goes on past the step limit.
+std::optional<Continued> continued(const std::vector<replay::Event>& events, console::MemoryStore& store) {
+  console::Headless player;
+  player.polls_after_end_limit = 0;
+  player.record_frames = false;
+  shell::Session::Options options;
+  options.settings.speed_percent = 0;
+  options.settings.seed = 1;
+  options.store = &store;
+  options.step_limit = playback_steps;
+  shell::Session session(player, options);
+  session.continue_from(events, true);
+  Continued c;
+  try {
+    c.result = session.run();
+  } catch (const console::ScriptEnded&) {
+  } catch (const replay::StepLimit&) {
+    return std::nullopt;
+  }
+  c.warning = session.warning();
+  c.where = standing();
+  c.text = session.text();
+  return c;
+}
+
+}  // namespace
+
+std::string kept_game(std::string_view bytes) {
+  std::string error;
+  const auto events = replay::parse(bytes, "fuzz.rec", error);
+  if (!events) return parse_error_fault(error, bytes);
+  if (std::string fault = events_fault(*events, bytes); !fault.empty()) return fault;
+
+  console::MemoryStore store;
+  store.game = std::string(bytes);
+  const auto first = continued(*events, store);
+  if (!first) return "";
+  if (first->warning.find('\n') != std::string::npos) return "a warning of more than one line: " + first->warning;
+  if (!first->warning.empty()) {
+    // A kept game that does not play is set aside, whole, and a new game starts.
+    if (first->warning.find("does not play") != std::string::npos && store.bad != std::string(bytes))
+      return "a kept game that does not play was not set aside: " + first->warning;
+    return "";
+  }
+  if (store.bad) return "a kept game that plays was set aside";
+  // The session's own recording of it continues to the very same point.
+  const auto again_events = replay::parse(first->text, "again.rec", error);
+  if (!again_events) return "the session's recording does not parse: " + error;
+  console::MemoryStore other;
+  const auto again = continued(*again_events, other);
+  if (!again) return "";
+  if (!again->warning.empty()) return "the session's recording does not continue: " + again->warning;
+  if (again->where != first->where) return "the session's recording continues elsewhere than the game stood";
+  return "";
+}
 
 std::string recording(std::string_view bytes) {
   std::string error;

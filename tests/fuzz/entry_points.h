@@ -14,6 +14,8 @@ namespace fuzz {
 
 // A recording file: parsed, then whatever parses is played back headless.
 std::string recording(std::string_view bytes);
+// A kept game (or a --continue FILE): continued as the program continues it.
+std::string kept_game(std::string_view bytes);
 // Bytes as a terminal sends them, through ncurses' decoder to the game's keys.
 std::string terminal_bytes(std::string_view bytes);
 // The keys the game reads when a UTF-8 xterm sends `bytes` (the first 1024)
@@ -32,6 +34,7 @@ struct Target {
 
 inline constexpr Target targets[] = {
     {"recording", recording},
+    {"kept_game", kept_game},
     {"terminal", terminal_bytes},
     {"options", options},
     {"page_params", page_params},

@@ -95,12 +95,18 @@ bool feed_all(int fd, std::string_view bytes) {
 // extended key that is one of the four arrows.
 bool keyboard_can_give(const Key& k) {
   namespace code = console::keycode;
+  using console::Command;
+  // The session's keys (F2, F3, F4, Home) carry no code; the timeline's
+  // seek is the page's alone.
+  if (k.command != Command::none)
+    return !k.extended && k.code == 0 && k.command != Command::seek;
   if (!k.extended) return k.code >= 1 && k.code <= 255;
   return k.code == code::up || k.code == code::down || k.code == code::left || k.code == code::right;
 }
 
 std::string describe(const Key& k) {
-  return std::string(k.extended ? "extended " : "plain ") + std::to_string(k.code);
+  return std::string(k.extended ? "extended " : "plain ") + std::to_string(k.code) +
+         (k.command != console::Command::none ? " command " + std::to_string(static_cast<int>(k.command)) : "");
 }
 
 // Runs with the locale of a UTF-8 terminal, and leaves the caller's as it was.

@@ -34,7 +34,7 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' INT TERM
 run_one() {
   local name=$1 corpus=$build/corpus/$1 artifacts=$build/artifacts/$1 log=$build/logs/$1.log
   mkdir -p "$corpus" "$artifacts" "$build/logs"
-  if [ "$name" = recording ]; then
+  if [ "$name" = recording ] || [ "$name" = kept_game ]; then
     cp -n "$source_dir"/tests/replays/*.rec "$corpus"/ 2>/dev/null || true
   fi
   local max_len
