@@ -217,10 +217,11 @@ document.addEventListener('keydown', (event) => {
     return;
   }
   if (ownKey(focused, event)) {
-    // Chromium opens a file input on Space only; Enter is a button's key too.
-    if (event.key === 'Enter' && focused.matches('input[type=file]')) {
+    // A file input opens on Enter as a button does, and on Space at once,
+    // not on the key's release, which Chromium does not always act on.
+    if (focused.matches('input[type=file]')) {
       event.preventDefault();
-      focused.click();
+      if (!event.repeat) focused.click();
     }
     return;
   }
