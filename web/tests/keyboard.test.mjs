@@ -74,7 +74,16 @@ test('by keyboard alone: Tab reaches every control with its ring, a control take
   await page.click('#lcd');
   assert.equal(await focused(page), 'the game');
 
-  // Copy link and Download recording by Enter, Play a recording by Space.
+  // Play a recording by Space, Copy link and Download recording by Enter.
+  // The chooser is awaited before the keys are pressed, so that Playwright
+  // has taken the file choosers over by then (under load it may not have,
+  // when both start together).
+  const choosing = page.waitForEvent('filechooser');
+  await page.waitForTimeout(200);
+  await tabTo(page, 'play-file');
+  await page.keyboard.press(' ');
+  const chooser = await choosing;
+  assert.deepEqual(await rows(page), menu);
   await tabTo(page, 'copy-link');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('Link copied'));
@@ -82,9 +91,6 @@ test('by keyboard alone: Tab reaches every control with its ring, a control take
   await tabTo(page, 'download');
   const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
   assert.equal(download.suggestedFilename(), 'gronak.rec');
-  await tabTo(page, 'play-file');
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press(' ')]);
-  assert.deepEqual(await rows(page), menu);
 
   // A keypad key focused: Enter gives the game that key, once.
   await page.keyboard.press('Escape');
