@@ -30,11 +30,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::scratch_dir;
-using testing_support::slurp;
+using namespace testing_support;
 namespace replay = console::replay;
 using replay::Event;
-using testing_support::Game;
 
 // ------------------------------------------------------------------ helpers
 
@@ -47,13 +45,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return lines;
-}
-
-std::vector<Event> parsed(const std::string& text) {
-  std::string error;
-  auto events = replay::parse(text, "game.rec", error);
-  EXPECT_TRUE(events) << error;
-  return events ? *events : std::vector<Event>{};
 }
 
 struct BinaryRun {

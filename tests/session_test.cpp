@@ -26,23 +26,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::scratch_dir;
-using testing_support::slurp;
+using namespace testing_support;
 namespace replay = console::replay;
 using console::Command;
 using console::Headless;
 using console::MemoryStore;
 using replay::Event;
 using shell::Session;
-using testing_support::rows_of;
 namespace key = console::keycode;
-
-std::vector<Event> parsed(const std::string& text) {
-  std::string error;
-  auto events = replay::parse(text, "game.rec", error);
-  EXPECT_TRUE(events) << error;
-  return events ? *events : std::vector<Event>{};
-}
 
 // What the game stands at: its screen and every field of its state.
 struct Point {
@@ -68,6 +59,16 @@ Session::Options options_with(MemoryStore* store, std::uint32_t seed = 7) {
 void play_until_script_ends(Session& session, Headless& term) {
   term.polls_after_end_limit = 0;
   EXPECT_THROW(session.run(), console::ScriptEnded);
+}
+
+// A new game played on `term` until its script runs out, and left as the
+// program leaves it when it ends; what it recorded.
+std::string play_new_game(Headless& term, MemoryStore& store) {
+  Session session(term, options_with(&store));
+  session.continue_from({});
+  play_until_script_ends(session, term);
+  session.finish();
+  return session.text();
 }
 
 // The same events played back to the end at speed 0: where they lead.
@@ -111,10 +112,7 @@ TEST(SessionContinue, AGameLeftMidBoutContinuesAtTheSameScreenAndState) {
   {
     Headless term;
     into_a_bout(term, 15).key('o').idle(9).key('v').idle(4);
-    Session session(term, options_with(&store));
-    session.continue_from({});
-    play_until_script_ends(session, term);
-    session.finish();
+    play_new_game(term, store);
     left = here();
   }
   ASSERT_TRUE(store.game);
@@ -137,9 +135,7 @@ TEST(SessionContinue, AMenuBeforeTheFirstBoutLeavesTheGameKeptBeforeAlone) {
   store.game = "gronak-replay 1\nkey 28\n";
   Headless term;
   term.key('x').down().down();
-  Session session(term, options_with(&store));
-  session.continue_from({});
-  play_until_script_ends(session, term);
+  play_new_game(term, store);
   EXPECT_EQ(store.game, "gronak-replay 1\nkey 28\n");
 }
 
@@ -197,16 +193,12 @@ TEST(SessionRewind, F3GoesBackToTheScreenBeforeTheLastKeyAgainAndAgain) {
   MemoryStore store;
   Headless term;
   term.key('x').down().down().command(Command::rewind);
-  Session session(term, options_with(&store));
-  session.continue_from({});
-  play_until_script_ends(session, term);
+  play_new_game(term, store);
   EXPECT_EQ(console::display().text.row(4), "* \xdb Aide            |");
 
   Headless twice;
   twice.key('x').down().down().command(Command::rewind).command(Command::rewind);
-  Session again(twice, options_with(&store));
-  again.continue_from({});
-  play_until_script_ends(again, twice);
+  play_new_game(twice, store);
   EXPECT_EQ(console::display().text.row(3), "* \xdb Fight !         X");
 }
 
@@ -214,20 +206,16 @@ TEST(SessionRewind, F3AfterThreeStrikesShowsTheBoutBeforeTheThird) {
   MemoryStore store;
   Headless before;
   into_a_bout(before, 12).key('o').idle(8).key('v').idle(8);
-  Session first(before, options_with(&store));
-  first.continue_from({});
-  play_until_script_ends(first, before);
+  play_new_game(before, store);
   const Point before_third = here();
 
   Headless term;
   into_a_bout(term, 12).key('o').idle(8).key('v').idle(8).key('c').idle(5).command(Command::rewind);
-  Session session(term, options_with(&store));
-  session.continue_from({});
-  play_until_script_ends(session, term);
+  const std::string session_text = play_new_game(term, store);
   EXPECT_EQ(here(), before_third);
   // What it leaves behind is one game that plays straight to that point.
-  EXPECT_EQ(where_events_lead(parsed(session.text())), before_third);
-  EXPECT_EQ(parsed(*store.game).size(), parsed(session.text()).size());
+  EXPECT_EQ(where_events_lead(parsed(session_text)), before_third);
+  EXPECT_EQ(parsed(*store.game).size(), parsed(session_text).size());
 }
 
 // ------------------------------------------------------ quick save and load
@@ -237,30 +225,24 @@ TEST(SessionQuickSave, F4ReturnsToTheSavedPointWhateverHappenedSince) {
   Headless term;
   term.key('x').command(Command::quick_load).down().command(Command::quick_save).down().down().command(
       Command::quick_load);
-  Session session(term, options_with(&store));
-  session.continue_from({});
-  play_until_script_ends(session, term);
+  const std::string session_text = play_new_game(term, store);
   EXPECT_EQ(console::display().text.row(4), "* \xdb Aide            |");
   EXPECT_EQ(term.notices, (std::vector<std::string>{"Nothing saved", "Saved", "Loaded"}));
-  EXPECT_EQ(session.text(), *store.quick_save);
+  EXPECT_EQ(session_text, *store.quick_save);
 }
 
 TEST(SessionQuickSave, ALoadMidBoutPutsBackTheFightersAndTheRecordingPlaysStraight) {
   MemoryStore store;
   Headless saving;
   into_a_bout(saving, 10).key('o').idle(6).command(Command::quick_save);
-  Session first(saving, options_with(&store));
-  first.continue_from({});
-  play_until_script_ends(first, saving);
+  play_new_game(saving, store);
   const Point saved = where_events_lead(parsed(*store.quick_save));
 
   Headless term;
   term.key('x').command(Command::quick_load).idle(30).key('v').idle(7).command(Command::quick_load);
-  Session session(term, options_with(&store));
-  session.continue_from({});
-  play_until_script_ends(session, term);
+  const std::string session_text = play_new_game(term, store);
   EXPECT_EQ(here(), saved);
-  EXPECT_EQ(where_events_lead(parsed(session.text())), saved);
+  EXPECT_EQ(where_events_lead(parsed(session_text)), saved);
 }
 
 TEST(SessionQuickSave, AnEditedQuickSaveIsRefusedAndThePlayerStaysWhereHeWas) {
@@ -268,9 +250,7 @@ TEST(SessionQuickSave, AnEditedQuickSaveIsRefusedAndThePlayerStaysWhereHeWas) {
   store.quick_save = "gronak-replay 1\nidle 4\n";
   Headless term;
   term.key('x').down().command(Command::quick_load);
-  Session session(term, options_with(&store));
-  session.continue_from({});
-  play_until_script_ends(session, term);
+  play_new_game(term, store);
   EXPECT_EQ(console::display().text.row(4), "* \xdb Aide            |");
   EXPECT_EQ(term.notices.back(), "The quick save does not play");
 }
@@ -282,10 +262,8 @@ std::vector<Event> a_short_game() {
   MemoryStore store;
   Headless term;
   into_a_bout(term, 6).key('o').idle(5).key('v').idle(5).key('c').idle(5);
-  Session session(term, options_with(&store));
-  session.continue_from({});
-  play_until_script_ends(session, term);
-  return parsed(session.text());
+  const std::string session_text = play_new_game(term, store);
+  return parsed(session_text);
 }
 
 TEST(SessionPlayback, PausedTheArrowsStepFromKeyToKey) {

@@ -53,6 +53,13 @@ std::string slurp(const std::filesystem::path& p) {
   return s.str();
 }
 
+std::vector<console::replay::Event> parsed(const std::string& text) {
+  std::string error;
+  auto events = console::replay::parse(text, "game.rec", error);
+  EXPECT_TRUE(events) << error;
+  return events ? *events : std::vector<console::replay::Event>{};
+}
+
 std::vector<std::string> Game::screen_rows() const { return rows_of(console::display()); }
 std::string Game::row(int y) const { return console::display().text.row(y); }
 

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/headless.h"
+#include "console/replay.h"
 
 namespace testing_support {
 
@@ -39,5 +40,7 @@ std::vector<std::string> rows_of(const console::Display& d);
 std::filesystem::path scratch_dir();
 // A file's bytes.
 std::string slurp(const std::filesystem::path& p);
+// The events of a recording's text, which must parse.
+std::vector<console::replay::Event> parsed(const std::string& text);
 
 }  // namespace testing_support

@@ -109,11 +109,7 @@ close
 start --replay "$WORK/game.rec"
 sleep 1
 keys q 2>/dev/null  # the window may be gone before xdotool sends the release
-for _ in $(seq 40); do kill -0 "$PID" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$PID" 2>/dev/null && fail "q did not stop the playback within 2 s"
-wait "$PID"
-status=$?
-PID=
+ended 2 "q"
 [ $status -eq 0 ] || fail "status $status after q: $(cat "$WORK/out")"
 
 # 4. The window's class is the desktop entry's StartupWMClass, and its icon
@@ -153,13 +149,8 @@ for sig in HUP QUIT; do
   keys Return c       # the level screen's key, then a head-butt in the bout
   sleep 1
   kill -"$sig" "$PID"
-  # The wait looks for a signal at least every half second. (The shell's
-  # own word on the signal, when it notices the death, is not the game's.)
-  { for _ in $(seq 40); do kill -0 "$PID" || break; sleep 0.05; done; } 2>/dev/null
-  kill -0 "$PID" 2>/dev/null && fail "still running 2 s after SIG$sig"
-  { wait "$PID"; } 2>/dev/null
-  status=$?
-  PID=
+  # The wait looks for a signal at least every half second.
+  ended 2 "SIG$sig"
   want=$((128 + $(kill -l "$sig")))
   [ $status -eq $want ] || fail "SIG$sig: status $status, not $want: $(cat "$WORK/out")"
   [ ! -s "$WORK/out" ] || fail "SIG$sig: the program said: $(cat "$WORK/out")"
@@ -172,11 +163,7 @@ done
 # 6. Another client destroys the window: one line, status 1, at once.
 start
 xdotool windowclose "$WID"
-for _ in $(seq 40); do kill -0 "$PID" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$PID" 2>/dev/null && fail "still running 2 s after its window was destroyed"
-wait "$PID"
-status=$?
-PID=
+ended 2 "its window was destroyed"
 [ $status -eq 1 ] || fail "status $status after the window was destroyed: $(cat "$WORK/out")"
 [ "$(wc -l <"$WORK/out")" -eq 1 ] && grep -q '^gronak: the window was lost' "$WORK/out" ||
   fail "a destroyed window says: $(cat "$WORK/out")"
@@ -197,11 +184,7 @@ DISPLAY=:$number "$BIN" --window >"$WORK/out" 2>&1 &
 PID=$!
 DISPLAY=:$number timeout 10 xdotool search --sync --name '^GRONAK' >/dev/null || fail "no window on the second Xvfb"
 kill "$XPID"
-for _ in $(seq 40); do kill -0 "$PID" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$PID" 2>/dev/null && fail "still running 2 s after its X server went away"
-wait "$PID"
-status=$?
-PID=
+ended 2 "its X server went away"
 [ $status -eq 1 ] || fail "status $status after the X server went away: $(cat "$WORK/out")"
 [ "$(cat "$WORK/out")" = "gronak: lost the connection to the display ':$number'" ] ||
   fail "a lost X server says: $(cat "$WORK/out")"

@@ -1,24 +1,18 @@
 // What strangers and bad luck hand the page: recordings past the size limit,
 // a folder, a flood of keys, a hidden tab, a storm of resizes; and a speed-0
 // playback, which waits for no timer.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, openSync, closeSync, ftruncateSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, openSync, closeSync, ftruncateSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { deflateSync } from 'node:zlib';
-import { serveSite, launch, openPage, rows, waitRows, toMenu, pictureLine, nativeLastScreen, recordScreens,
+import { servedSite, openPage, rows, waitRows, toMenu, pictureLine, nativeLastScreen, recordScreens,
   setHidden, downloadRecording, checkAxe } from './support.mjs';
 
 const replays = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../tests/replays');
 let site, browser, dir;
-before(async () => {
-  site = await serveSite();
-  browser = await launch();
-  dir = mkdtempSync(path.join(tmpdir(), 'gronak-hostile-'));
-});
-after(async () => { await browser?.close(); site?.close(); });
+servedSite((s) => ({ site, browser, dir } = s), { scratch: 'hostile' });
 
 const message = (page) => page.locator('#message').textContent();
 const waitMessage = (page, text) => page.waitForFunction((t) => document.getElementById('message').textContent === t, text);

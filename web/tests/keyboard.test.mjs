@@ -1,20 +1,16 @@
 // The page by keyboard alone, the link without the clipboard, and the keypad
 // held by mouse and by touch; axe-core on every screen these tests visit.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serveSite, launch, openPage, rows, waitRows, toMenu, checkAxe, downloadRecording } from './support.mjs';
+import { servedSite, openPage, rows, waitRows, toMenu, checkAxe, downloadRecording } from './support.mjs';
 
 const replays = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../tests/replays');
 let site, browser;
-before(async () => {
-  site = await serveSite();
-  // gronak.test is this machine, under a name that is not a secure origin:
-  // there the page has no clipboard, as on any plain-http host.
-  browser = await launch(['--host-resolver-rules=MAP gronak.test 127.0.0.1']);
-});
-after(async () => { await browser?.close(); site?.close(); });
+// gronak.test is this machine, under a name that is not a secure origin:
+// there the page has no clipboard, as on any plain-http host.
+servedSite((s) => ({ site, browser } = s), { args: ['--host-resolver-rules=MAP gronak.test 127.0.0.1'] });
 
 const markerRow = (r) => r.findIndex((line) => line.includes('\u2588')) + 1;
 const focused = (page) => page.evaluate(() => {

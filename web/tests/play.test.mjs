@@ -1,15 +1,14 @@
 // The game in the page, played with the keyboard, the keypad and by seed.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { serveSite, launch, openPage, waitRows, toMenu, pictureLine, nativeLastScreen, nativeBinary, recordScreens, checkAxe } from './support.mjs';
+import { servedSite, openPage, waitRows, toMenu, pictureLine, nativeLastScreen, nativeBinary, recordScreens, checkAxe } from './support.mjs';
 
 let site, browser;
-before(async () => { site = await serveSite(); browser = await launch(); });
-after(async () => { await browser?.close(); site?.close(); });
+servedSite((s) => ({ site, browser } = s));
 
 const menu = [
   '////// GRONAK ///////',

@@ -1,20 +1,14 @@
 // Recordings out of the page and back in: the download plays natively, a
 // damaged file is refused with the parser's message, and a link carries a game.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { serveSite, launch, openPage, rows, waitRows, toMenu, pictureLine, nativeLastScreen, nativeBinary } from './support.mjs';
+import { servedSite, openPage, rows, waitRows, toMenu, pictureLine, nativeLastScreen, nativeBinary } from './support.mjs';
 
 let site, browser, dir;
-before(async () => {
-  site = await serveSite();
-  browser = await launch();
-  dir = mkdtempSync(path.join(tmpdir(), 'gronak-recordings-'));
-});
-after(async () => { await browser?.close(); site?.close(); });
+servedSite((s) => ({ site, browser, dir } = s), { scratch: 'recordings' });
 
 const fighterColumn = (r) => r[3].indexOf('O') + 1;
 

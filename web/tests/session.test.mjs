@@ -2,21 +2,15 @@
 // comes back to the same screen; rewind, quick save and load by button and
 // by key; a playback's timeline seeks; and what is downloaded afterwards
 // plays natively to the page's last screen.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { serveSite, launch, openPage, rows, waitRows, pictureLine, nativeLastScreen, downloadRecording, checkAxe }
+import { servedSite, openPage, rows, waitRows, pictureLine, nativeLastScreen, downloadRecording, checkAxe }
   from './support.mjs';
 
 let site, browser, dir;
-before(async () => {
-  site = await serveSite();
-  browser = await launch();
-  dir = mkdtempSync(path.join(tmpdir(), 'gronak-session-'));
-});
-after(async () => { await browser?.close(); site?.close(); });
+servedSite((s) => ({ site, browser, dir } = s), { scratch: 'session' });
 
 const fighterColumn = (r) => r[3].indexOf('O') + 1;
 const canvas = (page) => page.evaluate(() => document.getElementById('lcd').toDataURL());

@@ -2,6 +2,9 @@
 // http.server, Debian's Chromium driven by playwright-core, the page's text
 // screen, and the native game's headless trace to compare it with.
 import { spawn, execFileSync } from 'node:child_process';
+import { before, after } from 'node:test';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -39,6 +42,19 @@ export function serveSite(dir = siteDir) {
 
 export function launch(args = []) {
   return chromium.launch({ executablePath: chromiumPath, args });
+}
+
+// A test file's site and browser: served and started before its tests,
+// with a scratch folder of its own when `scratch` names one, and stopped
+// after them. `use` receives { site, browser, dir }.
+export function servedSite(use, { args = [], scratch } = {}) {
+  let site, browser;
+  before(async () => {
+    site = await serveSite();
+    browser = await launch(args);
+    use({ site, browser, dir: scratch ? mkdtempSync(path.join(tmpdir(), `gronak-${scratch}-`)) : undefined });
+  });
+  after(async () => { await browser?.close(); site?.close(); });
 }
 
 // The page's accessibility as axe-core checks it, on the screen shown now:

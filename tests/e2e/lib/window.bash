@@ -56,15 +56,20 @@ start() {
   xdotool windowmove --sync "$WID" 0 0
 }
 keys() { xdotool key --window "$WID" --delay 60 "$@"; }
+# ended SECONDS WHAT: the game is gone within SECONDS of WHAT; its status
+# in $status. (The shell's own word on a death by signal is not the game's.)
+ended() {
+  { for _ in $(seq $(($1 * 20))); do kill -0 "$PID" || break; sleep 0.05; done; } 2>/dev/null
+  kill -0 "$PID" 2>/dev/null && fail "still running $1 s after $2"
+  { wait "$PID"; } 2>/dev/null
+  status=$?
+  PID=
+}
 # close: WM_DELETE_WINDOW, and the program is gone within a second, status 0.
 close() {
   "$WM_CLOSE" "$WID" || fail "wm_close"
-  for _ in $(seq 20); do kill -0 "$PID" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$PID" 2>/dev/null && fail "still running a second after the close"
-  wait "$PID"
-  local s=$?
-  PID=
-  [ $s -eq 0 ] || fail "status $s after the close: $(cat "$WORK/out")"
+  ended 1 "the close"
+  [ $status -eq 0 ] || fail "status $status after the close: $(cat "$WORK/out")"
 }
 # lcd_shot FILE [SCALE]: the window's LCD at 0,0 as the X screen shows it,
 # divided by its scale (4 by default), as FILE.
