@@ -9,6 +9,7 @@
 
 #include "shell/netplay/link.h"
 #include "tests/net/fake_line.h"
+#include "tests/net/two_sides.h"
 
 namespace {
 
@@ -17,87 +18,12 @@ using netplay::Frame;
 using netplay::Link;
 using netplay::Press;
 using netplay::Role;
+using testing_support::config;
+using testing_support::expect_same_match;
 using testing_support::FakeLine;
 using testing_support::LineShape;
+using testing_support::Side;
 using namespace std::chrono_literals;
-using Ms = std::chrono::milliseconds;
-
-constexpr console::Duration tick = 30ms;
-
-std::uint32_t fold(std::uint32_t state, Press p1, Press p2) {
-  for (const Press p : {p1, p2}) state = (state ^ (p.kind << 8 | p.code)) * 16777619u;
-  return state;
-}
-
-netplay::Config config(Role role, std::uint8_t delay, std::string version = "1.0.0") {
-  netplay::Config c;
-  c.role = role;
-  c.version = std::move(version);
-  c.input_delay = delay;
-  c.seed = 1234;
-  c.speed = 100;
-  c.tick = tick;
-  return c;
-}
-
-// One side of a match: the core, a game that is a number, and the keys its
-// player presses, each at a moment of the virtual clock.
-struct Side {
-  Side(console::net::Transport& t, netplay::Config c) : link(t, std::move(c), console::Duration{0}) {}
-
-  Link link;
-  std::vector<std::uint32_t> states{2166136261u};  // at the start of each tick begun, and the next
-  std::vector<std::pair<Press, Press>> played;     // both players' presses, as each tick was last played
-  std::vector<std::pair<console::Duration, Press>> keys;
-  std::size_t next_key = 0;
-  console::Duration next_tick{0};
-  std::optional<Frame> tamper_at;  // this side's game goes wrong at that tick
-  bool pausing = false;            // this side begins no tick (a long pause)
-
-  Press p1(Frame t) { return link.role() == Role::host ? link.local(t) : link.remote(t); }
-  Press p2(Frame t) { return link.role() == Role::guest ? link.local(t) : link.remote(t); }
-
-  std::uint32_t play(Frame t) {
-    played.resize(t);
-    played.emplace_back(p1(t), p2(t));
-    std::uint32_t s = fold(states[t], played[t].first, played[t].second);
-    if (tamper_at && *tamper_at == t) s ^= 1;
-    return s;
-  }
-
-  void step(console::Duration now) {
-    link.service(now);
-    if (link.state() != Link::State::playing) return;
-    auto take = [&]() -> std::optional<Press> {
-      if (next_key < keys.size() && keys[next_key].first <= now) return keys[next_key++].second;
-      return std::nullopt;
-    };
-    if (const auto from = link.rollback_from()) {
-      link.rolled_back();
-      states.resize(*from + 1);
-      for (Frame t = *from; t < link.begun(); ++t) {
-        if (t > *from) link.checksum(t, states[t]);
-        states.push_back(play(t));
-      }
-    }
-    const Frame t = link.begun();
-    if (!pausing && now >= next_tick && link.can_begin(t)) {
-      link.begin(t, take);
-      link.checksum(t, states[t]);
-      states.push_back(play(t));
-      next_tick = now + tick + link.hold();
-    } else {
-      link.between(take);
-    }
-  }
-
-  // The keys of player 1 (or 2) in the ticks played.
-  int presses_of(bool first) const {
-    int n = 0;
-    for (const auto& [a, b] : played) n += (first ? a : b).kind != Press::none;
-    return n;
-  }
-};
 
 // Two sides and their line, run together on one clock in steps of 1 ms.
 struct Match {
@@ -114,35 +40,12 @@ struct Match {
   }
   // Both players press a key now and then: the host every 7 ticks or so,
   // the guest every 5, until `until`.
-  void script_keys(console::Duration until) {
-    const Press keys[] = {{Press::plain, 29}, {Press::plain, 58}, {Press::extended, 75}, {Press::extended, 77}};
-    int i = 0;
-    for (console::Duration at = 100ms; at < until; at += 211ms) host.keys.push_back({at, keys[i++ % 4]});
-    for (console::Duration at = 130ms; at < until; at += 149ms) guest.keys.push_back({at, keys[i++ % 4]});
-  }
+  void script_keys(console::Duration until) { testing_support::script_keys(host, guest, until); }
 
   FakeLine line;
   Side host, guest;
   console::Duration now{0};
 };
-
-void expect_same_match(Match& m) {
-  ASSERT_EQ(m.host.link.state(), Link::State::playing);
-  ASSERT_EQ(m.guest.link.state(), Link::State::playing);
-  const Frame ticks = std::min(m.host.link.begun(), m.guest.link.begun());
-  ASSERT_GT(ticks, 200u);
-  ASSERT_TRUE(m.host.link.confirmed(ticks - 1) && m.guest.link.confirmed(ticks - 1));
-  // Both played every tick with the same presses, to the same state.
-  m.host.played.resize(ticks);
-  m.guest.played.resize(ticks);
-  for (Frame t = 0; t < ticks; ++t) {
-    ASSERT_EQ(m.host.played[t], m.guest.played[t]) << "tick " << t;
-    ASSERT_EQ(m.host.states[t + 1], m.guest.states[t + 1]) << "tick " << t;
-  }
-  // And every key pressed on either side is in there.
-  EXPECT_EQ(m.host.presses_of(true), static_cast<int>(m.host.keys.size()));
-  EXPECT_EQ(m.host.presses_of(false), static_cast<int>(m.guest.keys.size()));
-}
 
 TEST(NetplayLink, TheHandshakeAgreesOnTheHostsSeedAndPaceAndTheLargerInputDelay) {
   Match m({.delay = 20ms}, 1, 3);
@@ -190,7 +93,7 @@ TEST(NetplayLink, OverABadLineBothSidesPlayTheSameMatchAndRollBackToDoIt) {
   Match m({.delay = 80ms, .jitter = 30ms, .drop_percent = 5, .duplicate_percent = 3, .seed = 7});
   m.script_keys(15s);
   m.run_for(17s);
-  expect_same_match(m);
+  expect_same_match(m.host, m.guest);
   EXPECT_GT(m.host.link.rollbacks(), 10);
   EXPECT_GT(m.guest.link.rollbacks(), 10);
   // A guess is never more than the prediction window behind.
@@ -208,7 +111,7 @@ TEST(NetplayLink, NoRollbackWhenTheInputDelayIsLongerThanTheRoundTrip) {
   Match m({.delay = 10ms, .jitter = 5ms}, 2, 2);
   m.script_keys(10s);
   m.run_for(11s);
-  expect_same_match(m);
+  expect_same_match(m.host, m.guest);
   EXPECT_EQ(m.host.link.rollbacks(), 0);
   EXPECT_EQ(m.guest.link.rollbacks(), 0);
 }
@@ -292,7 +195,7 @@ TEST(NetplayLink, StrangePacketsChangeNothingInAMatchUnderWay) {
   };
   for (const auto& packet : strangers) m.line.inject(0, packet);
   m.run_for(6s);
-  expect_same_match(m);
+  expect_same_match(m.host, m.guest);
   EXPECT_EQ(m.host.link.terms().seed, terms.seed);
   EXPECT_EQ(m.host.link.terms().input_delay, terms.input_delay);
   EXPECT_LE(m.host.link.held(), 32u);
