@@ -76,10 +76,17 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       o.continue_game = true;
       // Its file is optional: the next argument, unless it is an option.
       if (i + 1 < argc && argv[i + 1][0] != '-') o.continue_file = argv[++i];
+    } else if (const auto role = o.net.role; take_net_option(argc, argv, i, o.net, error)) {
+      if (!error.empty()) return std::nullopt;
+      o.host_and_join = o.host_and_join || (role != NetOptions::none && role != o.net.role);
     } else {
       error = "unknown option '" + console::one_line(arg) + "'";
       return std::nullopt;
     }
+  }
+  if (const std::string conflict = net_conflicts(o); !conflict.empty()) {
+    error = conflict;
+    return std::nullopt;
   }
   if (!o.record_file.empty() && !o.replay_file.empty()) {
     error = "--record and --replay cannot be used together";
@@ -133,7 +140,8 @@ std::string usage() {
              "                    F11 full screen, F12 screenshot to gronak-NNNN.png)\n"
              "  --screenshot FILE with --replay and --headless: write the last screen to FILE as PNG\n"
              "                    (--force overwrites an existing FILE)\n"
-             "  --screenshot-scale N  pixels of a screenshot per LCD pixel, 1 to 16 (default 1)\n"
+             "  --screenshot-scale N  pixels of a screenshot per LCD pixel, 1 to 16 (default 1)\n" +
+         std::string(net_usage) +
              "  --help            show this help and exit\n"
              "  --version         show the version and exit\n"
              "\n"

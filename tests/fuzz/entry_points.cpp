@@ -263,6 +263,10 @@ std::string options(std::string_view bytes) {
   if (!o.record_file.empty() && !o.replay_file.empty()) return "both --record and --replay";
   if (o.headless && o.replay_file.empty()) return "--headless without --replay";
   if (o.seed && !o.replay_file.empty()) return "--seed with --replay";
+  if (o.net.role != shell::NetOptions::none && (!o.replay_file.empty() || o.continue_game))
+    return "a network match with --replay or --continue";
+  if (o.net.role == shell::NetOptions::join && (o.net.address.empty() || o.seed)) return "--join without a host, or with --seed";
+  if (o.net.role == shell::NetOptions::none && o.net.input_delay) return "--input-delay without a match";
   return {};
 }
 
