@@ -201,16 +201,19 @@ TEST(NetplayLink, StrangePacketsChangeNothingInAMatchUnderWay) {
   EXPECT_LE(m.host.link.held(), 32u);
 }
 
-TEST(NetplayLink, AHostAloneWaitsAndAGuestWithNoHostGivesUp) {
+TEST(NetplayLink, AHostAloneWaitsAndAGuestWhoseLineClosesGivesUp) {
   FakeLine line;
   Link host(line.host(), config(Role::host, 2), {});
   Link guest(line.guest(), config(Role::guest, 2), {});
-  for (console::Duration now{0}; now < netplay::reach_for + 1s; now += 10ms) {
+  for (console::Duration now{0}; now < 60s; now += 100ms) {
     line.set_now(now);
     host.service(now);
     guest.service(now);
   }
   EXPECT_EQ(host.state(), Link::State::waiting);
+  EXPECT_EQ(guest.state(), Link::State::waiting);
+  line.guest().hang_up();  // as ENet's attempt to connect gives up
+  guest.service(60s);
   EXPECT_EQ(guest.state(), Link::State::ended);
   EXPECT_EQ(guest.ending().kind, Ending::unreachable);
 }

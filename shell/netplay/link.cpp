@@ -66,13 +66,8 @@ void Link::service(Duration now) {
     end({Ending::lost});
     return;
   }
-  if (state_ == State::waiting) {
-    if (config_.role == Role::guest && now_ - started_ > reach_for) {
-      transport_.hang_up();
-      end({Ending::unreachable});
-    }
-    return;
-  }
+  // How long a guest tries to reach its host is the transport's to say.
+  if (state_ == State::waiting) return;
   if (config_.role == Role::guest && !hello_sent_) {
     hello_sent_ = true;
     send(Hello{protocol_version, config_.input_delay, config_.version}, Delivery::reliable);

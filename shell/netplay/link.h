@@ -35,8 +35,6 @@ enum class Role { host, guest };
 
 // No packet for this long and the other side is taken for gone.
 inline constexpr Duration lost_after = 5s;
-// A guest gives up reaching its host after this long.
-inline constexpr Duration reach_for = 10s;
 // Ticks the game may run on predictions before it waits for the other side.
 inline constexpr Frame max_prediction = 10;
 // Both sides compare the state of every tick that is a multiple of this.
@@ -70,7 +68,7 @@ struct Ending {
     left_there,   // the other side said goodbye
     left_here,    // this side did (leave)
     lost,         // nothing heard for lost_after, or the line dropped
-    unreachable,  // a guest never reached its host
+    unreachable,  // a guest's line closed before it reached its host
     desync,       // the states differ at tick `frame` (0 when the other side found it)
   } kind = none;
   std::string their_version;
