@@ -27,6 +27,7 @@ TEST(Options, NoOptionPlaysTheGameAsItAlwaysWas) {
   EXPECT_FALSE(o->seed);
   EXPECT_TRUE(o->record_file.empty());
   EXPECT_TRUE(o->replay_file.empty());
+  EXPECT_FALSE(o->versus);
 }
 
 TEST(Options, GoodValuesAreTaken) {
@@ -50,6 +51,10 @@ TEST(Options, GoodValuesAreTaken) {
   ASSERT_TRUE(window) << error;
   EXPECT_TRUE(window->window);
   EXPECT_EQ(window->screenshot_scale, 3);
+  const auto versus = parse({"--window", "--versus", "--record", "m.rec", "--continue"}, error);
+  ASSERT_TRUE(versus) << error;
+  EXPECT_TRUE(versus->versus);
+  EXPECT_TRUE(versus->continue_game);
 }
 
 TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
@@ -77,6 +82,7 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--screenshot-scale", "2"}, "--screenshot-scale only applies"},
       {{"--replay", "a", "--screenshot-scale", "2"}, "--screenshot-scale only applies"},
       {{"--window", "--replay", "a", "--headless"}, "--window and --headless"},
+      {{"--versus", "--replay", "a"}, "--versus cannot be used with --replay"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -117,8 +123,8 @@ TEST(Options, TheProgramAnswersABadOptionWithTwoLines) {
 TEST(Options, UsageListsTheOptionsAndTheKeys) {
   const std::string u = shell::usage();
   for (const char* word : {"--speed", "--seed", "--record", "--replay", "--headless", "--window", "--screenshot",
-                           "--screenshot-scale", "--help", "--version",
-                           "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6"})
+                           "--screenshot-scale", "--help", "--version", "--versus",
+                           "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6", "0:j/l i:CTRL o:OPTN k:VARS u:^"})
     EXPECT_NE(u.find(word), std::string::npos) << word;
 }
 
