@@ -200,14 +200,18 @@ int cells_of(const std::string& line) {
   return cells;
 }
 
-std::vector<std::string> legend_lines(int width, int rows) {
+std::vector<std::string> legend_lines(int width, int rows, std::string_view legend) {
   std::vector<std::string> lines;
-  std::string_view rest = key_legend;
+  std::string_view rest = legend;
+  bool new_line = true;  // the next entry begins a line of the legend's own
   while (!rest.empty()) {
-    const std::size_t gap = rest.find(' ');
+    const std::size_t gap = rest.find_first_of(" \n");
     const std::string_view entry = rest.substr(0, gap);
+    const bool breaks = gap != std::string_view::npos && rest[gap] == '\n';
     rest = gap == std::string_view::npos ? std::string_view() : rest.substr(gap + 1);
-    if (!lines.empty() && static_cast<int>(lines.back().size() + 1 + entry.size()) <= width)
+    const bool joins = !new_line && !lines.empty();
+    new_line = breaks;
+    if (joins && static_cast<int>(lines.back().size() + 1 + entry.size()) <= width)
       lines.back().append(" ").append(entry);
     else
       lines.emplace_back(entry);
@@ -216,7 +220,8 @@ std::vector<std::string> legend_lines(int width, int rows) {
   return lines;
 }
 
-std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice) {
+std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice,
+                                 std::string_view legend_text) {
   std::vector<Piece> pieces;
   if (!fits(smallest_window(), have)) {
     const auto notice = too_small_lines(smallest_window(), have, utf8);
@@ -227,7 +232,7 @@ std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, s
   }
   const Mode mode = mode_for(display, utf8, have);
   const Size frame = frame_size(mode);
-  auto legend = legend_lines(have.width, have.height - frame.height);
+  auto legend = legend_lines(have.width, have.height - frame.height, legend_text);
   if (!notice.empty() && !legend.empty() && cells_of(std::string(notice)) <= have.width) {
     legend.assign(legend.size(), std::string());
     legend.front() = notice;

@@ -11,6 +11,7 @@
 
 #include "console/frontend.h"
 #include "console/glyphs.h"
+#include "console/keymap.h"
 
 namespace console::term {
 
@@ -69,8 +70,9 @@ std::vector<std::string> too_small_lines(Size need, Size have, bool utf8);
 
 // The key legend in at most `rows` lines of at most `width` cells: one line
 // where it fits, else wrapped between its entries; nothing where even that
-// does not fit, since half a legend would mislead.
-std::vector<std::string> legend_lines(int width, int rows);
+// does not fit, since half a legend would mislead. A legend of several lines
+// (a versus match's) is broken at its newlines, and each wrapped the same way.
+std::vector<std::string> legend_lines(int width, int rows, std::string_view legend = key_legend);
 
 // One line of what the window shows, at a row and column from its top left
 // corner (0, 0); `lcd` lines are drawn in the LCD's colours.
@@ -86,7 +88,8 @@ struct Piece {
 // even the text screen's frame does not fit, the notice naming its size.
 // Every piece lies inside the window. A `notice` ("Saved") takes the first
 // line of the legend while it shows, where it fits; nothing else moves.
-std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice = {});
+std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice = {},
+                                 std::string_view legend = key_legend);
 
 // Cells a line of UTF-8 takes (every glyph drawn here is one cell wide).
 int cells_of(const std::string& line);

@@ -186,8 +186,9 @@ int play(const shell::Options& options) {
   // Before the terminal is touched, so that a refusal reads plainly.
   std::unique_ptr<console::LineFile> record;
   if (!options.record_file.empty()) {
-    record = console::LineFile::create(options.record_file, options.force,
-                                       std::string(replay::header) + "\n", error);
+    // A new game's first line; a game continued is written whole once it plays.
+    const std::string_view first_line = options.versus ? replay::versus_header : replay::header;
+    record = console::LineFile::create(options.record_file, options.force, std::string(first_line) + "\n", error);
     if (!record) return complain(error, status_cannot_start);
   }
   auto screen = open_screen(options, error);
@@ -199,6 +200,7 @@ int play(const shell::Options& options) {
   so.settings = settings_of(options);
   so.store = &keeping.store();
   so.record = record.get();
+  so.versus = options.versus;
   shell::Session session(*screen, so);
   session.continue_from(std::move(start), from_kept);
   const int ending = play_until_closed([&] { session.run(); });  // a closed window keeps what was played

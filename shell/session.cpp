@@ -36,16 +36,23 @@ struct Notice {
 class Session::Events : public console::Input {
  public:
   explicit Events(Session& s) : s_(s) {}
-  bool key_waiting() override { return s_.raw_waiting(); }
-  int read_raw() override { return s_.read_raw(); }
+  bool key_waiting() override { return s_.raw_waiting(1); }
+  int read_raw() override { return s_.read_raw(0); }
   std::uint32_t seed() override { return s_.seed(); }
+  bool versus() override { return s_.versus(); }
+  bool key_waiting_2() override { return s_.raw_waiting(2); }
+  int read_raw_of(int player) override { return s_.read_raw(player); }
 
  private:
   Session& s_;
 };
 
 Session::Session(console::Frontend& screen, Options options)
-    : Viewer(screen), options_(std::move(options)), events_input_(std::make_unique<Events>(*this)) {}
+    : Viewer(screen),
+      options_(std::move(options)),
+      versus_(options_.versus),
+      sinks_versus_(options_.versus),
+      events_input_(std::make_unique<Events>(*this)) {}
 
 Session::~Session() {
   if (running == this) running = nullptr;
@@ -62,6 +69,7 @@ void Session::game_ended() {
 
 void Session::continue_from(std::vector<Event> events, bool kept) {
   owns_kept_ = kept;
+  take_game_of(events);
   events_ = std::move(events);
   mode_ = Mode::live;
   visible_from_ = events_.size();
@@ -70,6 +78,7 @@ void Session::continue_from(std::vector<Event> events, bool kept) {
 }
 
 void Session::watch(std::vector<Event> events) {
+  take_game_of(events);
   events_ = std::move(events);
   starts_ = replay::key_starts(events_);
   mode_ = Mode::watching;
@@ -93,7 +102,8 @@ Session::Result Session::run() {
                                            events_.begin(), events_.end(),
                                            [](const Event& e) { return e.kind == Event::Seed; }));
     }
-    live_.emplace(*this, settings.seed);
+    live_.emplace(*this, settings.seed, versus_);
+    inner_.players(versus_ ? 2 : 1);
     held_.reset();
     live_now_ = false;
     keeping_ = false;  // until a bout begins
@@ -183,20 +193,39 @@ void Session::become_visible() {
 
 // --------------------------------------------------------------- the events
 
-bool Session::raw_waiting() {
-  if (replaying()) return player_->key_waiting();
-  if (mode_ == Mode::watching) return player_->key_waiting();  // throws Finished
+// A recording's game is the one its events are; none leaves it as it was.
+void Session::take_game_of(const std::vector<Event>& events) {
+  if (!events.empty()) versus_ = replay::is_versus(events);
+}
+
+bool Session::versus() {
+  if (mode_ == Mode::watching || replaying()) return player_->versus();
   go_live();
-  const bool waiting = live_->key_waiting();
+  if (versus_) {
+    // The file begins with the other game's header: it is written afresh.
+    if (!sinks_versus_) sinks_stale_ = true;
+    append({Event::Versus, 0, 0});
+  } else if (sinks_versus_) {
+    sinks_stale_ = true;
+  }
+  return versus_;
+}
+
+bool Session::raw_waiting(int player) {
+  // A playback that has run out throws Finished here.
+  if (mode_ == Mode::watching || replaying()) return player == 2 ? player_->key_waiting_2() : player_->key_waiting();
+  go_live();
+  const bool waiting = player == 2 ? live_->key_waiting_2() : live_->key_waiting();
+  // One run for both players' polls: a bout's alternate, tick after tick.
   if (!waiting) ++pending_idle_;
   return waiting;
 }
 
-int Session::read_raw() {
-  if (mode_ == Mode::watching || replaying()) return player_->read_raw();
+int Session::read_raw(int player) {
+  if (mode_ == Mode::watching || replaying()) return player ? player_->read_raw_of(player) : player_->read_raw();
   go_live();
-  const int code = live_->read_raw();
-  append({Event::Key, static_cast<std::uint32_t>(code), 0});
+  const int code = player ? live_->read_raw_of(player) : live_->read_raw();
+  append({Event::Key, static_cast<std::uint32_t>(code), 0, live_->last_player()});
   return code;
 }
 
@@ -230,7 +259,7 @@ void Session::append(Event e) {
     sync_sinks();
     return;
   }
-  const std::string line = replay::text_of({e}).substr(replay::header.size() + 1);
+  const std::string line = replay::line_of(e);
   if (options_.store && keeping_) options_.store->keep_more(line);
   if (options_.record) options_.record->append(line);
 }
@@ -239,6 +268,7 @@ void Session::append(Event e) {
 // of a continued game).
 void Session::sync_sinks() {
   sinks_stale_ = false;
+  sinks_versus_ = replay::is_versus(events_);
   const std::string text = replay::text_of(events_);
   if (options_.store) {
     // A new game leaves the one kept before alone until its first bout.
@@ -335,6 +365,7 @@ bool Session::key_waiting() {
 }
 
 void Session::prepare_live(std::vector<Event> events) {
+  take_game_of(events);
   events_ = std::move(events);
   pending_idle_ = 0;
   visible_from_ = events_.size();

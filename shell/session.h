@@ -3,6 +3,17 @@
 // to that point: continuing a game, rewinding (F3), quick save and load (F2,
 // F4) and seeking in a playback all cut the recording at a key and play it
 // back at speed 0, showing nothing, into the game that then goes on.
+//
+// A versus match is the same mechanism: its recording (version 2) begins
+// with its `versus` line, which the game takes at its start as the answer
+// to which game it plays, so that continuing, rewinding, loading and
+// watching one start a versus match, whatever the session was started for.
+// Player 2's keys are recorded as `key2` lines, read where the game polls
+// and reads player 2 (console/input.h gives the order: a bout's tick polls
+// player 1, then player 2, each once); the polls of both that found no key
+// make one idle run. A source of player 2's keys (a second keyboard hand, a
+// pad, a keypad, the network) is only a source of Keys with player 2: the
+// game state changes through nothing else.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +39,9 @@ class Session : public console::replay::Viewer {
     bool take_over_at_end = false;           // a playback's end hands the game to the player
     std::string name;                        // of the recording watched, for what the player is told
     long long step_limit = -1;               // requests replayed before StepLimit (tests); -1: no end
+    // A new game is a versus match; `record` then begins with the first line
+    // of a versus match's recording, else with a game's against the computer.
+    bool versus = false;
   };
   using Event = console::replay::Event;
 
@@ -69,10 +83,12 @@ class Session : public console::replay::Viewer {
   void sleep(console::Duration d) override;
   void check() override;
 
-  // Where the game's events come from: the recording, then the player.
-  bool raw_waiting();
-  int read_raw();
+  // Where the game's events come from: the recording, then the players.
+  // `player` 1 or 2: that player's poll or read; 0: either player's read.
+  bool raw_waiting(int player);
+  int read_raw(int player);
   std::uint32_t seed();
+  bool versus();
 
  private:
   struct Restore {};  // unwinds the game to start it again from events_
@@ -99,6 +115,7 @@ class Session : public console::replay::Viewer {
   void sync_sinks();
   bool end_of_playback();
   std::vector<Event> consumed() const;
+  void take_game_of(const std::vector<Event>& events);
 
   // The game's Input: Frontend::key_waiting and Input::key_waiting share a
   // name but not a meaning.
@@ -123,6 +140,8 @@ class Session : public console::replay::Viewer {
   bool owns_kept_ = false;        // the kept game is this session's
   bool sinks_stale_ = false;      // the files must be rewritten whole
   std::optional<std::vector<Event>> before_load_;  // undoes a quick load that does not play
+  bool versus_;                   // the game is a versus match
+  bool sinks_versus_;             // the record file begins as a versus match's
   int pace_ = 0;                  // a playback's pace: 2^pace times
   long reported_ = -1;
   std::string warning_;

@@ -27,6 +27,7 @@ TEST(Options, NoOptionPlaysTheGameAsItAlwaysWas) {
   EXPECT_FALSE(o->seed);
   EXPECT_TRUE(o->record_file.empty());
   EXPECT_TRUE(o->replay_file.empty());
+  EXPECT_FALSE(o->versus);
 }
 
 TEST(Options, GoodValuesAreTaken) {
@@ -50,6 +51,10 @@ TEST(Options, GoodValuesAreTaken) {
   ASSERT_TRUE(window) << error;
   EXPECT_TRUE(window->window);
   EXPECT_EQ(window->screenshot_scale, 3);
+  const auto versus = parse({"--window", "--versus", "--record", "m.rec", "--continue"}, error);
+  ASSERT_TRUE(versus) << error;
+  EXPECT_TRUE(versus->versus);
+  EXPECT_TRUE(versus->continue_game);
 }
 
 TEST(Options, ANetworkMatchIsHostedOrJoined) {
@@ -129,6 +134,7 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--join", "h", "--seed", "4"}, "the host chooses the seed"},
       {{"--join", "h", "--speed", "50"}, "the host sets the pace"},
       {{"--host", "--speed", "0"}, "--speed 0 cannot be used in a network match"},
+      {{"--versus", "--replay", "a"}, "--versus cannot be used with --replay"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -172,6 +178,8 @@ TEST(Options, UsageListsTheOptionsAndTheKeys) {
                            "--screenshot-scale", "--help", "--version", "--host [PORT]", "--join HOST[:PORT]",
                            "--input-delay N", "default 47662",
                            "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6"})
+                           "--screenshot-scale", "--help", "--version", "--versus",
+                           "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6", "0:j/l i:CTRL o:OPTN k:VARS u:^"})
     EXPECT_NE(u.find(word), std::string::npos) << word;
 }
 

@@ -1,0 +1,12 @@
+#include "fight/sides.h"
+
+#include "fight/fight.h"
+
+namespace fight {
+
+Side side_of(personnage& fighter) {
+  if (fighter.type == adv) return {fighter, mon_perso, -1, 4, 21, update_player_health};
+  return {fighter, ennemi, +1, 18, 1, update_opponent_health};
+}
+
+}  // namespace fight
