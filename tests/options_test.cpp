@@ -176,9 +176,7 @@ TEST(Options, UsageListsTheOptionsAndTheKeys) {
   const std::string u = shell::usage();
   for (const char* word : {"--speed", "--seed", "--record", "--replay", "--headless", "--window", "--screenshot",
                            "--screenshot-scale", "--help", "--version", "--host [PORT]", "--join HOST[:PORT]",
-                           "--input-delay N", "default 47662",
-                           "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6"})
-                           "--screenshot-scale", "--help", "--version", "--versus",
+                           "--input-delay N", "default 47662", "--versus",
                            "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6", "0:j/l i:CTRL o:OPTN k:VARS u:^"})
     EXPECT_NE(u.find(word), std::string::npos) << word;
 }
