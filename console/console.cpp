@@ -264,6 +264,9 @@ void wait_writes(int writes) {
   pause_for(scaled(pacing::blank_write, writes));
 }
 
+std::optional<Duration> tick_deadline() { return state().tick_deadline; }
+void set_tick_deadline(std::optional<Duration> deadline) { state().tick_deadline = deadline; }
+
 void tick_wait() {
   State& s = state();
   const Duration now = fe().now();

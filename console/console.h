@@ -94,5 +94,9 @@ void delay(unsigned turns);
 void wait_writes(int writes);
 // Ends a tick of the match loop: sleeps until its deadline.
 void tick_wait();
+// Where the ticks' beat stands (the end of the last tick's wait), and setting
+// it back: a game played again unseen goes on at the beat it had.
+std::optional<Duration> tick_deadline();
+void set_tick_deadline(std::optional<Duration> deadline);
 
 }  // namespace console

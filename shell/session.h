@@ -31,6 +31,16 @@ namespace shell {
 
 class Session : public console::replay::Viewer {
  public:
+  // Where a live game's events come from instead of the keyboard and the
+  // clock: a network match, which answers both players' polls and reads in
+  // the order the game makes them (console/input.h), and may send the game
+  // back to a point of its recording (go_back).
+  class Source : public console::Input {
+   public:
+    // Whose was the code of the last blocking read: 1 or 2.
+    virtual int last_player() const = 0;
+  };
+
   struct Options {
     console::Settings settings;              // the player's speed, and seed
     console::Store* store = nullptr;         // the kept game and the quick save; null: none
@@ -42,6 +52,9 @@ class Session : public console::replay::Viewer {
     // A new game is a versus match; `record` then begins with the first line
     // of a versus match's recording, else with a game's against the computer.
     bool versus = false;
+    // With a source, the kept game and `record` hold only what the source
+    // has settled: the events before its last settle().
+    Source* source = nullptr;
   };
   using Event = console::replay::Event;
 
@@ -69,6 +82,21 @@ class Session : public console::replay::Viewer {
   // The recording so far, as --record writes it.
   std::string text() const;
   const std::string& warning() const { return warning_; }
+
+  // A point of the recording: the events before it, and the idle polls since.
+  struct Mark {
+    std::size_t events = 0;
+    std::uint64_t idle = 0;
+  };
+  // Where the recording stands now.
+  Mark mark() const { return {events_.size(), pending_idle_}; }
+  // Sends the game back to `m`, dropping the events since: it is played
+  // again from the start, unseen, at speed 0, and goes on from there. A
+  // network match's rollback: the same mechanism as rewind.
+  [[noreturn]] void go_back(const Mark& m);
+  // With a source: the events before `m` are final, and go to the kept game
+  // and to --record.
+  void settle(const Mark& m);
 
   // The session of the game being played, if any.
   static Session* current();
@@ -116,6 +144,7 @@ class Session : public console::replay::Viewer {
   bool end_of_playback();
   std::vector<Event> consumed() const;
   void take_game_of(const std::vector<Event>& events);
+  console::Input& live_input();
 
   // The game's Input: Frontend::key_waiting and Input::key_waiting share a
   // name but not a meaning.
@@ -140,6 +169,8 @@ class Session : public console::replay::Viewer {
   bool owns_kept_ = false;        // the kept game is this session's
   bool sinks_stale_ = false;      // the files must be rewritten whole
   std::optional<std::vector<Event>> before_load_;  // undoes a quick load that does not play
+  std::size_t settled_ = 0;       // with a source: the events the files may hold
+  std::uint64_t resumed_idle_ = 0;  // idle polls of a point gone back to, to run on
   bool versus_;                   // the game is a versus match
   bool sinks_versus_;             // the record file begins as a versus match's
   int pace_ = 0;                  // a playback's pace: 2^pace times

@@ -125,6 +125,8 @@ class Link {
   Duration hold();
   // The state at the start of tick t, for the ticks both sides compare.
   void checksum(Frame t, std::uint32_t sum);
+  // Whether the other side has every press of this side's settled so far.
+  bool all_delivered() const { return peer_has_ == local_decided_; }
 
   // --- figures
   std::optional<Duration> round_trip() const { return rtt_; }
