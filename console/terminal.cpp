@@ -75,6 +75,7 @@ struct Terminal::Impl {
   int surroundings_width = -1, surroundings_height = -1;
   std::optional<Display> shown;
   int players = 1;  // the keys' table, and the legend's
+  std::string status;  // at the head of the legend, while it stands
   std::deque<Key> queued;
   std::string notice;
   std::chrono::steady_clock::time_point notice_until;
@@ -88,7 +89,8 @@ struct Terminal::Impl {
     if (!shown) return;
     werase(stdscr);
     std::vector<term::Piece> pieces =
-        term::window_pieces(*shown, utf8, {COLS, LINES}, notice, legend_for(players));
+        term::window_pieces(*shown, utf8, {COLS, LINES}, notice,
+                            status.empty() ? std::string(legend_for(players)) : status + " " + legend_for(players));
     for (const term::Piece& piece : pieces) {
       if (own_surroundings && !piece.lcd) continue;
       const bool lcd_colours = colour && !own_surroundings && piece.lcd;
@@ -360,6 +362,12 @@ void Terminal::notice(const std::string& text) {
   constexpr auto shown_for = std::chrono::seconds(3);
   impl_->notice = text;
   impl_->notice_until = std::chrono::steady_clock::now() + shown_for;
+  impl_->draw(false);
+}
+
+void Terminal::status(const std::string& text) {
+  if (text == impl_->status) return;
+  impl_->status = text;
   impl_->draw(false);
 }
 

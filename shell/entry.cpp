@@ -249,8 +249,21 @@ int play_network(const shell::Options& options) {
   shell::Session::Options so;
   so.store = &keeping.store();
   so.record = record.get();
+  // GRONAK_NETPLAY_LOG names a file for what the link did: each rollback,
+  // and the match's figures at its end.
+  std::FILE* log = nullptr;
+  if (const char* path = std::getenv("GRONAK_NETPLAY_LOG"); path && *path) log = std::fopen(path, "w");
+  const auto note = [log](const std::string& text) {
+    if (log) std::fprintf(log, "%s\n", text.c_str());
+  };
   netplay::Result result;
-  const int ending = play_until_closed([&] { result = netplay::play_match(*screen, *line, config, so, where); });
+  const int ending = play_until_closed([&] { result = netplay::play_match(*screen, *line, config, so, where, note); });
+  if (log) {
+    std::fprintf(log, "ticks %u rollbacks %ld played-again %ld sent %llu received %llu\n", result.ticks,
+                 result.rollbacks, result.ticks_played_again, static_cast<unsigned long long>(result.bytes_sent),
+                 static_cast<unsigned long long>(result.bytes_received));
+    std::fclose(log);
+  }
   screen.reset();
   line.reset();  // the goodbye goes before the program ends
   if (ending) die_by(ending);

@@ -297,7 +297,11 @@ struct Window::Impl {
     return std::max(1, std::min(w / lcd_width, h / canvas_height()));
   }
 
-  std::string base_title() const { return strip_ever_shown ? title_text : title_hint; }
+  std::string status;  // after the name, while it stands
+  std::string base_title() const {
+    const std::string name = strip_ever_shown ? title_text : title_hint;
+    return status.empty() ? name : name + " - " + status;
+  }
 
   // Most frames of a bout repeat the one before: those cost one render_lcd.
   void show(const Display& display) {
@@ -607,6 +611,12 @@ Duration Window::now() { return std::chrono::duration_cast<Duration>(impl_->game
 std::int64_t Window::calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void Window::notice(const std::string& text) { impl_->notice(std::string(title_text) + " - " + text); }
+
+void Window::status(const std::string& text) {
+  if (text == impl_->status) return;
+  impl_->status = text;
+  if (!impl_->title_until) impl_->set_title(impl_->base_title());
+}
 
 std::vector<std::uint32_t> Window::draw_and_read(const Display& display, int& width, int& height) {
   impl_->draw(display);

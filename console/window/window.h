@@ -44,6 +44,8 @@ class Window : public Frontend {
   std::int64_t calendar_seconds() override;
   // In the title, for a few seconds.
   void notice(const std::string& text) override;
+  // In the title, after the game's name.
+  void status(const std::string& text) override;
 
   // What the window shows, for tests: draws `display` and reads the LCD's
   // area back, the key strip under it too while shown (0xRRGGBB, row-major),

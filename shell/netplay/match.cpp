@@ -81,9 +81,11 @@ class Match::Input : public shell::Session::Source {
   Match& m_;
 };
 
-Match::Match(console::Frontend& screen, console::net::Transport& transport, Config config)
+Match::Match(console::Frontend& screen, console::net::Transport& transport, Config config,
+             std::function<void(const std::string&)> log)
     : screen_(screen),
       link_(transport, config, screen.now()),
+      log_(std::move(log)),
       config_(std::move(config)),
       screen_side_(std::make_unique<Screen>(*this)),
       input_side_(std::make_unique<Input>(*this)) {}
@@ -195,6 +197,7 @@ void Match::roll_back(Frame from, Point here) {
   resume_until_ = sleeping_until_;
   sleeping_until_.reset();
   beat_ = console::tick_deadline();
+  if (log_) log_(formatted("rollback to tick %u from tick %u", from, link_.begun() - 1));
   link_.rolled_back();
   next_ = from;
   seeds_ = seeds_at_[from % ring];

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,7 +43,9 @@ inline constexpr Duration slice = 4ms;
 
 class Match {
  public:
-  Match(console::Frontend& screen, console::net::Transport& transport, Config config);
+  // `log`, if set, hears of each rollback as it happens.
+  Match(console::Frontend& screen, console::net::Transport& transport, Config config,
+        std::function<void(const std::string&)> log = {});
   ~Match();
   Match(const Match&) = delete;
   Match& operator=(const Match&) = delete;
@@ -100,6 +103,7 @@ class Match {
 
   console::Frontend& screen_;
   Link link_;
+  std::function<void(const std::string&)> log_;
   Config config_;
   shell::Session* session_ = nullptr;
   std::unique_ptr<Screen> screen_side_;

@@ -10,9 +10,18 @@ Duration tick_at(int speed_percent) {
 }
 
 Result play_match(console::Frontend& screen, console::net::Transport& transport, const Config& config,
-                  shell::Session::Options options, const std::vector<std::string>& where) {
+                  shell::Session::Options options, const std::vector<std::string>& where,
+                  const std::function<void(const std::string&)>& log) {
   Result result;
-  Match match(screen, transport, config);
+  Match match(screen, transport, config, log);
+  // What the match cost, whichever way it ends.
+  const auto figures = [&] {
+    result.rollbacks = match.link().rollbacks();
+    result.ticks_played_again = match.link().ticks_played_again();
+    result.ticks = match.link().begun();
+    result.bytes_sent = transport.bytes_sent();
+    result.bytes_received = transport.bytes_received();
+  };
   if (!match.meet(where)) {
     result.kind = match.link().state() == Link::State::ended && match.link().ending().kind != Ending::left_here
                       ? Result::ended
@@ -35,7 +44,7 @@ Result play_match(console::Frontend& screen, console::net::Transport& transport,
     result.kind = Result::ended;
     result.ending = match.link().ending();
     result.recording = session.text();
-    result.rollbacks = match.link().rollbacks();
+    figures();
     match.show_ending();
     return result;
   } catch (...) {
@@ -45,7 +54,7 @@ Result play_match(console::Frontend& screen, console::net::Transport& transport,
     throw;
   }
   result.recording = session.text();
-  result.rollbacks = match.link().rollbacks();
+  figures();
   return result;
 }
 

@@ -3,6 +3,7 @@
 // their own, the link answering the other player's keys.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,18 @@ struct Result {
   Ending ending;
   std::string recording;  // this side's whole recording, as far as it played
   long rollbacks = 0;
+  long ticks_played_again = 0;
+  Frame ticks = 0;
+  std::uint64_t bytes_sent = 0, bytes_received = 0;
 };
 
 // Meets the other side on `transport` (this side's `where` on the waiting
 // screen), then plays the game in a session made of `options` at the pace
 // both agreed, until it ends; a match that ends early shows why, until a key.
+// `log`, if set, hears of each rollback.
 Result play_match(console::Frontend& screen, console::net::Transport& transport, const Config& config,
-                  shell::Session::Options options, const std::vector<std::string>& where);
+                  shell::Session::Options options, const std::vector<std::string>& where,
+                  const std::function<void(const std::string&)>& log = {});
 
 // The pace's tick, for a speed in percent.
 Duration tick_at(int speed_percent);
