@@ -1,0 +1,240 @@
+// A network match played by the real game on this side, against another
+// side that is only its link and a script of player 2's presses, over a line
+// on a virtual clock: what the game records, plays back and shows.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <sstream>
+#include <string>
+
+#include "console/keymap.h"
+#include "console/replay.h"
+#include "console/state_store.h"
+#include "shell/netplay/play.h"
+#include "shell/shell.h"
+#include "shell/trace.h"
+#include "tests/net/fake_line.h"
+#include "tests/support.h"
+
+namespace {
+
+using netplay::Frame;
+using netplay::Press;
+using testing_support::FakeLine;
+using testing_support::LineShape;
+using namespace std::chrono_literals;
+namespace key = console::keycode;
+
+constexpr console::Duration tick = 30ms;
+
+// Where this side's player sits: a screen that keeps what it shows, keys
+// pressed at moments of a clock that moves only in its pauses, moving the
+// rest of the world along with it.
+class Seat : public console::Frontend {
+ public:
+  explicit Seat(std::function<void(console::Duration)> world) : world_(std::move(world)) {}
+  void present(const console::Display& d) override { shown = d; }
+  console::Key read_key() override {
+    if (key_waiting()) return keys[next_key++].second;
+    return {key::exe};  // only the screen that ends a match early waits for one
+  }
+  bool key_waiting() override { return next_key < keys.size() && keys[next_key].first <= now_; }
+  void sleep(console::Duration d) override {
+    // A match of the script's length is over long before this.
+    if (now_ > 120s) throw std::runtime_error("the match never ended");
+    const console::Duration until = now_ + d;
+    do {
+      now_ = std::min(until, now_ + 1ms);
+      world_(now_);
+    } while (now_ < until);
+  }
+  console::Duration now() override { return now_; }
+  std::int64_t calendar_seconds() override { return 1'000'000'000; }
+  void status(const std::string& text) override { statuses.push_back(text); }
+
+  console::Display shown;
+  std::vector<std::string> statuses;
+  std::vector<std::pair<console::Duration, console::Key>> keys;
+  std::size_t next_key = 0;
+
+ private:
+  std::function<void(console::Duration)> world_;
+  console::Duration now_{0};
+};
+
+// The other side: its link, beginning a tick every 30 ms, with player 2's
+// presses by the tick they are for. It has no game, so no pauses of its own
+// to keep it in step: left to itself it runs ahead, its presses always early;
+// `late`, it keeps a tick behind this side, as a side on a slow line is.
+struct Peer {
+  Peer(console::net::Transport& t) : link(t, config(), {}) {}
+  static netplay::Config config() {
+    netplay::Config c;
+    c.role = netplay::Role::guest;
+    c.version = "1.0.0";
+    c.input_delay = 2;
+    c.tick = tick;
+    return c;
+  }
+  void step(console::Duration now) {
+    link.service(now);
+    if (link.state() != netplay::Link::State::playing) return;
+    if (link.rollback_from()) link.rolled_back();  // no game here to play again
+    const Frame t = link.begun();
+    if (now < next_tick || !link.can_begin(t) || (late && link.advantage() > -1)) return;
+    link.begin(t, [&]() -> std::optional<Press> {
+      const auto it = presses.find(t + link.terms().input_delay);
+      if (it == presses.end()) return std::nullopt;
+      return it->second;
+    });
+    if (wrong_sums && t % netplay::checksum_every == 0) link.checksum(t, 0xBAD);
+    next_tick = now + tick;
+  }
+
+  netplay::Link link;
+  std::map<Frame, Press> presses;
+  console::Duration next_tick{0};
+  bool wrong_sums = false;
+  bool late = false;
+};
+
+// Player 2 does it all: ends the intro, takes "Fight !", starts the bout,
+// walks up and punches, leaves for the menu, and quits.
+std::map<Frame, Press> player_2_script() {
+  std::map<Frame, Press> p;
+  const Press exe{Press::plain, key::exe}, left{Press::extended, key::left}, punch{Press::plain, key::optn};
+  p[2] = exe;   // the intro's last key
+  p[5] = exe;   // "Fight !"
+  p[8] = exe;   // the bout's screen
+  for (Frame t = 12; t < 30; ++t) p[t] = left;
+  for (Frame t = 40; t <= 200; t += 8) p[t] = punch;
+  p[220] = {Press::plain, key::esc};
+  p[225] = {Press::extended, key::up};
+  p[230] = exe;  // "Quitter"
+  p[235] = exe;  // the exit screen
+  return p;
+}
+
+class Recorded : public console::RecordSink {
+ public:
+  void append(std::string_view lines) override { text.append(lines); }
+  void rewrite(std::string_view t) override { text = t; }
+  std::string text = std::string(console::replay::versus_header) + "\n";
+};
+
+struct Played {
+  netplay::Result result;
+  std::string record, kept, last_screen, statuses;
+  long peer_rollbacks = 0;
+};
+
+// One match, this side hosting, over a line of `shape`; `cut_at`: the line
+// goes silent then.
+Played play(LineShape shape, bool late, std::optional<console::Duration> cut_at = {}, bool wrong_sums = false,
+            std::vector<std::pair<console::Duration, console::Key>> keys = {}) {
+  FakeLine line(shape);
+  Peer peer(line.guest());
+  peer.presses = player_2_script();
+  peer.wrong_sums = wrong_sums;
+  peer.late = late;
+  Seat seat([&](console::Duration now) {
+    if (cut_at && now >= *cut_at) line.cut();
+    line.set_now(now);
+    peer.step(now);
+  });
+  seat.keys = std::move(keys);
+  line.connect();
+  netplay::Config config;
+  config.role = netplay::Role::host;
+  config.version = "1.0.0";
+  config.seed = 77;
+  config.tick = tick;
+  console::MemoryStore store;
+  Recorded record;
+  shell::Session::Options options;
+  options.store = &store;
+  options.record = &record;
+  Played out;
+  out.result = netplay::play_match(seat, line.host(), config, options, {"127.0.0.1:47662"});
+  out.record = record.text;
+  out.kept = store.game.value_or("");
+  out.last_screen = seat.shown.text.dump();
+  for (const std::string& s : seat.statuses) out.statuses += s + "\n";
+  out.peer_rollbacks = peer.link.rollbacks();
+  return out;
+}
+
+// The last screen and state a recording plays back to, headless.
+std::string played_back(const std::string& text) {
+  const auto events = testing_support::parsed(text);
+  std::ostringstream trace;
+  const auto outcome = console::replay::play_headless(events, shell::main, shell::trace_state, trace);
+  EXPECT_EQ(outcome.kind, console::replay::Outcome::Complete) << "line " << outcome.line;
+  const std::string t = trace.str();
+  return t.substr(t.rfind("end\n"));
+}
+
+TEST(NetplayMatch, OverABadLineTheGameRollsBackAndRecordsTheMatchAsOverAGoodOne) {
+  const Played good = play({.delay = 5ms}, false);
+  const Played bad = play({.delay = 80ms, .jitter = 30ms, .drop_percent = 5, .duplicate_percent = 3, .seed = 3}, true);
+  ASSERT_EQ(good.result.kind, netplay::Result::played);
+  ASSERT_EQ(bad.result.kind, netplay::Result::played);
+  EXPECT_EQ(good.result.rollbacks, 0);
+  EXPECT_GT(bad.result.rollbacks, 5);
+  // The same match, event for event, whatever the line did.
+  EXPECT_EQ(bad.record, good.record);
+  EXPECT_EQ(bad.result.recording, good.result.recording);
+  EXPECT_EQ(bad.record, bad.result.recording);
+  // Player 2's punches landed, and the recording plays back to the exit
+  // screen the game ended on.
+  const std::string end = played_back(bad.record);
+  EXPECT_NE(end.find("| GRONAK version 1.00 |"), std::string::npos) << end;
+  EXPECT_NE(end.find("mon_perso posx 2 "), std::string::npos) << end;
+  EXPECT_EQ(end.find("mon_perso posx 2 param 1 coup_spe 1 health 100"), std::string::npos) << end;
+  EXPECT_NE(bad.statuses.find("delay:2"), std::string::npos);
+  EXPECT_NE(bad.statuses.find("ping:1"), std::string::npos) << bad.statuses;  // 160 ms or so
+}
+
+TEST(NetplayMatch, WhatIsSettledIsNeverTakenBackWhileBothPlayersPressKeys) {
+  // Player 1 steps and strikes through the bout too, on ticks the line's
+  // timing decides.
+  std::vector<std::pair<console::Duration, console::Key>> keys;
+  for (console::Duration at = 4600ms; at < 9s; at += 170ms)
+    keys.push_back({at, at.count() % 3 == 0 ? console::Key{key::right, true} : console::Key{key::ctrl}});
+  const Played p = play({.delay = 80ms, .jitter = 30ms, .drop_percent = 5, .duplicate_percent = 3, .seed = 5}, true, {},
+                        false, keys);
+  ASSERT_EQ(p.result.kind, netplay::Result::played);
+  EXPECT_GT(p.result.rollbacks, 5);
+  // The --record file, written only as ticks were settled, is the match the
+  // game played in the end.
+  EXPECT_EQ(p.record, p.result.recording);
+  EXPECT_NE(p.record.find("\nkey 29\n"), std::string::npos);
+  EXPECT_NE(p.record.find("\nkey2 58\n"), std::string::npos);
+  played_back(p.record);
+}
+
+TEST(NetplayMatch, ASilentLineEndsTheMatchAndWhatWasSettledIsKept) {
+  const Played whole = play({.delay = 5ms}, false);
+  const Played cut = play({.delay = 40ms, .jitter = 10ms, .drop_percent = 5}, true, 8s);
+  ASSERT_EQ(cut.result.kind, netplay::Result::ended);
+  EXPECT_EQ(cut.result.ending.kind, netplay::Ending::lost);
+  EXPECT_NE(cut.last_screen.find("  CONNEXION PERDUE   "), std::string::npos) << cut.last_screen;
+  // The kept game and the --record file: the whole match's first lines,
+  // which play back.
+  ASSERT_GT(cut.kept.size(), 40u);
+  EXPECT_EQ(cut.kept, cut.record);
+  EXPECT_EQ(whole.record.compare(0, cut.kept.size(), cut.kept), 0) << cut.kept;
+  played_back(cut.kept);
+}
+
+TEST(NetplayMatch, StatesThatDifferStopTheMatchWithTheDesyncScreen) {
+  const Played p = play({.delay = 10ms}, false, {}, true);
+  ASSERT_EQ(p.result.kind, netplay::Result::ended);
+  EXPECT_EQ(p.result.ending.kind, netplay::Ending::desync);
+  EXPECT_EQ(p.result.ending.frame % netplay::checksum_every, 0u);
+  EXPECT_NE(p.last_screen.find("  DESYNCHRONISATION  "), std::string::npos) << p.last_screen;
+}
+
+}  // namespace
