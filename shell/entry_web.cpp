@@ -17,7 +17,10 @@
 #include "console/web/web_store.h"
 #include "console/replay.h"
 #include "console/web/web_frontend.h"
+#include "console/web/web_transport.h"
 #include "fight/tuning.h"
+#include "shell/netplay/play.h"
+#include "shell/netplay/texts.h"
 #include "shell/page_params.h"
 #include "shell/session.h"
 #include "shell/shell.h"
@@ -37,6 +40,8 @@ std::optional<std::vector<replay::Event>> pending;
 std::string pending_name;
 // The session being played, for the page's download, link and keeping.
 shell::Session* playing = nullptr;
+// A network match asked for by the page: 1 to host it, 2 to join one.
+int pending_net = 0;
 
 shell::PageParams read_params() {
   std::string error;
@@ -86,6 +91,47 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   playing = nullptr;
 }
 
+#ifndef GRONAK_VERSION
+#define GRONAK_VERSION "1.0.0"
+#endif
+
+// What a match that ended early says on the message line.
+std::string ending_message(const netplay::Ending& e) {
+  namespace texts = netplay::texts;
+  switch (e.kind) {
+    case netplay::Ending::refused: return texts::fill(texts::cli_refused, {e.their_version, GRONAK_VERSION});
+    case netplay::Ending::desync:
+      return e.frame ? texts::fill(texts::cli_desync, {std::to_string(e.frame)}) : texts::cli_desync_elsewhere;
+    case netplay::Ending::left_there: return texts::cli_gone;
+    case netplay::Ending::unreachable: return texts::page_unreachable;
+    default: return texts::cli_lost;
+  }
+}
+
+// A network match over the page's WebRTC channel, through the same core as
+// the terminal's; kept in the page's storage as every game is.
+void play_net_game(Page& page, console::web::PageStore& store, const console::Settings& settings, int role) {
+  console::web::PageTransport line;
+  netplay::Config config;
+  config.role = role == 1 ? netplay::Role::host : netplay::Role::guest;
+  config.version = GRONAK_VERSION;
+  config.seed = settings.seed ? *settings.seed : static_cast<std::uint32_t>(page.calendar_seconds());
+  config.speed = static_cast<std::uint16_t>(settings.speed_percent);
+  config.tick = netplay::tick_at(settings.speed_percent);
+  shell::Session::Options options;
+  options.store = &store;
+  // The session is the match's own, made inside; the page's download asks it.
+  netplay::Result result;
+  try {
+    result = netplay::play_match(page, line, config, options, {});
+  } catch (const console::web::NewGame&) {
+    line.hang_up();
+    throw;
+  }
+  line.hang_up();
+  if (result.kind == netplay::Result::ended) Page::message(ending_message(result.ending));
+}
+
 }  // namespace
 
 // The page's calls, made while the game waits.
@@ -100,9 +146,14 @@ EMSCRIPTEN_KEEPALIVE double gronak_max_recording_bytes() {
 // The recording of the game so far, in the format of --record.
 EMSCRIPTEN_KEEPALIVE const char* gronak_recording() {
   static std::string text;
-  text = playing ? playing->text() : std::string();
+  shell::Session* session = playing ? playing : shell::Session::current();
+  text = session ? session->text() : std::string();
   return text.c_str();
 }
+
+// The next game is a network match: 1 hosts it, 2 joins one (the page then
+// asks for a new game, or is starting).
+EMSCRIPTEN_KEEPALIVE void gronak_net(int role) { pending_net = role == 1 || role == 2 ? role : 0; }
 
 // The page is going away (a reload, a closed tab): what is still pending of
 // the kept game is written now.
@@ -132,5 +183,16 @@ int main() {
   settings.seed = params.seed;
   Page page;
   console::web::PageStore store;
-  for (bool first = true;; first = false) play_one_game(page, store, settings, first);
+  for (bool first = true;; first = false) {
+    if (pending_net) {
+      const int role = pending_net;
+      pending_net = 0;
+      try {
+        play_net_game(page, store, settings, role);
+      } catch (const console::web::NewGame&) {
+      }
+      continue;
+    }
+    play_one_game(page, store, settings, first);
+  }
 }

@@ -21,6 +21,8 @@ const CONNECTING = 0, OPEN = 1, CLOSED = 2;
 
 function transport(onOpen) {
   let pc = null, inputs = null, control = null, closed = false;
+  // Before a connection is made, the match waits for one; hanging up then
+  // ends it.
   const inbox = [];
   let sent = 0, received = 0;
   const take = (event) => {
@@ -33,7 +35,8 @@ function transport(onOpen) {
     const c = pc.createDataChannel(label, { negotiated: true, ...options });
     c.binaryType = 'arraybuffer';
     c.onmessage = take;
-    c.onclose = () => { closed = true; };
+    // A channel of a connection let go meanwhile says nothing of this one.
+    c.onclose = () => { if (c === inputs || c === control) closed = true; };
     c.onopen = () => { if (inputs?.readyState === 'open' && control?.readyState === 'open') onOpen(); };
     return c;
   };
@@ -45,17 +48,20 @@ function transport(onOpen) {
       closed = false;
       inbox.length = 0;
       sent = received = 0;
-      pc = new RTCPeerConnection({ iceServers: [] });
+      const connection = new RTCPeerConnection({ iceServers: [] });
+      pc = connection;
       inputs = channel('inputs', { id: 0, ordered: false, maxRetransmits: 0 });
       control = channel('control', { id: 1, ordered: true });
-      pc.addEventListener('connectionstatechange', () => {
-        if (pc && (pc.connectionState === 'failed' || pc.connectionState === 'closed')) closed = true;
+      connection.addEventListener('connectionstatechange', () => {
+        const gone = connection.connectionState === 'failed' || connection.connectionState === 'closed';
+        if (gone && connection === pc) closed = true;
       });
-      return pc;
+      return connection;
     },
     get connection() { return pc; },
     state() {
-      if (!pc || closed) return pc ? CLOSED : CONNECTING;
+      if (closed) return CLOSED;
+      if (!pc) return CONNECTING;
       return inputs.readyState === 'open' && control.readyState === 'open' ? OPEN : CONNECTING;
     },
     send(bytes, reliable) {
@@ -78,6 +84,7 @@ function transport(onOpen) {
     },
     hangUp() {
       if (pc) pc.close();
+      pc = null;
       closed = true;
     },
     bytes(which) { return which ? sent : received; },
@@ -132,9 +139,20 @@ function gathered(pc) {
 }
 
 // ------------------------------------------------------------------ the UI
-// `texts` are the page's words for each step; `start(role)` asks the game for
-// a network match (1 hosts, 2 joins) once the channel is on its way.
-export function setUpNet(page, { $, message, keysToGame, start, texts }) {
+// What the page says at each step, in one table.
+const texts = {
+  making: 'Preparing the link\u2026',
+  sendInvite: 'Send this link to the other player, by any means; then paste the answer code they send back.',
+  sendAnswer: 'Send this answer code back to the player who invited you.',
+  connecting: 'Connecting\u2026',
+  copied: 'Copied.',
+  copyByHand: 'Copy it by hand (Ctrl+C).',
+  badInvite: 'This invitation link is damaged: ask the other player for a new one.',
+  badAnswer: 'That is not an answer code: paste the whole code the other player sent.',
+};
+
+// `start(role)` asks the game for a network match: 1 hosts it, 2 joins one.
+export function setUpNet(page, { $, message, keysToGame, start }) {
   const panel = $('net-panel'), hostPart = $('net-host'), guestPart = $('net-guest');
   // The panel goes once the two pages meet; the game says the rest.
   const net = transport(() => {
@@ -158,9 +176,17 @@ export function setUpNet(page, { $, message, keysToGame, start, texts }) {
     }
   };
 
+  // The round trip and the input delay, while a match is on.
+  const ping = $('net-ping');
+  page.status = (text) => {
+    ping.textContent = text;
+    ping.hidden = text === '';
+  };
+
   // The first player: an offer, as a link to send.
   async function host() {
     const pc = net.open();
+    start(1);
     panel.hidden = false;
     hostPart.hidden = false;
     guestPart.hidden = true;
@@ -170,30 +196,21 @@ export function setUpNet(page, { $, message, keysToGame, start, texts }) {
     await gathered(pc);
     invite.value = location.href.split('#')[0] + INVITE + await pack(pc.localDescription);
     say(texts.sendInvite);
-    start(1);
   }
 
   // The second player: the offer of a link, and an answer to send back.
-  async function join(code) {
+  async function join(offer) {
     panel.hidden = false;
     hostPart.hidden = true;
     guestPart.hidden = false;
     answer.value = '';
-    let offer;
-    try {
-      offer = await unpack(code, 'offer');
-    } catch {
-      say('');
-      panel.hidden = true;
-      message(texts.badInvite);
-      return;
-    }
     const pc = net.open();
     say(texts.making);
     try {
       await pc.setRemoteDescription(offer);
       await pc.setLocalDescription(await pc.createAnswer());
     } catch {
+      net.hangUp();
       panel.hidden = true;
       message(texts.badInvite);
       return;
@@ -201,7 +218,6 @@ export function setUpNet(page, { $, message, keysToGame, start, texts }) {
     await gathered(pc);
     answer.value = await pack(pc.localDescription);
     say(texts.sendAnswer);
-    start(2);
   }
 
   async function connect() {
@@ -227,15 +243,24 @@ export function setUpNet(page, { $, message, keysToGame, start, texts }) {
   });
 
   addEventListener('pagehide', () => net.hangUp());
-
-  return {
-    // An invitation opened: this page joins.
-    invitation() {
-      if (!location.hash.startsWith(INVITE)) return false;
-      const code = location.hash.slice(INVITE.length);
-      history.replaceState(null, '', location.href.split('#')[0]);
-      join(code);
-      return true;
-    },
+  // An invitation opened: this page joins, as soon as its offer reads.
+  const invitation = async () => {
+    if (!location.hash.startsWith(INVITE)) return false;
+    const code = location.hash.slice(INVITE.length);
+    history.replaceState(null, '', location.href.split('#')[0]);
+    let offer;
+    try {
+      offer = await unpack(code, 'offer');
+    } catch {
+      message(texts.badInvite);
+      return false;
+    }
+    start(2);
+    join(offer);
+    return true;
   };
+  // An invitation pasted into a tab already open.
+  addEventListener('hashchange', invitation);
+
+  return { invitation };
 }

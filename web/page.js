@@ -1,6 +1,7 @@
 // The page's glue: presents what the game draws, reports keys, and carries
 // recordings in and out. The game itself is the C++ in gronak.wasm.
 import createGronak from './gronak.js';
+import { setUpNet } from './net.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('lcd');
@@ -512,6 +513,18 @@ game = await createGronak({ page, noInitialRun: true });
 maxBytes = game._gronak_max_recording_bytes();
 const bytes = location.hash.startsWith(LINK) ? await fromLink(location.hash) : null;
 if (bytes) play('link', bytes);
+// A network match: "Play online" hosts one, an invitation link joins one
+// (at once when the page opens with it, the game's first).
+let started = false;
+const net = setUpNet(page, {
+  $, keysToGame, message: (line) => page.message(line),
+  start(role) {
+    game._gronak_net(role);
+    if (started) requestNewGame();
+  },
+});
+await net.invitation();
+started = true;
 game.callMain([]);
 
 if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js');

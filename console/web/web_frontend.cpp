@@ -25,6 +25,7 @@ EM_ASYNC_JS(int, js_sleep, (double ms), { return await Module.page.sleep(ms); })
 EM_JS(double, js_now_ms, (), { return Module.page.now(); });
 EM_JS(double, js_calendar_seconds, (), { return Date.now() / 1000; });
 EM_JS(void, js_progress, (double key, double keys), { Module.page.progress(key, keys); });
+EM_JS(void, js_status, (const char* text), { Module.page.status(UTF8ToString(text)); });
 EM_JS(int, js_query_length, (), { return lengthBytesUTF8(location.search); });
 EM_JS(void, js_query, (char* buffer, int size), { stringToUTF8(location.search, buffer, size); });
 
@@ -137,6 +138,8 @@ void Page::message(const std::string& line) { js_message(line.c_str()); }
 void Page::notice(const std::string& text) { message(text); }
 
 void Page::progress(long key, long keys) { js_progress(static_cast<double>(key), static_cast<double>(keys)); }
+
+void Page::status(const std::string& text) { js_status(text.c_str()); }
 
 std::string Page::query() {
   std::string text(static_cast<std::size_t>(js_query_length()) + 1, '\0');

@@ -38,6 +38,8 @@ class Page : public Frontend {
   void notice(const std::string& text) override;
   // The timeline under the LCD (keys 0: no playback, the timeline goes).
   void progress(long key, long keys) override;
+  // Beside the message line (a network match's round trip).
+  void status(const std::string& text) override;
 
   // A line for the page's message area (empty clears it).
   static void message(const std::string& line);

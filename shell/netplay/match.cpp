@@ -1,6 +1,5 @@
 #include "shell/netplay/match.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "console/console.h"
@@ -19,11 +18,6 @@ constexpr Duration linger_for = 2s;
 // The meeting screen's pace: a key or a packet is answered within this.
 constexpr Duration meeting_step = 20ms;
 
-std::string formatted(const char* format, auto... values) {
-  char text[200];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
 
 }  // namespace
 
@@ -118,11 +112,13 @@ bool Match::meet(const std::vector<std::string>& where) {
     if (link_.state() == Link::State::ended) return false;
     if (link_.refused_version() != refused) {
       refused = link_.refused_version();
-      screen_.notice(formatted(texts::turned_away, refused.c_str(), config_.version.c_str()));
+      screen_.notice(texts::fill(texts::turned_away, {refused, config_.version}));
     }
     std::vector<std::string> rows = {texts::meeting_title, ""};
     if (link_.state() == Link::State::greeting) {
       rows.emplace_back(texts::greeting);
+    } else if (link_.role() == Role::host && where.empty()) {
+      rows.insert(rows.end(), std::begin(texts::waiting_here), std::end(texts::waiting_here));
     } else if (link_.role() == Role::host) {
       rows.insert(rows.end(), std::begin(texts::waiting), std::end(texts::waiting));
     } else {
@@ -156,8 +152,9 @@ void Match::service() {
     last_status_ = now;
     const auto rtt = link_.round_trip();
     const int delay = link_.terms().input_delay;
-    std::string text = rtt ? formatted(texts::status, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(*rtt).count()), delay)
-                           : formatted(texts::status_no_ping, delay);
+    const std::string ms = rtt ? std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*rtt).count()) : "";
+    std::string text = rtt ? texts::fill(texts::status, {ms, std::to_string(delay)})
+                           : texts::fill(texts::status_no_ping, {std::to_string(delay)});
     if (text != status_) {
       status_ = text;
       screen_.status(status_);
@@ -197,7 +194,7 @@ void Match::roll_back(Frame from, Point here) {
   resume_until_ = sleeping_until_;
   sleeping_until_.reset();
   beat_ = console::tick_deadline();
-  if (log_) log_(formatted("rollback to tick %u from tick %u", from, link_.begun() - 1));
+  if (log_) log_(texts::fill("rollback to tick %u from tick %u", {std::to_string(from), std::to_string(link_.begun() - 1)}));
   link_.rolled_back();
   next_ = from;
   seeds_ = seeds_at_[from % ring];
@@ -285,7 +282,8 @@ int Match::blocking_read() {
       if (unread_[player]) return take_code(player);
     const Frame t = next_;
     start(t, true);
-    const bool any = poll(1) | poll(2);
+    const bool first = poll(1), second = poll(2);
+    const bool any = first || second;
     // Nothing in this tick: the next, a tick later.
     if (!any && !silent_) sleep_for(config_.tick, {t, 0});
   }

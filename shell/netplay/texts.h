@@ -3,12 +3,35 @@
 // screen, and the command line's sentences, which stay English.
 #pragma once
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 namespace netplay::texts {
+
+// A text with each %s, %d or %u in turn replaced by the next of `values`
+// (the page's build has no printf to spare).
+inline std::string fill(std::string_view format, std::initializer_list<std::string> values) {
+  std::string out;
+  auto next = values.begin();
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const bool slot = format[i] == '%' && i + 1 < format.size() && std::string_view("sdu").find(format[i + 1]) != std::string_view::npos;
+    if (!slot) {
+      out += format[i];
+      continue;
+    }
+    if (next != values.end()) out += *next++;
+    ++i;
+  }
+  return out;
+}
 
 // The screen while the two sides meet: its title, then for a host the lines
 // above its addresses, for a guest the line above the host it reaches.
 inline constexpr const char* meeting_title = "  PARTIE EN RESEAU   ";
 inline constexpr const char* waiting[] = {" En attente d'un     ", " adversaire sur :    "};
+// A host that has no address to show (the page, whose link says it all).
+inline constexpr const char* waiting_here[] = {" En attente d'un     ", " adversaire...       "};
 inline constexpr const char* reaching = " Connexion a :       ";
 inline constexpr const char* greeting = " Poignee de mains... ";
 inline constexpr const char* give_up = " [ESC] annule        ";
@@ -36,6 +59,7 @@ inline constexpr const char* cli_lost = "the connection to the other player was 
 inline constexpr const char* cli_gone = "the other player left the match";
 inline constexpr const char* cli_desync = "the two sides' games differ (desync at tick %u)";
 inline constexpr const char* cli_desync_elsewhere = "the two sides' games differ (desync, found by the other side)";
+inline constexpr const char* page_unreachable = "the other page could not be reached";
 inline constexpr const char* cli_kept = "the match so far is in %s; gronak --replay plays it back";
 
 }  // namespace netplay::texts

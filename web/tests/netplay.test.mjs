@@ -1,0 +1,97 @@
+// Two pages of one Chromium play a network match over WebRTC: the first makes
+// an invitation link, the second opens it and gives an answer code, the first
+// pastes it; both then play one game and end with the same screens and the
+// same downloaded recording, which the native game plays back.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { servedSite, openPage, rows, waitRows, downloadRecording, nativeBinary, checkAxe } from './support.mjs';
+
+let site, browser;
+// Both pages on this machine: their addresses as they are, not mDNS names
+// that a machine without a resolver for them could not follow.
+servedSite((s) => ({ site, browser } = s), { args: ['--disable-features=WebRtcHideLocalIpsWithMdns'] });
+
+const same = async (a, b, what) => {
+  const end = Date.now() + 10000;
+  for (;;) {
+    const [x, y] = [await rows(a), await rows(b)];
+    if (JSON.stringify(x) === JSON.stringify(y)) return x;
+    if (Date.now() > end) assert.fail(`${what}: the two screens differ:\n${x.join('\n')}\n--\n${y.join('\n')}`);
+    await a.waitForTimeout(100);
+  }
+};
+const showsOnBoth = (a, b, test, what) => Promise.all([waitRows(a, test, `${what} (host)`), waitRows(b, test, `${what} (guest)`)]);
+
+test('two pages meet by an invitation link and an answer code, and play one match to the same end', async () => {
+  const host = await openPage(browser, site.url);
+  await host.click('#net-play');
+  await host.waitForFunction(() => document.getElementById('net-invite').value.includes('#join='));
+  const invitation = await host.inputValue('#net-invite');
+  await waitRows(host, (r) => r.some((l) => l.includes("En attente d'un")), 'the host waits');
+  await checkAxe(host, 'the invitation');
+
+  const guest = await openPage(browser, invitation);
+  await guest.waitForFunction(() => document.getElementById('net-answer').value.length > 100);
+  const answer = await guest.inputValue('#net-answer');
+  await host.fill('#net-answer-in', answer);
+  await host.click('#net-connect');
+
+  // Met: the panels go, and both show the round trip and the input delay.
+  for (const page of [host, guest]) {
+    await page.waitForFunction(() => document.getElementById('net-panel').hidden);
+    await page.waitForFunction(() => /^ping:\d+ms delay:2$/.test(document.getElementById('net-ping').textContent));
+  }
+  // The intro, then the menu, "Fight !" and the bout: either player's keys.
+  await host.waitForTimeout(4500);
+  await host.keyboard.press('x');
+  await showsOnBoth(host, guest, (r) => r[2]?.includes('Fight !'), 'the menu');
+  await host.keyboard.press('Enter');
+  await showsOnBoth(host, guest, (r) => r[0]?.includes('Manche : 1'), 'the bout screen');
+  await guest.keyboard.press('Enter');
+  await showsOnBoth(host, guest, (r) => r[0]?.includes('Manche 1'), 'the bout');
+  // Each side plays its own fighter with the keys of a game against the
+  // computer: the host O on the left, the guest 0 on the right.
+  for (let i = 0; i < 8; ++i) {
+    await host.keyboard.press('ArrowRight');
+    await guest.keyboard.press('ArrowLeft');
+    await host.waitForTimeout(60);
+  }
+  for (const key of ['c', 'o', 'v', 'c', 'o', 'u']) {
+    await host.keyboard.press(key);
+    await guest.keyboard.press('o');
+    await host.waitForTimeout(200);
+  }
+  const bout = await same(host, guest, 'the bout');
+  assert.ok(bout[3].indexOf('O') > 1 && bout[3].indexOf('0') < 19, `both fighters moved:\n${bout.join('\n')}`);
+
+  await guest.keyboard.press('Escape');
+  await showsOnBoth(host, guest, (r) => r[2]?.includes('Retour au jeu'), 'the menu');
+  await host.keyboard.press('ArrowUp');
+  await showsOnBoth(host, guest, (r) => r[5]?.includes('\u2588 Quitter'), 'Quitter');
+  await host.keyboard.press('Enter');
+  await showsOnBoth(host, guest, (r) => r[0]?.includes('GRONAK version'), 'the exit screen');
+  const [hostRecording, guestRecording] = [await downloadRecording(host), await downloadRecording(guest)];
+  await guest.keyboard.press('Enter');
+  await same(host, guest, 'after the exit screen');
+
+  assert.equal(hostRecording, guestRecording, 'the two pages hold the same recording');
+  assert.match(hostRecording, /^gronak-replay 2\nversus\n/);
+  assert.match(hostRecording, /\nkey2 /);
+  const dir = mkdtempSync(path.join(tmpdir(), 'gronak-netplay-'));
+  writeFileSync(path.join(dir, 'match.rec'), hostRecording);
+  const trace = execFileSync(nativeBinary, ['--replay', path.join(dir, 'match.rec'), '--headless'], { encoding: 'utf8' });
+  assert.ok(trace.includes(`|${bout[1]}|`), 'the native playback shows the bout as the pages did');
+  for (const page of [host, guest]) assert.deepEqual(page.problems, []);
+});
+
+test('a damaged invitation says so, and the page plays on', async () => {
+  const page = await openPage(browser, `${site.url}#join=not-an-offer`);
+  await page.waitForFunction(() => document.getElementById('message').textContent.includes('invitation link is damaged'));
+  assert.equal(await page.isHidden('#net-panel'), true);
+  await page.waitForFunction(() => !location.hash);
+  assert.deepEqual(page.problems, []);
+});
