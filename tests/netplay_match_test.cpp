@@ -16,6 +16,7 @@
 #include "shell/shell.h"
 #include "shell/trace.h"
 #include "tests/net/fake_line.h"
+#include "tests/net/seat.h"
 #include "tests/support.h"
 
 namespace {
@@ -24,81 +25,12 @@ using netplay::Frame;
 using netplay::Press;
 using testing_support::FakeLine;
 using testing_support::LineShape;
+using testing_support::Peer;
+using testing_support::Seat;
 using namespace std::chrono_literals;
 namespace key = console::keycode;
 
-constexpr console::Duration tick = 30ms;
-
-// Where this side's player sits: a screen that keeps what it shows, keys
-// pressed at moments of a clock that moves only in its pauses, moving the
-// rest of the world along with it.
-class Seat : public console::Frontend {
- public:
-  explicit Seat(std::function<void(console::Duration)> world) : world_(std::move(world)) {}
-  void present(const console::Display& d) override { shown = d; }
-  console::Key read_key() override {
-    if (key_waiting()) return keys[next_key++].second;
-    return {key::exe};  // only the screen that ends a match early waits for one
-  }
-  bool key_waiting() override { return next_key < keys.size() && keys[next_key].first <= now_; }
-  void sleep(console::Duration d) override {
-    // A match of the script's length is over long before this.
-    if (now_ > 120s) throw std::runtime_error("the match never ended");
-    const console::Duration until = now_ + d;
-    do {
-      now_ = std::min(until, now_ + 1ms);
-      world_(now_);
-    } while (now_ < until);
-  }
-  console::Duration now() override { return now_; }
-  std::int64_t calendar_seconds() override { return 1'000'000'000; }
-  void status(const std::string& text) override { statuses.push_back(text); }
-
-  console::Display shown;
-  std::vector<std::string> statuses;
-  std::vector<std::pair<console::Duration, console::Key>> keys;
-  std::size_t next_key = 0;
-
- private:
-  std::function<void(console::Duration)> world_;
-  console::Duration now_{0};
-};
-
-// The other side: its link, beginning a tick every 30 ms, with player 2's
-// presses by the tick they are for. It has no game, so no pauses of its own
-// to keep it in step: left to itself it runs ahead, its presses always early;
-// `late`, it keeps a tick behind this side, as a side on a slow line is.
-struct Peer {
-  Peer(console::net::Transport& t) : link(t, config(), {}) {}
-  static netplay::Config config() {
-    netplay::Config c;
-    c.role = netplay::Role::guest;
-    c.version = "1.0.0";
-    c.input_delay = 2;
-    c.tick = tick;
-    return c;
-  }
-  void step(console::Duration now) {
-    link.service(now);
-    if (link.state() != netplay::Link::State::playing) return;
-    if (link.rollback_from()) link.rolled_back();  // no game here to play again
-    const Frame t = link.begun();
-    if (now < next_tick || !link.can_begin(t) || (late && link.advantage() > -1)) return;
-    link.begin(t, [&]() -> std::optional<Press> {
-      const auto it = presses.find(t + link.terms().input_delay);
-      if (it == presses.end()) return std::nullopt;
-      return it->second;
-    });
-    if (wrong_sums && t % netplay::checksum_every == 0) link.checksum(t, 0xBAD);
-    next_tick = now + tick;
-  }
-
-  netplay::Link link;
-  std::map<Frame, Press> presses;
-  console::Duration next_tick{0};
-  bool wrong_sums = false;
-  bool late = false;
-};
+constexpr std::chrono::milliseconds tick = 30ms;
 
 // Player 2 does it all: ends the intro, takes "Fight !", starts the bout,
 // walks up and punches, leaves for the menu, and quits.
@@ -135,16 +67,28 @@ struct Played {
 Played play(LineShape shape, bool late, std::optional<console::Duration> cut_at = {}, bool wrong_sums = false,
             std::vector<std::pair<console::Duration, console::Key>> keys = {}) {
   FakeLine line(shape);
-  Peer peer(line.guest());
-  peer.presses = player_2_script();
+  Peer peer(line.guest(), tick);
+  const std::map<Frame, Press> script = player_2_script();
+  peer.press_for = [&](Frame slot) -> std::optional<Press> {
+    const auto it = script.find(slot);
+    if (it == script.end()) return std::nullopt;
+    return it->second;
+  };
   peer.wrong_sums = wrong_sums;
   peer.late = late;
-  Seat seat([&](console::Duration now) {
-    if (cut_at && now >= *cut_at) line.cut();
-    line.set_now(now);
-    peer.step(now);
-  });
-  seat.keys = std::move(keys);
+  std::size_t next_key = 0;
+  console::Duration now{0};
+  Seat seat(
+      [&](console::Duration at) {
+        now = at;
+        if (cut_at && at >= *cut_at) line.cut();
+        line.set_now(at);
+        peer.step(at);
+      },
+      [&]() -> std::optional<console::Key> {
+        if (next_key < keys.size() && keys[next_key].first <= now) return keys[next_key++].second;
+        return std::nullopt;
+      });
   line.connect();
   netplay::Config config;
   config.role = netplay::Role::host;

@@ -66,7 +66,7 @@ test('two pages meet by an invitation link and an answer code, and play one matc
     await host.waitForTimeout(200);
   }
   const bout = await same(host, guest, 'the bout');
-  assert.ok(bout[3].indexOf('O') > 1 && bout[3].indexOf('0') < 19, `both fighters moved:\n${bout.join('\n')}`);
+  assert.notEqual(bout[1], ' 100 <<Health>>  100 ', `strikes landed:\n${bout.join('\n')}`);
 
   await guest.keyboard.press('Escape');
   await showsOnBoth(host, guest, (r) => r[2]?.includes('Retour au jeu'), 'the menu');
