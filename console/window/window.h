@@ -44,6 +44,9 @@ class Window : public Frontend {
   std::int64_t calendar_seconds() override;
   // In the title, for a few seconds.
   void notice(const std::string& text) override;
+  // Two players: the keyboard's versus table, the first pad player 1's and
+  // the second player 2's, both players' keys in the F1 strip.
+  void players(int count) override;
 
   // What the window shows, for tests: draws `display` and reads the LCD's
   // area back, the key strip under it too while shown (0xRRGGBB, row-major),
