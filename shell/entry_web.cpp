@@ -37,6 +37,9 @@ std::optional<std::vector<replay::Event>> pending;
 std::string pending_name;
 // The session being played, for the page's download, link and keeping.
 shell::Session* playing = nullptr;
+// A new game is a versus match ("2 players", ?versus=1), or one against the
+// computer ("New game"); a game continued or played back is what it records.
+bool versus_games = false;
 
 shell::PageParams read_params() {
   std::string error;
@@ -55,6 +58,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   options.store = &store;
   options.key_beat = key_beat;
   options.take_over_at_end = true;
+  options.versus = versus_games;
   if (pending) options.name = pending_name;
   shell::Session session(page, options);
   playing = &session;
@@ -104,6 +108,10 @@ EMSCRIPTEN_KEEPALIVE const char* gronak_recording() {
   return text.c_str();
 }
 
+// What the next new game is: a versus match (1), or one against the
+// computer (0). The page then asks for a new game.
+EMSCRIPTEN_KEEPALIVE void gronak_new_games_versus(int versus) { versus_games = versus != 0; }
+
 // The page is going away (a reload, a closed tab): what is still pending of
 // the kept game is written now.
 EMSCRIPTEN_KEEPALIVE void gronak_keep_now() {
@@ -130,6 +138,7 @@ int main() {
   console::Settings settings;
   settings.speed_percent = params.speed_percent;
   settings.seed = params.seed;
+  versus_games = params.versus;
   Page page;
   console::web::PageStore store;
   for (bool first = true;; first = false) play_one_game(page, store, settings, first);

@@ -38,6 +38,8 @@ class Page : public Frontend {
   void notice(const std::string& text) override;
   // The timeline under the LCD (keys 0: no playback, the timeline goes).
   void progress(long key, long keys) override;
+  // Two players: the keyboard's versus table, and a keypad for each.
+  void players(int count) override;
 
   // A line for the page's message area (empty clears it).
   static void message(const std::string& line);
@@ -48,6 +50,7 @@ class Page : public Frontend {
   LcdImage shown_{};
   bool drawn_ = false;
   std::string text_;
+  int players_ = 1;
 };
 
 }  // namespace console::web
