@@ -103,6 +103,7 @@ Session::Result Session::run() {
                                            [](const Event& e) { return e.kind == Event::Seed; }));
     }
     live_.emplace(*this, settings.seed, versus_);
+    polls_[0] = polls_[1] = 0;
     inner_.players(versus_ ? 2 : 1);
     held_.reset();
     live_now_ = false;
@@ -212,8 +213,13 @@ bool Session::versus() {
 }
 
 bool Session::raw_waiting(int player) {
+  const bool recorded = mode_ == Mode::watching || replaying();
+  const long long number = ++polls_[player - 1];
+  if (on_poll)
+    on_poll(player, number,
+            recorded ? Point{player_->position(), player_->idle_used()} : Point{events_.size(), pending_idle_});
   // A playback that has run out throws Finished here.
-  if (mode_ == Mode::watching || replaying()) return player == 2 ? player_->key_waiting_2() : player_->key_waiting();
+  if (recorded) return player == 2 ? player_->key_waiting_2() : player_->key_waiting();
   go_live();
   const bool waiting = player == 2 ? live_->key_waiting_2() : live_->key_waiting();
   // One run for both players' polls: a bout's alternate, tick after tick.
@@ -290,6 +296,16 @@ std::string Session::text() const {
     left -= part;
   }
   return replay::text_of(all);
+}
+
+std::vector<Session::Event> Session::cut_at(Point at) const {
+  std::vector<Event> cut(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(std::min(at.events, events_.size())));
+  for (std::uint64_t left = at.idle; left > 0;) {
+    const std::uint64_t part = std::min<std::uint64_t>(left, replay::max_idle_run);
+    cut.push_back({Event::Idle, static_cast<std::uint32_t>(part), 0});
+    left -= part;
+  }
+  return cut;
 }
 
 // What a playback has played so far, as a recording.

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,22 @@ class Session : public console::replay::Viewer {
 
   // The recording so far, as --record writes it.
   std::string text() const;
+
+  // Where the game stands in its recording: the events before it, and the
+  // polls already taken of the idle run that follows them. Polls come in
+  // the order console/input.h gives, so a player's N-th poll in the game
+  // stands at the same point whenever the game is played again.
+  struct Point {
+    std::size_t events = 0;
+    std::uint64_t idle = 0;
+  };
+  // The recording up to `at`: what brings the game back to that point.
+  std::vector<Event> cut_at(Point at) const;
+  // Called at every poll of a player's, replayed or live, before it is
+  // answered: whose it is (1 or 2), its number from 1 in the game, and the
+  // point it stands at (so that the recording can be cut there, a key put
+  // in its place, and the game played on from there at speed 0).
+  std::function<void(int player, long long number, Point at)> on_poll;
   const std::string& warning() const { return warning_; }
 
   // The session of the game being played, if any.
@@ -141,6 +158,7 @@ class Session : public console::replay::Viewer {
   bool sinks_stale_ = false;      // the files must be rewritten whole
   std::optional<std::vector<Event>> before_load_;  // undoes a quick load that does not play
   bool versus_;                   // the game is a versus match
+  long long polls_[2] = {0, 0};   // each player's polls in the game so far
   bool sinks_versus_;             // the record file begins as a versus match's
   int pace_ = 0;                  // a playback's pace: 2^pace times
   long reported_ = -1;
