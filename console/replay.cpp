@@ -135,9 +135,9 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
       return fail(quoted(excerpt(number)) + " is not a number");
     events.push_back({kind->kind, static_cast<std::uint32_t>(value), line_no, kind->player});
   }
-  // Cut short before its second line, it is still a versus match's: one
-  // that has not begun.
-  if (versus && events.empty()) events.push_back({Event::Versus, 0, line_no});
+  // Named at its last line: the file ends where 'versus' should come.
+  if (versus && events.empty())
+    return fail("a versus match's recording says " + quoted(versus_word) + " on its second line");
   return events;
 }
 

@@ -265,6 +265,8 @@ void Session::append(Event e) {
     sync_sinks();
     return;
   }
+  // A versus match's line is one of its first two, which the files hold.
+  if (e.kind == Event::Versus) return;
   const std::string line = replay::line_of(e);
   if (options_.store && keeping_) options_.store->keep_more(line);
   if (options_.record) options_.record->append(line);

@@ -40,8 +40,9 @@ class Session : public console::replay::Viewer {
     bool take_over_at_end = false;           // a playback's end hands the game to the player
     std::string name;                        // of the recording watched, for what the player is told
     long long step_limit = -1;               // requests replayed before StepLimit (tests); -1: no end
-    // A new game is a versus match; `record` then begins with the first line
-    // of a versus match's recording, else with a game's against the computer.
+    // A new game is a versus match; `record` then begins with the first two
+    // lines of a versus match's recording, else with a game's against the
+    // computer (and is written afresh when the game played is the other).
     bool versus = false;
   };
   using Event = console::replay::Event;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "fight/tuning.h"
+#include "shell/trace.h"
 
 namespace testing_support {
 
@@ -59,6 +60,13 @@ std::vector<console::replay::Event> parsed(const std::string& text) {
   EXPECT_TRUE(events) << error;
   return events ? *events : std::vector<console::replay::Event>{};
 }
+
+std::ostream& operator<<(std::ostream& out, const Point& p) {
+  for (const std::string& r : p.rows) out << "|" << r << "|\n";
+  return out << p.state;
+}
+
+Point here() { return {rows_of(console::display()), shell::trace_state()}; }
 
 std::vector<std::string> Game::screen_rows() const { return rows_of(console::display()); }
 std::string Game::row(int y) const { return console::display().text.row(y); }

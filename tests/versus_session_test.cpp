@@ -40,16 +40,6 @@ Session::Options versus_options(MemoryStore* store) {
   return o;
 }
 
-struct Point {
-  std::vector<std::string> rows;
-  std::string state;
-  bool operator==(const Point&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Point& p) {
-  for (const std::string& r : p.rows) out << "|" << r << "|\n";
-  return out << p.state;
-}
-Point here() { return {rows_of(console::display()), shell::trace_state()}; }
 
 // Plays `term`'s script in a session until it runs out; the recording.
 std::string play(Session& session, Headless& term) {

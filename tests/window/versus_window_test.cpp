@@ -21,21 +21,8 @@ namespace {
 namespace kc = console::keycode;
 using console::Key;
 
-void push_key(SDL_Keycode sym) {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.keysym.sym = sym;
-  e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-  e.key.state = SDL_PRESSED;
-  SDL_PushEvent(&e);
-}
-
-void push_text(const char* utf8) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
-  SDL_PushEvent(&e);
-}
+using testing_support::push_key;
+using testing_support::push_text;
 
 // A key as "player:code", an arrow's code after a '>'.
 std::string shown(const Key& k) { return std::to_string(k.player) + ":" + (k.extended ? ">" : "") + std::to_string(k.code); }
@@ -55,30 +42,13 @@ class VersusWindow : public testing_support::DummyWindow {
   }
   // Plugs in one more virtual pad; its number among those plugged in.
   std::size_t plug_in() {
-    if (!SDL_WasInit(SDL_INIT_JOYSTICK)) {
-      EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-    }
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "test pad";
-    const int device = SDL_JoystickAttachVirtualEx(&desc);
-    EXPECT_GE(device, 0) << SDL_GetError();
-    sticks.push_back(SDL_JoystickOpen(device));
-    EXPECT_TRUE(sticks.back()) << SDL_GetError();
+    sticks.push_back(testing_support::plug_in_pad());
     keys();  // announced and opened
     return sticks.size() - 1;
   }
   void unplug(std::size_t pad) {
-    const SDL_JoystickID id = SDL_JoystickInstanceID(sticks[pad]);
-    SDL_JoystickClose(sticks[pad]);
+    testing_support::unplug_pad(sticks[pad]);
     sticks[pad] = nullptr;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i)
-      if (SDL_JoystickGetDeviceInstanceID(i) == id) {
-        EXPECT_EQ(SDL_JoystickDetachVirtual(i), 0) << SDL_GetError();
-      }
     keys();
   }
   std::vector<std::string> press(std::size_t pad, SDL_GameControllerButton b) {
