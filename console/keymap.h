@@ -30,7 +30,8 @@ int code_for_char(int ch);
 // key is player 1's, through code_for_char. For two, one keyboard is shared
 // (the same letters on QWERTY, QWERTZ and AZERTY keyboards):
 //   player 1, left hand:  s f step, r [CTRL], t [OPTN], d [VARS], e [^]
-//   player 2, right hand: j l step, i [CTRL], o [OPTN], k [VARS], u [^]
+//   player 2, right hand: j l step (and the arrows), i [CTRL], o [OPTN],
+//                         k [VARS], u or ^ [^]
 // small or capital; Enter, Esc and p stay what they are, and any other
 // character gives its own code, player 1's.
 Key key_for_char(int ch, int players);
