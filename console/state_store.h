@@ -93,6 +93,7 @@ class LineFile : public RecordSink {
   // Puts `text` in place of everything, as a new file renamed over the old.
   bool rewrite(std::string_view text) override;
   const std::string& error() const { return error_; }
+  int error_number() const { return errno_; }
   const std::string& path() const { return path_; }
 
  private:
@@ -101,6 +102,7 @@ class LineFile : public RecordSink {
   int fd_;
   std::string path_;
   std::string error_;
+  int errno_ = 0;
 };
 
 // Writes `text` to `path` whole, through a new file renamed over it: 0, or
@@ -108,7 +110,9 @@ class LineFile : public RecordSink {
 int write_whole(const std::string& path, std::string_view text);
 
 // The native store, in $XDG_STATE_HOME/gronak (by default
-// ~/.local/state/gronak), made with mode 0700: game.rec and quicksave.rec.
+// ~/.local/state/gronak), made with mode 0700: game.rec and quicksave.rec,
+// and the lock by which one program keeps the game at a time. A kept game
+// that does not play is set aside as game.rec.bad, then game.rec.bad.2, ...
 class FileStore : public Store {
  public:
   // Null, with a one-line reason, where no folder can be named.
@@ -129,9 +133,13 @@ class FileStore : public Store {
   std::string name() const override { return game_path(); }
   Refusal refusal() const override { return refusal_; }
   std::string error() const override { return error_; }
+  // Without the claim, nothing this program writes outlives it.
+  bool lasting() const override { return claim_ != Claim::elsewhere; }
 
  private:
+  enum class Claim { unasked, held, elsewhere };
   bool have_folder();
+  bool holds_claim();
   bool refuse(Refusal why, std::string error);
   bool refuse_errno(const std::string& path, int err);
   std::string game_path() const { return folder_ + "/game.rec"; }
@@ -140,6 +148,9 @@ class FileStore : public Store {
   std::unique_ptr<LineFile> game_;
   Refusal refusal_ = Refusal::none;
   std::string error_;
+  Claim claim_ = Claim::unasked;
+  int lock_ = -1;
+  std::optional<std::string> own_quick_;
 };
 
 // A store in memory, for tests and where nothing can be written.
