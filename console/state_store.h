@@ -45,16 +45,16 @@ class Store {
   // there before (or nothing), never part of what was asked, and refusal()
   // and error() say why.
   // Replaces the kept game by `text`, a whole recording.
-  [[nodiscard]] virtual bool keep(std::string_view text) = 0;
+  virtual bool keep(std::string_view text) = 0;
   // Adds whole lines to the kept game.
-  [[nodiscard]] virtual bool keep_more(std::string_view lines) = 0;
+  virtual bool keep_more(std::string_view lines) = 0;
   // There is nothing to continue any more.
-  [[nodiscard]] virtual bool forget() = 0;
+  virtual bool forget() = 0;
   // Moves a kept game that does not play out of the way, beside it, never
   // deleting it nor one set aside before.
   virtual SetAside set_aside() = 0;
   // The quick save.
-  [[nodiscard]] virtual bool save_quick(std::string_view text) = 0;
+  virtual bool save_quick(std::string_view text) = 0;
   virtual std::optional<std::string> quick() = 0;
   // The kept game's name in messages.
   virtual std::string name() const = 0;
@@ -74,8 +74,8 @@ class RecordSink {
  public:
   virtual ~RecordSink() = default;
   // Each says whether it was taken; after one that was not, nothing more is.
-  [[nodiscard]] virtual bool append(std::string_view lines) = 0;
-  [[nodiscard]] virtual bool rewrite(std::string_view text) = 0;
+  virtual bool append(std::string_view lines) = 0;
+  virtual bool rewrite(std::string_view text) = 0;
 };
 
 // A text file that grows by whole lines: a write that fails (a full disk)

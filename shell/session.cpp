@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/headless.h"
 #include "console/keymap.h"
 #include "console/one_line.h"
 #include "fight/tuning.h"
@@ -83,6 +84,29 @@ Session::~Session() {
 }
 
 Session* Session::current() { return running; }
+
+int Session::misfit_line(const std::vector<Event>& events) {
+  fight::restore_program_start();
+  console::Headless unseen;
+  unseen.record_frames = false;
+  replay::Player player(events);
+  console::Settings pacing_off;
+  pacing_off.speed_percent = 0;
+  console::install(unseen, pacing_off, &player);
+  int line = 0;
+  try {
+    shell::main();
+    // The game ended before its events did.
+    if (!player.done()) line = player.next_line();
+  } catch (const replay::Finished&) {
+  } catch (const replay::OutOfSync& e) {
+    line = e.line;
+  }
+  // Both die with this call: leave the console on a front end that outlives it.
+  static console::Headless parked;
+  console::install(parked);
+  return line;
+}
 
 void Session::game_ended() {
   Session* s = running;

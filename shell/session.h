@@ -74,6 +74,11 @@ class Session : public console::replay::Viewer {
   // or the game grew past the limit of a recording.
   bool recording_cut() const { return recording_cut_; }
 
+  // Plays `events` unseen, at speed 0, to learn whether the game takes
+  // them: 0, or the line of the first it does not take. For a recording to
+  // continue, refused before any screen is set up.
+  static int misfit_line(const std::vector<Event>& events);
+
   // The session of the game being played, if any.
   static Session* current();
   // Called by the shell when a game ends as a player ends it (the exit
