@@ -78,6 +78,7 @@ class Viewer : public Frontend {
   void notice(const std::string& text) override { inner_.notice(text); }
   void progress(long key, long keys) override { inner_.progress(key, keys); }
   void playback_state(const PlaybackState& state) override { inner_.playback_state(state); }
+  bool keys_arrive_in_pauses() const override { return inner_.keys_arrive_in_pauses(); }
 
  protected:
   Frontend& inner_;
