@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +69,9 @@ std::unique_ptr<LineFile> LineFile::create(const std::string& path, bool replace
 }
 
 std::unique_ptr<LineFile> LineFile::adopt(int fd, const std::string& path) {
-  return std::unique_ptr<LineFile>(new LineFile(fd, path));
+  std::unique_ptr<LineFile> file(new LineFile(fd, path));
+  file->content_known_ = false;
+  return file;
 }
 
 LineFile::~LineFile() {
@@ -84,7 +87,10 @@ bool LineFile::append(std::string_view lines) {
   if (fd_ < 0 || !error_.empty()) return false;
   if (lines.empty()) return true;
   const off_t before = ::lseek(fd_, 0, SEEK_END);
-  if (write_all(fd_, lines)) return true;
+  if (write_all(fd_, lines)) {
+    content_.append(lines);
+    return true;
+  }
   const int err = errno;
   // Half a line would make the whole file unreadable: take it back.
   if (before >= 0 && ::ftruncate(fd_, before) != 0) {
@@ -95,18 +101,25 @@ bool LineFile::append(std::string_view lines) {
 
 bool LineFile::rewrite(std::string_view text) {
   if (fd_ < 0 || !error_.empty()) return false;
-  if (const int err = write_whole(path_, text)) {
-    fail(err);
-    return false;
+  // The whole lines the file already shares with `text` stay.
+  std::size_t keep = 0;
+  if (content_known_) {
+    const auto [a, b] = std::mismatch(content_.begin(), content_.end(), text.begin(), text.end());
+    keep = static_cast<std::size_t>(a - content_.begin());
+    if (keep < content_.size() || keep < text.size()) {
+      const std::size_t line_end = std::string_view(content_).substr(0, keep).rfind('\n');
+      keep = line_end == std::string_view::npos ? 0 : line_end + 1;
+    }
   }
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) {
-    fail(errno);
-    return false;
+  if (!content_known_ || keep < content_.size()) {
+    if (::ftruncate(fd_, static_cast<off_t>(keep)) != 0) {
+      fail(errno);
+      return false;
+    }
+    content_.resize(keep);
+    content_known_ = true;
   }
-  ::close(fd_);
-  fd_ = fd;
-  return true;
+  return append(text.substr(keep));
 }
 
 int write_whole(const std::string& path, std::string_view text) {

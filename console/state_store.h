@@ -80,7 +80,10 @@ class RecordSink {
 
 // A text file that grows by whole lines: a write that fails (a full disk)
 // is cut back to the last whole line, so that what is there always parses;
-// after a failure nothing more is written and `error` says why.
+// after a failure nothing more is written and `error` says why. A rewrite
+// keeps what the file and the new text share and writes the rest after it,
+// in place: no second copy, so that a nearly full disk takes what fits, and
+// at any moment the file is whole lines of the one game or the other.
 class LineFile : public RecordSink {
  public:
   // Creates `path` (refusing an existing file unless `replace`) with `text`.
@@ -90,7 +93,7 @@ class LineFile : public RecordSink {
   static std::unique_ptr<LineFile> adopt(int fd, const std::string& path);
   ~LineFile() override;
   bool append(std::string_view lines) override;
-  // Puts `text` in place of everything, as a new file renamed over the old.
+  // Puts `text` in place of everything.
   bool rewrite(std::string_view text) override;
   const std::string& error() const { return error_; }
   int error_number() const { return errno_; }
@@ -103,6 +106,8 @@ class LineFile : public RecordSink {
   std::string path_;
   std::string error_;
   int errno_ = 0;
+  std::string content_;     // what the file holds, as written here
+  bool content_known_ = true;
 };
 
 // Writes `text` to `path` whole, through a new file renamed over it: 0, or

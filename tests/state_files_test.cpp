@@ -3,6 +3,8 @@
 // and a kept game set aside is never deleted nor written over.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -190,6 +192,43 @@ TEST(StateFiles, InAReadOnlyFolderTheKeptGamesAndTheQuickSavesErrorsAreBothTold)
                                         "cannot write '" + (dir / "quicksave.rec").string() + "': Permission denied"}));
   });
   fs::permissions(dir, fs::perms::owner_all);
+}
+
+// A file system of one 4 kB page, in a mount namespace of the test's own.
+TEST(StateFiles, ARecordingOnANearlyFullDiskIsRewrittenInPlaceAndKeepsWhatFits) {
+  const fs::path dir = scratch_dir();
+  fs::create_directories(dir);
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("gronak-nearly-full", dir.c_str(), "tmpfs", 0, "size=4k") != 0)
+      ::_exit(77);
+    std::string lines;
+    while (lines.size() < 3000) lines += "key 120\n";
+    std::string error;
+    auto record = console::LineFile::create((dir / "out.rec").string(), false, "gronak-replay 1\n", error);
+    EXPECT_TRUE(record) << error;
+    if (record) {
+      EXPECT_TRUE(record->append(lines)) << record->error();
+      // The first bout's rewrite: the same game and more, which fits.
+      const std::string more = "gronak-replay 1\n" + lines + "seed 7\nidle 12\nkey 111\n";
+      EXPECT_TRUE(record->rewrite(more)) << record->error();
+      EXPECT_EQ(slurp(dir / "out.rec"), more);
+      // A rewind's: a shorter game from a key on.
+      const std::string cut = "gronak-replay 1\n" + lines.substr(0, 800) + "key 13\n";
+      EXPECT_TRUE(record->rewrite(cut)) << record->error();
+      EXPECT_EQ(slurp(dir / "out.rec"), cut);
+    }
+    std::fflush(stdout);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed (above)";
 }
 
 }  // namespace
