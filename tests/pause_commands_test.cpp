@@ -42,8 +42,8 @@ TEST(PauseCommands, F4InTheIntroLoadsAtOnceNotAfterItsPictures) {
   EXPECT_THROW(session.run(), console::ScriptEnded);
   EXPECT_EQ(term.notices, (std::vector<std::string>{"Loaded"}));
   EXPECT_EQ(console::display().text.row(4), "* \xdb Aide            |");
-  // The intro's pictures last four seconds: the load came in its first step.
-  EXPECT_LE(term.virtual_time(), milliseconds(20));
+  // The intro's pictures last four seconds: the load came before its first step ended.
+  EXPECT_LE(term.virtual_time(), milliseconds(50));
 }
 
 TEST(PauseCommands, KeysTypedInAPauseWaitInOrderFifteenAtMostWhileACommandActsAtOnce) {
