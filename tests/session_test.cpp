@@ -321,8 +321,11 @@ TEST(SessionPlayback, PaceAndPositionAreSaid) {
   Session session(term, options_with(&store));
   session.watch(game);
   EXPECT_EQ(session.run().kind, Session::Result::stopped);
-  EXPECT_EQ(term.notices, (std::vector<std::string>{"Pace 2x", "Pace 4x", "Pace 2x", "Pace 1x", "Pace 0.5x",
-                                                    "Pace 0.25x", "Pace 0.125x", "Pace 0.125x"}));
+  std::vector<std::string> said;
+  for (const console::PlaybackState& s : term.states) said.push_back(s.text);
+  // Each change once; the last key leaves the slowest pace as it was.
+  EXPECT_EQ(said, (std::vector<std::string>{"Playing 1x", "Playing 2x", "Playing 4x", "Playing 2x", "Playing 1x",
+                                            "Playing 0.5x", "Playing 0.25x", "Playing 0.125x", ""}));
   ASSERT_FALSE(term.positions.empty());
   EXPECT_EQ(term.positions.front(), (std::pair<long, long>{0, 6}));
 }
@@ -336,7 +339,10 @@ TEST(SessionPlayback, TheEndOfARecordingWaitsThenAnyKeyStops) {
   session.watch(game);
   EXPECT_EQ(session.run().kind, Session::Result::stopped);
   EXPECT_EQ(here(), where_events_lead(game));
-  EXPECT_EQ(term.notices.back(), "End: t plays on, q stops");
+  ASSERT_GE(term.states.size(), 2u);
+  EXPECT_EQ(term.states[term.states.size() - 2].text, "End: t plays on, q stops");
+  EXPECT_TRUE(term.states[term.states.size() - 2].at_end);
+  EXPECT_FALSE(term.states.back().active);
   EXPECT_FALSE(store.game);  // only a game played is kept
 }
 
@@ -348,19 +354,21 @@ TEST(FileStore, KeepsGrowsForgetsAndSetsAsideInAFolderOfItsOwn) {
   std::string error;
   EXPECT_FALSE(store.kept(error));
   EXPECT_FALSE(fs::exists(dir));  // nothing kept, nothing made
-  store.keep("gronak-replay 1\nkey 28\n");
-  store.keep_more("seed 4\n");
+  EXPECT_TRUE(store.keep("gronak-replay 1\nkey 28\n"));
+  EXPECT_TRUE(store.keep_more("seed 4\n"));
   EXPECT_EQ(store.kept(error), "gronak-replay 1\nkey 28\nseed 4\n");
   EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
-  store.keep("gronak-replay 1\n");
+  EXPECT_TRUE(store.keep("gronak-replay 1\n"));
   EXPECT_EQ(slurp(dir / "game.rec"), "gronak-replay 1\n");
   EXPECT_TRUE(store.save_quick("gronak-replay 1\nkey 1\n"));
   EXPECT_EQ(store.quick(), "gronak-replay 1\nkey 1\n");
-  EXPECT_EQ(store.set_aside(), (dir / "game.rec.bad").string());
+  const console::SetAside aside = store.set_aside();
+  EXPECT_TRUE(aside.moved) << aside.why;
+  EXPECT_EQ(aside.where, (dir / "game.rec.bad").string());
   EXPECT_FALSE(store.kept(error));
   EXPECT_EQ(slurp(dir / "game.rec.bad"), "gronak-replay 1\n");
-  store.keep("gronak-replay 1\n");
-  store.forget();
+  EXPECT_TRUE(store.keep("gronak-replay 1\n"));
+  EXPECT_TRUE(store.forget());
   EXPECT_FALSE(fs::exists(dir / "game.rec"));
   EXPECT_TRUE(store.error().empty()) << store.error();
   fs::remove_all(dir.parent_path().parent_path());
@@ -371,7 +379,7 @@ TEST(FileStore, AFolderThatCannotBeMadeIsSaidAndNothingIsWritten) {
   fs::create_directories(base);
   std::ofstream(base / "file") << "x";
   console::FileStore store((base / "file" / "gronak").string());
-  store.keep("gronak-replay 1\n");
+  EXPECT_FALSE(store.keep("gronak-replay 1\n"));
   EXPECT_FALSE(store.save_quick("gronak-replay 1\n"));
   EXPECT_NE(store.error().find("cannot make"), std::string::npos) << store.error();
   fs::remove_all(base);
