@@ -1,8 +1,8 @@
-// Recorded games: the file format, recording a run, playing it back, and the
-// headless trace, in process and through the real binary.
+// Recorded games: the file format, playing a recording back, and the
+// headless trace, in process and through the real binary. (What --record
+// writes: recording_test.cpp.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +19,6 @@
 
 #include "console/console.h"
 #include "console/headless.h"
-#include "console/recording.h"
 #include "console/replay.h"
 #include "fight/personnage.h"
 #include "fight/tuning.h"
@@ -263,9 +262,6 @@ TEST(ReplayFormat, AFileNameIsQuotedOnOneLine) {
   EXPECT_FALSE(replay::load(odd.string(), error));
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   EXPECT_NE(error.find("two?lines.rec"), std::string::npos) << error;
-  std::string record_error;
-  EXPECT_FALSE(replay::Recorder::create((scratch_dir() / "no\ndir" / "x.rec").string(), false, record_error));
-  EXPECT_EQ(record_error.find('\n'), std::string::npos) << record_error;
 }
 
 // ---------------------------------------------------------------- playback
@@ -342,114 +338,6 @@ TEST(ReplayTrace, SignsWrittenByNumberAndOtherCodes) {
   EXPECT_EQ(trace.substr(trace.find('\n') + 1), blank_rows(2));
   d.showing_bitmap = true;
   EXPECT_EQ(replay::trace_screen(d), "[lcd]\n");
-}
-
-// --------------------------------------------------------------- recording
-
-class Recording : public Game {
- protected:
-  fs::path dir = scratch_dir();
-  fs::path file = dir / "game.rec";
-};
-
-TEST_F(Recording, WritesEveryOutsideAnswerAndPlaysBackTheSame) {
-  term.extended(72).idle(3).key(65);
-  std::string error;
-  {
-    auto recorder = replay::Recorder::create(file.string(), false, error);
-    ASSERT_TRUE(recorder) << error;
-    console::LiveInput live(term, 12345);
-    recorder->record_from(live);
-    console::set_input(*recorder);
-    little_game();
-    recorder->finish();
-  }
-  EXPECT_EQ(slurp(file), "gronak-replay 1\nseed 12345\nkey 0\nkey 72\nidle 3\nkey 65\n");
-  const std::string live_screen = term.shown_text();
-  const std::string live_after = console::display().text.dump();
-
-  fight::restore_program_start();
-  auto events = replay::load(file.string(), error);
-  ASSERT_TRUE(events) << error;
-  std::ostringstream out;
-  EXPECT_EQ(replay::play_headless(*events, little_game, shell::trace_state, out).kind,
-            replay::Outcome::Complete);
-  std::string expected_end = "end\n";
-  std::istringstream rows(live_after);
-  for (std::string r; std::getline(rows, r);) expected_end += "|" + r + "|\n";
-  EXPECT_NE(out.str().find(expected_end), std::string::npos) << out.str();
-  EXPECT_NE(live_screen, live_after);  // the last line came after the last key wait
-}
-
-TEST_F(Recording, IdlePollsAreWrittenWhenTheRunEnds) {
-  term.idle(5);
-  std::string error;
-  auto recorder = replay::Recorder::create(file.string(), false, error);
-  ASSERT_TRUE(recorder) << error;
-  console::LiveInput live(term, 3);
-  recorder->record_from(live);
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(recorder->key_waiting());
-  // Until the run ends, the file holds only what is certain.
-  EXPECT_EQ(slurp(file), "gronak-replay 1\n");
-  recorder->seed();
-  EXPECT_EQ(slurp(file), "gronak-replay 1\nidle 5\nseed 3\n");
-  EXPECT_FALSE(recorder->key_waiting());
-  recorder.reset();  // the end of the run writes its last idle run too
-  EXPECT_EQ(slurp(file), "gronak-replay 1\nidle 5\nseed 3\nidle 1\n");
-}
-
-TEST_F(Recording, AnExistingFileIsKeptUnlessForced) {
-  write_file(file, "precious\n");
-  std::string error;
-  EXPECT_FALSE(replay::Recorder::create(file.string(), false, error));
-  EXPECT_EQ(error, "cannot record to '" + file.string() + "': the file already exists (--force overwrites it)");
-  EXPECT_EQ(slurp(file), "precious\n");
-  auto recorder = replay::Recorder::create(file.string(), true, error);
-  ASSERT_TRUE(recorder) << error;
-  EXPECT_EQ(slurp(file), "gronak-replay 1\n");
-}
-
-TEST_F(Recording, AFileThatCannotBeCreatedIsRefused) {
-  std::string error;
-  const fs::path inside_nothing = dir / "no-such-dir" / "game.rec";
-  EXPECT_FALSE(replay::Recorder::create(inside_nothing.string(), false, error));
-  EXPECT_EQ(error, "cannot record to '" + inside_nothing.string() + "': No such file or directory");
-}
-
-TEST_F(Recording, DiscardRemovesOnlyAFileItCreated) {
-  std::string error;
-  replay::Recorder::create(file.string(), false, error)->discard();
-  EXPECT_FALSE(fs::exists(file));
-  write_file(file, "old\n");
-  replay::Recorder::create(file.string(), true, error)->discard();
-  EXPECT_TRUE(fs::exists(file));
-}
-
-// A file that can grow no further (here by the file size limit, which cuts a
-// write short as a full disk does) keeps every whole line and none of the
-// part of a line that did not fit: it still plays back.
-TEST_F(Recording, AFullFileEndsOnItsLastWholeLine) {
-  for (int i = 0; i < 20; ++i) term.key(65);
-  std::string error;
-  auto recorder = replay::Recorder::create(file.string(), false, error);
-  ASSERT_TRUE(recorder) << error;
-  console::LiveInput live(term, 3);
-  recorder->record_from(live);
-
-  rlimit old_limit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  const auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 40;  // the header (16 bytes), three "key 65" and half of the fourth
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  for (int i = 0; i < 20; ++i) recorder->read_raw();
-  recorder->finish();
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_signal);
-
-  EXPECT_EQ(slurp(file), "gronak-replay 1\nkey 65\nkey 65\nkey 65\n");
-  EXPECT_EQ(recorder->write_error(), "cannot record to '" + file.string() + "': File too large");
-  EXPECT_EQ(parsed(slurp(file)).size(), 3u);
 }
 
 // ------------------------------------------------------ the real binary

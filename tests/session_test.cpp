@@ -377,13 +377,6 @@ TEST(FileStore, AFolderThatCannotBeMadeIsSaidAndNothingIsWritten) {
   fs::remove_all(base);
 }
 
-TEST(LineFile, AFullDiskLeavesOnlyWholeLines) {
-  std::string error;
-  auto full = console::LineFile::create("/dev/full", true, "gronak-replay 1\n", error);
-  EXPECT_FALSE(full);
-  EXPECT_EQ(error, "cannot record to '/dev/full': No space left on device");
-}
-
 // Sets an environment variable for the life of the object.
 struct Setenv {
   std::string name;
