@@ -136,11 +136,9 @@ TEST(Png, AFileThatCannotBeWrittenIsOneLineOfErrorAndNoFile) {
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(dir / "no"));
   // A full disk: the write fails, and a file it did not create stays.
-  if (fs::exists("/dev/full")) {
-    EXPECT_FALSE(console::write_png("/dev/full", pattern(), 1, true, error));
-    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
-    EXPECT_TRUE(fs::exists("/dev/full"));
-  }
+  EXPECT_FALSE(console::write_png("/dev/full", pattern(), 1, true, error));
+  EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+  EXPECT_TRUE(fs::exists("/dev/full"));
 }
 
 // ------------------------------------------------------- --screenshot

@@ -324,7 +324,10 @@ TEST_F(WindowTest, F1ShowsEveryKeyInAStripUnderTheLcdAndTheTitleSaysSoUntilItIsP
     }
   const std::string path = std::string(GRONAK_SOURCE_DIR) + "/tests/lcd/window_keys.pbm";
   const std::string got = legend::to_pbm(dark, 128, strip_height);
-  if (std::getenv("GRONAK_WRITE_GOLDENS")) std::ofstream(path) << got;
+  if (std::getenv("GRONAK_WRITE_GOLDENS")) {
+    std::ofstream(path) << got;
+    GTEST_SKIP() << "wrote " << path << " instead of comparing with it";
+  }
   EXPECT_EQ(got, contents(path)) << "the strip differs from " << path;
 
   // F1 again: the strip goes, the window is as it was; the title stays plain.
