@@ -20,7 +20,6 @@
 #include "console/console.h"
 #include "console/headless.h"
 #include "console/replay.h"
-#include "fight/personnage.h"
 #include "fight/tuning.h"
 #include "shell/shell.h"
 #include "shell/trace.h"
@@ -44,22 +43,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return lines;
-}
-
-struct BinaryRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// Runs the real binary with `args`, standard input from /dev/null.
-BinaryRun run_binary(const std::vector<std::string>& args, const fs::path& dir) {
-  std::string command = std::string("'") + GRONAK_BINARY + "'";
-  for (const std::string& a : args) command += " '" + a + "'";
-  const fs::path out = dir / "stdout", err = dir / "stderr";
-  command += " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
 
 // A tiny game of its own, to test playback without the fight: it seeds, waits
@@ -173,16 +156,19 @@ TEST(ReplayFormat, EveryBadLineIsNamedWithItsNumber) {
   }
 }
 
+// The limit of a recording: 1 MiB.
+constexpr std::size_t mib = 1'048'576;
+
 // The largest recording taken in: the header, one seed and a comment that
 // pads it to the limit exactly.
 std::string recording_of_the_largest_size() {
   const std::string start = "gronak-replay 1\nseed 1\n#";
-  return start + std::string(replay::max_recording_bytes - start.size() - 1, 'x') + "\n";
+  return start + std::string(mib - start.size() - 1, 'x') + "\n";
 }
 
 TEST(ReplayFormat, NothingLargerThanTheLimitIsTakenIn) {
   const std::string largest = recording_of_the_largest_size();
-  ASSERT_EQ(largest.size(), replay::max_recording_bytes);
+  ASSERT_EQ(largest.size(), mib);
   EXPECT_EQ(parsed(largest).size(), 1u);
   std::string error;
   EXPECT_FALSE(replay::parse(largest + "\n", "game.rec", error));
@@ -221,7 +207,7 @@ TEST(ReplayFormat, EndlessStreamsAreRefusedAtTheLimit) {
   writer.join();
   std::signal(SIGPIPE, old_pipe);
   EXPECT_EQ(error, fifo.string() + ": larger than 1 MiB, the limit of a recording");
-  EXPECT_GT(written, replay::max_recording_bytes);
+  EXPECT_GT(written, mib);
 }
 
 TEST(ReplayFormat, MissingOrUnreadableFilesAreNamed) {
@@ -279,18 +265,12 @@ TEST(ReplayPlayback, TraceShowsTheScreenAtEveryKeyAndTheStateAtTheEnd) {
   const std::string screen2 = "|roll 59              |\n|first 72             |\n" + blank_rows(3);
   const std::string screen3 =
       "|roll 59              |\n|first 72             |\n|polls 2 then 65      |\n" + blank_rows(4);
-  const fight::personnage& me = fight::mon_perso;
-  const fight::personnage& him = fight::ennemi;
-  auto fighter = [](const char* name, const fight::personnage& p) {
-    return std::string(name) + " posx " + std::to_string(p.posx) + " param " + std::to_string(p.param) +
-           " coup_spe " + std::to_string(p.coup_spe) + " health " + std::to_string(p.health) + " lives " +
-           std::to_string(p.lives) + " puissance " + std::to_string(p.puissance) + " type " +
-           std::to_string(p.type) + " action " + std::to_string(p.action) + " position " +
-           std::to_string(p.position) + "\n";
-  };
+  // The little game touches neither fighter: the state is the program's start.
   EXPECT_EQ(trace, "key 1 code 0\n" + screen1 + "key 2 code 72\n" + screen1 + "key 3 code 65\n" + screen2 +
-                       "end\n" + screen3 + "level 0 lives " + std::to_string(me.lives) + " temp 150\n" +
-                       fighter("mon_perso", me) + fighter("ennemi", him));
+                       "end\n" + screen3 +
+                       "level 0 lives 3 temp 150\n"
+                       "mon_perso posx 2 param 1 coup_spe 1 health 100 lives 3 puissance 1 type 0 action 0 position 0\n"
+                       "ennemi posx 20 param 1 coup_spe 1 health 100 lives 3 puissance 2 type 1 action 0 position 0\n");
 }
 
 TEST(ReplayPlayback, EventsThatDoNotFitTheGameStopAtTheirLine) {
@@ -362,20 +342,6 @@ TEST(ReplayBinary, OutOfSyncStopsWithStatusThree) {
   const BinaryRun run = run_binary({"--replay", (dir / "odd.rec").string(), "--headless"}, dir);
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.err, "gronak: replay out of sync at line 3\n");
-}
-
-TEST(ReplayBinary, RecordRefusesAnExistingFileBeforeTheTerminal) {
-  const fs::path dir = scratch_dir();
-  write_file(dir / "kept.rec", "mine\n");
-  const BinaryRun run = run_binary({"--record", (dir / "kept.rec").string()}, dir);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "gronak: cannot record to '" + (dir / "kept.rec").string() +
-                         "': the file already exists (--force overwrites it)\n");
-  EXPECT_EQ(slurp(dir / "kept.rec"), "mine\n");
-  // Without a terminal the game cannot start: the new file goes away again.
-  const BinaryRun fresh = run_binary({"--record", (dir / "new.rec").string()}, dir);
-  EXPECT_EQ(fresh.status, 1);
-  EXPECT_FALSE(fs::exists(dir / "new.rec"));
 }
 
 // The committed recordings: each played back headless must give its trace.

@@ -1,7 +1,9 @@
 #include "tests/support.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -58,6 +60,15 @@ std::vector<console::replay::Event> parsed(const std::string& text) {
   auto events = console::replay::parse(text, "game.rec", error);
   EXPECT_TRUE(events) << error;
   return events ? *events : std::vector<console::replay::Event>{};
+}
+
+BinaryRun run_binary(const std::vector<std::string>& args, const std::filesystem::path& dir) {
+  std::string command = std::string("'") + GRONAK_BINARY + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  const std::filesystem::path out = dir / "stdout", err = dir / "stderr";
+  command += " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
 
 std::vector<std::string> Game::screen_rows() const { return rows_of(console::display()); }

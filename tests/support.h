@@ -43,4 +43,15 @@ std::string slurp(const std::filesystem::path& p);
 // The events of a recording's text, which must parse.
 std::vector<console::replay::Event> parsed(const std::string& text);
 
+// What the real binary did: its exit status (-1 for a death by signal) and
+// what it wrote.
+struct BinaryRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+// Runs the real binary with `args`, standard input from /dev/null, its
+// output kept in files in `dir`.
+BinaryRun run_binary(const std::vector<std::string>& args, const std::filesystem::path& dir);
+
 }  // namespace testing_support
