@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -212,24 +210,6 @@ TEST(KeptGame, AGameWonLeavesNothingToContinue) {
 
 // ------------------------------------------------------------- rewrites
 
-// Sets the file size limit for the life of the object: a write past it
-// fails as on a full disk.
-struct FileSizeLimit {
-  rlimit old{};
-  void (*old_signal)(int);
-  explicit FileSizeLimit(rlim_t bytes) {
-    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    old_signal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = bytes;
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, old_signal);
-  }
-};
-
 // Makes a file immutable for the life of the object, where the machine lets
 // it (root, on a file system that has the flag): nothing can be renamed over
 // it then.
@@ -308,13 +288,6 @@ TEST(KeptGame, ARewriteWhoseRenameFailsLeavesTheOldFileAndNoNewOne) {
 }
 
 // ------------------------------------------------- F3 between two bouts
-
-std::vector<Event> committed(const char* name) {
-  std::ifstream in(std::string(GRONAK_SOURCE_DIR) + "/tests/replays/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return parsed(text.str());
-}
 
 // won_bout.rec ends on the level 2 screen, after the bout won and its two
 // screens. Each F3 goes back one screen, the third into the bout, just

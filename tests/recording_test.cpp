@@ -2,9 +2,7 @@
 // hands every event to a LineFile as it happens, and the file grows by whole
 // lines, cut back to its last whole line when the disk is full.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -50,24 +48,6 @@ void play_recorded(Headless& term, LineFile& file, bool finish = true) {
   EXPECT_THROW(session.run(), console::ScriptEnded);
   if (finish) session.finish();  // as the program does when it ends
 }
-
-// Sets the file size limit for the life of the object: a write past it is
-// cut short as on a full disk (EFBIG instead of ENOSPC).
-struct FileSizeLimit {
-  rlimit old{};
-  void (*old_signal)(int);
-  explicit FileSizeLimit(rlim_t bytes) {
-    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    old_signal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = bytes;
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, old_signal);
-  }
-};
 
 TEST(Recording, EveryKeyPollAndSeedIsWrittenAndPlaysBackToTheScreenShown) {
   const fs::path file = scratch_dir() / "game.rec";

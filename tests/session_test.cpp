@@ -150,13 +150,6 @@ TEST(SessionContinue, QuittingLeavesNothingToContinue) {
   EXPECT_FALSE(store.game);
 }
 
-std::vector<Event> committed(const char* name) {
-  std::ifstream in(std::string(GRONAK_SOURCE_DIR) + "/tests/replays/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return parsed(text.str());
-}
-
 TEST(SessionContinue, AGameLostLeavesNothingToContinue) {
   // A whole game lost, then Quitter: its last five key presses are the
   // last bout's prompt, the loss, the game over, and quitting.

@@ -43,6 +43,23 @@ std::string slurp(const std::filesystem::path& p);
 // The events of a recording's text, which must parse.
 std::vector<console::replay::Event> parsed(const std::string& text);
 
+// A committed recording of tests/replays, parsed.
+std::vector<console::replay::Event> committed(const std::string& name);
+
+// Sets the file size limit for the life of the object: a write past it is
+// cut short as on a full disk (EFBIG instead of ENOSPC).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long old_limit_;
+  void (*old_signal_)(int);
+};
+
 // What the real binary did: its exit status (-1 for a death by signal) and
 // what it wrote.
 struct BinaryRun {
