@@ -85,7 +85,9 @@ node_modules/.package-lock.json: package.json package-lock.json
 
 # Playwright drives Debian's Chromium over the site; the native game checks
 # that what the page records plays back the same.
+# node --test passes an empty folder: no test file is a failure here too.
 test-web: build web node_modules/.package-lock.json
+	@ls web/tests/*.test.mjs >/dev/null 2>&1 || { echo "test-web: no web/tests/*.test.mjs" >&2; exit 1; }
 	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=$(BUILD)/gronak node --test web/tests/
 
 # The page's figures: size, first frame, idle script time, a whole game
