@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 #ifndef GRONAK_WINDOW
-  if (options->window) return complain("this build has no window (SDL2 was missing when it was built)", status_cannot_start);
+  if (options->window) return complain("this build has no window (it was built without SDL2)", status_cannot_start);
 #endif
   if (!options->replay_file.empty()) return play_back(*options);
   return play(*options);

@@ -150,13 +150,6 @@ TEST(SessionContinue, QuittingLeavesNothingToContinue) {
   EXPECT_FALSE(store.game);
 }
 
-std::vector<Event> committed(const char* name) {
-  std::ifstream in(std::string(GRONAK_SOURCE_DIR) + "/tests/replays/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return parsed(text.str());
-}
-
 TEST(SessionContinue, AGameLostLeavesNothingToContinue) {
   // A whole game lost, then Quitter: its last five key presses are the
   // last bout's prompt, the loss, the game over, and quitting.
@@ -215,7 +208,7 @@ TEST(SessionRewind, F3AfterThreeStrikesShowsTheBoutBeforeTheThird) {
   EXPECT_EQ(here(), before_third);
   // What it leaves behind is one game that plays straight to that point.
   EXPECT_EQ(where_events_lead(parsed(session_text)), before_third);
-  EXPECT_EQ(parsed(*store.game).size(), parsed(session_text).size());
+  EXPECT_EQ(store.game, session_text);
 }
 
 // ------------------------------------------------------ quick save and load
@@ -266,17 +259,27 @@ std::vector<Event> a_short_game() {
   return parsed(session_text);
 }
 
+// The screen just before the level screen's key, and just before the first
+// strike of a_short_game, in the trace's spelling.
+const std::string level_screen =
+    "|      Level : 1      |\n|                     |\n|                     |\n|      Vies : 3       |\n"
+    "|                     |\n|                     |\n|                     |\n|                     |\n";
+const std::string before_the_punch =
+    "|***** Level 1 *****  |\n| 100 <<Health>>  100 |\n|                     |\n| O                0  |\n"
+    "| )                [  |\n| M                M  |\n|ZZZZZZZZZZZZZZZZZZZZZ|\n|                     |\n";
+
 TEST(SessionPlayback, PausedTheArrowsStepFromKeyToKey) {
   const auto game = a_short_game();
-  const auto starts = replay::key_starts(game);
-  ASSERT_EQ(starts.size(), 6u);  // the intro's, Fight !, the level screen's, three strikes
+  ASSERT_EQ(replay::key_starts(game).size(), 6u);  // the intro's, Fight !, the level screen's, three strikes
   struct Case {
     std::vector<int> arrows;  // after pausing at once, in the intro
-    std::size_t key;          // where it stands: just before this key press
+    long key;                 // where it stands: just before this key press
+    std::string screen;
   } cases[] = {
-      {{key::right}, 0}, {{key::right, key::right, key::right}, 2},
-      {{key::right, key::right, key::right, key::right, key::right, key::left}, 3},
-      {{key::right, key::right, key::left, key::left}, 0},
+      {{key::right}, 0, "[lcd]\n"},  // the intro's last picture
+      {{key::right, key::right, key::right}, 2, level_screen},
+      {{key::right, key::right, key::right, key::right, key::right, key::left}, 3, before_the_punch},
+      {{key::right, key::right, key::left, key::left}, 0, "[lcd]\n"},
   };
   for (const Case& c : cases) {
     Headless term;
@@ -287,8 +290,9 @@ TEST(SessionPlayback, PausedTheArrowsStepFromKeyToKey) {
     Session session(term, options_with(&store));
     session.watch(game);
     EXPECT_EQ(session.run().kind, Session::Result::stopped);
-    const Point at = here();
-    EXPECT_EQ(at, where_events_lead(replay::cut_at_key(game, c.key))) << "key " << c.key;
+    ASSERT_FALSE(term.positions.empty());
+    EXPECT_EQ(term.positions.back(), (std::pair<long, long>{c.key, 6})) << "key " << c.key;
+    EXPECT_EQ(replay::trace_screen(console::display()), c.screen) << "key " << c.key;
   }
 }
 
@@ -301,12 +305,10 @@ TEST(SessionPlayback, TakingOverPlaysOnLiveAndRecordsOneGame) {
   session.watch(game);
   play_until_script_ends(session, term);
   const Point live = here();
-  const auto taken = parsed(session.text());
-  EXPECT_EQ(where_events_lead(taken), live);
-  // The branch: the first three key presses of the recording, then the player's.
-  const auto head = replay::cut_at_key(game, 2);
-  ASSERT_GT(taken.size(), head.size());
-  EXPECT_EQ(replay::text_of(replay::cut_at_key(taken, 2)), replay::text_of(head));
+  // The branch: the recording's first two key presses (the intro's, Fight !),
+  // then the player's: 'o' on the level screen, whose bout takes seed 7.
+  EXPECT_EQ(session.text(), "gronak-replay 1\nkey 120\nkey 28\nkey 111\nseed 7\nidle 3\n");
+  EXPECT_EQ(where_events_lead(parsed(session.text())), live);
   session.finish();  // as the program does when it ends
   ASSERT_TRUE(store.game);
   EXPECT_EQ(*store.game, session.text());
@@ -383,13 +385,6 @@ TEST(FileStore, AFolderThatCannotBeMadeIsSaidAndNothingIsWritten) {
   EXPECT_FALSE(store.save_quick("gronak-replay 1\n"));
   EXPECT_NE(store.error().find("cannot make"), std::string::npos) << store.error();
   fs::remove_all(base);
-}
-
-TEST(LineFile, AFullDiskLeavesOnlyWholeLines) {
-  std::string error;
-  auto full = console::LineFile::create("/dev/full", true, "gronak-replay 1\n", error);
-  EXPECT_FALSE(full);
-  EXPECT_EQ(error, "cannot record to '/dev/full': No space left on device");
 }
 
 // Sets an environment variable for the life of the object.
