@@ -20,6 +20,10 @@ extern const char* const key_legend;
 extern const char* const versus_key_legend;
 // The legend for `players` players (1 or 2).
 const char* legend_for(int players);
+// The session's keys in a game, which a legend adds where there is room.
+extern const char* const session_legend;
+// A playback's keys, which its legend names instead of the game's.
+extern const char* const playback_legend;
 
 // The raw code a character key gives: the letters that stand for calculator
 // keys, small or capital, give those keys' codes; any other key gives its own

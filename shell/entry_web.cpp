@@ -70,7 +70,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
     std::string error;
     const auto kept = first ? store.kept(error) : std::nullopt;
     auto events = kept ? replay::parse(*kept, store.name(), error) : std::nullopt;
-    if (!error.empty()) Page::message(error + "; it is set aside (" + store.set_aside() + "), a new game starts");
+    if (!error.empty()) Page::message(error + "; it is set aside (" + store.set_aside().where + "), a new game starts");
     session.continue_from(events ? std::move(*events) : std::vector<replay::Event>{}, events.has_value());
   }
   try {
@@ -84,7 +84,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   } catch (const console::web::NewGame&) {
     // "New game" drops the kept game; a recording handed over keeps it until
     // the player takes over.
-    if (!pending) store.forget();
+    if (!pending) static_cast<void>(store.forget());
   }
   if (!session.warning().empty()) Page::message(session.warning());
   playing = nullptr;

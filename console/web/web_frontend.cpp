@@ -158,6 +158,13 @@ void Page::players(int count) {
   js_players(count);
 }
 
+// "Playing back NAME" stays until the playback is paused, or at its end.
+void Page::playback_state(const PlaybackState& state) {
+  if (state.paused || state.at_end) state_said_ = true;
+  if (state.active && state_said_) message(state.text);
+  if (!state.active) state_said_ = false;
+}
+
 std::string Page::query() {
   std::string text(static_cast<std::size_t>(js_query_length()) + 1, '\0');
   js_query(text.data(), static_cast<int>(text.size()));

@@ -38,6 +38,8 @@ class Page : public Frontend {
   void notice(const std::string& text) override;
   // The timeline under the LCD (keys 0: no playback, the timeline goes).
   void progress(long key, long keys) override;
+  // On the message line while it lasts.
+  void playback_state(const PlaybackState& state) override;
   // Two players: the keyboard's versus table, and a keypad for each.
   void players(int count) override;
 
@@ -49,6 +51,7 @@ class Page : public Frontend {
  private:
   LcdImage shown_{};
   bool drawn_ = false;
+  bool state_said_ = false;  // the message line says what a playback is doing
   std::string text_;
   int players_ = 1;
 };

@@ -48,8 +48,10 @@ constexpr std::size_t max_waiting_keys = 15;
 // While the window is minimised the game stands still; it looks this often
 // for the window coming back, a close or a signal.
 constexpr int minimised_poll_ms = 100;
-// The keys the window adds to the terminal's, for the legend strip.
+// The keys the window adds to the terminal's, for the legend strip; in a
+// playback, those that still mean something beside the playback's own.
 constexpr const char* window_legend = "arrows:move F1:keys F2:save F3:rewind F4:load F6:F6 F11:full F12:screenshot";
+constexpr const char* window_playback_legend = "F1:keys F11:full F12:screenshot";
 // Pixels of case colour between the LCD and the legend strip.
 constexpr int strip_gap = 4;
 // How long the title names a screenshot just written.
@@ -128,12 +130,13 @@ bool init_video_quietly() {
 }
 
 // The legend strip's rows: the terminal's legend for `players` players and
-// the window's own keys, parted at blanks into rows of the LCD's width; each
-// line of a legend of several (a versus match's) begins a row.
-std::vector<std::string> strip_rows(int players) {
+// the window's own keys (or a playback's), parted at blanks into rows of the
+// LCD's width; each line of a legend of several (a versus match's) begins a
+// row, and the window's own keys follow its last line on a row of their own.
+std::vector<std::string> strip_rows(bool playback, int players) {
   std::vector<std::string> rows;
-  // The window's own keys follow the last line of a versus legend on a row of their own.
-  const std::string all = std::string(legend_for(players)) + (players == 2 ? "\n" : " ") + window_legend;
+  const std::string all = playback ? std::string(playback_legend) + " " + window_playback_legend
+                                   : std::string(legend_for(players)) + (players == 2 ? "\n" : " ") + window_legend;
   std::size_t at = 0;
   bool new_row = true;
   while (at < all.size()) {
@@ -183,13 +186,27 @@ struct Window::Impl {
 
   // How many play: the keyboard's table, the pads' players, the legend.
   int players = 1;
-  // The legend strip under the LCD (F1), and whether it was ever shown.
-  std::vector<std::string> legend = strip_rows(1);
-  std::vector<std::uint8_t> legend_pixels = strip_pixels(legend);
+  // The legend strip under the LCD (F1), and whether it was ever shown. The
+  // game's and a playback's have one height, so that the window keeps its
+  // size when one gives way to the other.
+  std::vector<std::string> game_legend, playback_legend_rows, legend;
+  std::vector<std::uint8_t> legend_pixels;
+  std::size_t strip_rows_count = 0;
+  bool playing_back = false;
+  std::string state_title;  // what a playback is doing, while it does
+  void lay_out_legends() {
+    game_legend = strip_rows(false, players);
+    playback_legend_rows = strip_rows(true, players);
+    strip_rows_count = std::max(game_legend.size(), playback_legend_rows.size());
+    game_legend.resize(strip_rows_count);
+    playback_legend_rows.resize(strip_rows_count);
+    legend = playing_back ? playback_legend_rows : game_legend;
+    legend_pixels = strip_pixels(legend);
+  }
   bool strip_shown = false;
   bool strip_ever_shown = false;
   int canvas_height() const { return lcd_height + (strip_shown ? strip_extra() : 0); }
-  int strip_extra() const { return strip_gap + static_cast<int>(legend.size()) * glyph_height; }
+  int strip_extra() const { return strip_gap + static_cast<int>(strip_rows_count) * glyph_height; }
 
   // Minimised, the game's clock stands still: `paused` is the time spent so.
   bool minimised = false;
@@ -236,8 +253,9 @@ struct Window::Impl {
   };
   std::map<std::pair<SDL_JoystickID, int>, Held> held_arrows;
 
+  // Not the session's own keys, which wait for nothing once read.
   void queue(Key key) {
-    if (keys.size() < max_waiting_keys) keys.push_back(key);
+    if (keys.size() < max_waiting_keys || key.command != Command::none) keys.push_back(key);
   }
 
   void press_pad(SDL_JoystickID pad, int source, Key key) {
@@ -304,7 +322,7 @@ struct Window::Impl {
     strip_shown = !strip_shown;
     if (!strip_ever_shown) {
       strip_ever_shown = true;
-      if (!title_until) set_title(title_text);
+      if (!title_until) set_title(base_title());
     }
     const int extra = strip_extra() * scale_now * (strip_shown ? 1 : -1);
     SDL_SetWindowMinimumSize(window, lcd_width, canvas_height());
@@ -324,7 +342,21 @@ struct Window::Impl {
     return std::max(1, std::min(w / lcd_width, h / canvas_height()));
   }
 
-  std::string base_title() const { return strip_ever_shown ? title_text : title_hint; }
+  std::string base_title() const {
+    if (!state_title.empty()) return std::string(title_text) + " - " + state_title;
+    return strip_ever_shown ? title_text : title_hint;
+  }
+
+  void playback_state(const PlaybackState& state) {
+    state_title = state.active ? state.text : std::string();
+    if (!title_until) set_title(base_title());
+    playing_back = state.active;
+    const std::vector<std::string>& rows = state.active ? playback_legend_rows : game_legend;
+    if (rows == legend) return;
+    legend = rows;
+    legend_pixels = strip_pixels(legend);
+    if (strip_shown) redraw();
+  }
 
   // The strip for `count` players: a window of its own size grows or
   // shrinks by the rows it gains or loses, so that the LCD keeps its scale.
@@ -333,8 +365,7 @@ struct Window::Impl {
     const int scale_now = shown_scale();
     const int before = canvas_height();
     players = count;
-    legend = strip_rows(count);
-    legend_pixels = strip_pixels(legend);
+    lay_out_legends();
     std::string error;
     make_texture(error);
     if (strip_shown) {
@@ -605,6 +636,7 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
   if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) x11_errors::install();
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
+  impl->lay_out_legends();
   impl->window = SDL_CreateWindow(title_hint, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   lcd_width * start_scale, lcd_height * start_scale, SDL_WINDOW_RESIZABLE);
   if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
@@ -662,6 +694,10 @@ std::int64_t Window::calendar_seconds() { return static_cast<std::int64_t>(std::
 void Window::notice(const std::string& text) { impl_->notice(std::string(title_text) + " - " + text); }
 
 void Window::players(int count) { impl_->set_players(count); }
+
+void Window::playback_state(const PlaybackState& state) { impl_->playback_state(state); }
+
+std::vector<std::string> Window::strip_text() const { return impl_->legend; }
 
 std::vector<std::uint32_t> Window::draw_and_read(const Display& display, int& width, int& height) {
   impl_->draw(display);
