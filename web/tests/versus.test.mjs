@@ -101,6 +101,35 @@ test('the keyboard plays both hands, the recording is a versus match and plays b
   await page.context().close();
 });
 
+test('both keypads fit on phones held either way and on a desktop, the text shown or not, every key 40 px or more', async () => {
+  const sizes = [[320, 568], [360, 640], [390, 844], [640, 360], [844, 390], [1024, 768]];
+  for (const [width, height] of sizes) {
+    const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 2, hasTouch: width < 900 });
+    const page = await openPage(browser, `${site.url}?versus=1`, { context });
+    await page.locator('#hand-2').waitFor();
+    for (const text of [false, true]) {
+      if (text) await page.click('#show-text');
+      const fit = await page.evaluate(() => {
+        const box = (el) => el.getBoundingClientRect();
+        const calculator = box(document.querySelector('.calculator'));
+        const hands = [...document.querySelectorAll('.hand')].map(box);
+        const keys = [...document.querySelectorAll('.hand [data-key]')].map(box);
+        return {
+          sideways: document.documentElement.scrollWidth > innerWidth,
+          outside: hands.some((h) => h.left < calculator.left || h.right > calculator.right),
+          smallest: Math.min(...keys.map((k) => Math.min(k.width, k.height))),
+        };
+      });
+      const what = `${width}x${height}${text ? ', the text shown' : ''}`;
+      assert.equal(fit.sideways, false, `${what}: the page scrolls sideways`);
+      assert.equal(fit.outside, false, `${what}: a keypad sticks out of the calculator`);
+      assert.ok(fit.smallest >= 40, `${what}: a key of ${fit.smallest} px`);
+    }
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  }
+});
+
 test('a bad ?versus= is named, and the game is one against the computer', async () => {
   const page = await openPage(browser, `${site.url}?versus=yes`);
   await page.waitForFunction(() => document.getElementById('message').textContent !== '');
