@@ -135,9 +135,8 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
       return fail(quoted(excerpt(number)) + " is not a number");
     events.push_back({kind->kind, static_cast<std::uint32_t>(value), line_no, kind->player});
   }
-  // Named at its last line: the file ends where 'versus' should come.
-  if (versus && events.empty())
-    return fail("a versus match's recording says " + quoted(versus_word) + " on its second line");
+  // A version 2 file that ends before its `versus` line (the program ended
+  // before the game asked which it plays) holds no game at all.
   return events;
 }
 

@@ -184,10 +184,11 @@ int play(const shell::Options& options) {
   // Before the terminal is touched, so that a refusal reads plainly.
   std::unique_ptr<console::LineFile> record;
   if (!options.record_file.empty()) {
-    // A new game's first lines; a game continued is written whole once it plays.
-    std::vector<replay::Event> game;
-    if (options.versus) game.push_back({replay::Event::Versus, 0, 0});
-    record = console::LineFile::create(options.record_file, options.force, replay::text_of(game), error);
+    // A new game's first line, its version: a versus match's says `versus`
+    // next, the first thing the game takes. A game continued is written
+    // whole once it plays.
+    const std::string_view first_line = options.versus ? replay::versus_header : replay::header;
+    record = console::LineFile::create(options.record_file, options.force, std::string(first_line) + "\n", error);
     if (!record) return complain(error, status_cannot_start);
   }
   auto screen = open_screen(options, error);

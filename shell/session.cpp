@@ -414,8 +414,6 @@ void Session::append(Event e) {
     sync_sinks();
     return;
   }
-  // A versus match's line is one of its first two, which the files hold.
-  if (e.kind == Event::Versus) return;
   const std::string line = replay::line_of(e);
   if (options_.store && keeping_ && !keep_refused_) {
     // What is kept is what the game takes back: never past the limit.

@@ -42,9 +42,9 @@ class Session : public console::replay::Viewer {
     std::string name;                        // of the recording watched, for what the player is told
     std::string record_name;                 // of `record`, for the messages
     long long step_limit = -1;               // requests replayed before StepLimit (tests); -1: no end
-    // A new game is a versus match; `record` then begins with the first two
-    // lines of a versus match's recording, else with a game's against the
-    // computer (and is written afresh when the game played is the other).
+    // A new game is a versus match; `record` then begins with the first line
+    // of a versus match's recording, else with a game's against the computer
+    // (and is written afresh when the game played is the other).
     bool versus = false;
   };
   using Event = console::replay::Event;

@@ -130,6 +130,8 @@ TEST(ReplayFormat, AVersusMatchSaysSoFirstAndTellsPlayerTwosKeysApart) {
   // the computer is not one.
   EXPECT_EQ(replay::text_of(replay::cut_at_key(events, 0)), "gronak-replay 2\nversus\n");
   EXPECT_FALSE(replay::is_versus(parsed("gronak-replay 1\nkey 120\n")));
+  // Cut short before its versus line, it holds no game at all.
+  EXPECT_TRUE(parsed("gronak-replay 2\n# cut short\n").empty());
   EXPECT_EQ(replay::text_of({}), "gronak-replay 1\n");
 }
 
@@ -160,8 +162,6 @@ TEST(ReplayFormat, EveryBadLineIsNamedWithItsNumber) {
       {"gronak-replay 2\nversus\nkey2 256\n",
        "game.rec:3: '256' is out of range: a key code is a whole number from 0 to 255"},
       {"gronak-replay 2\nversus\nkey3 1\n", "game.rec:3: unknown event 'key3' (seed, idle, key or key2)"},
-      {"gronak-replay 2\n", "game.rec:1: a versus match's recording says 'versus' on its second line"},
-      {"gronak-replay 2\n# cut short\n", "game.rec:2: a versus match's recording says 'versus' on its second line"},
       {"key 28\n", "game.rec:1: not a GRONAK recording (the first line must be 'gronak-replay 1', or 'gronak-replay 2' for a versus match, not 'key 28')"},
       {"gronak-replay 1\nkey 28\njump 3\n", "game.rec:3: unknown event 'jump' (seed, idle or key)"},
       {"gronak-replay 1\nKEY 28\n", "game.rec:2: unknown event 'KEY' (seed, idle or key)"},
