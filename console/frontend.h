@@ -50,6 +50,18 @@ inline constexpr std::size_t max_waiting_keys = 15;
 
 using Duration = std::chrono::microseconds;
 
+// What a playback is doing, for as long as it does it: unlike a notice, which
+// passes, it stays shown until the next call says otherwise. `active` false:
+// no playback (live play), and the front end shows the game's keys again.
+struct PlaybackState {
+  bool active = false;
+  bool paused = false;
+  bool at_end = false;  // its last screen, waiting for the viewer's key
+  int pace = 0;         // 2^pace times the recording's own pace: -3 (0.125x) to 4 (16x)
+  std::string text;     // all of it in the player's words ("Paused 2x")
+  bool operator==(const PlaybackState&) const = default;
+};
+
 // Thrown out of a front end's wait when a signal asks the program to end (a
 // hang-up, Ctrl-C, kill): the game unwinds, what it recorded is written
 // whole, the front end lets the screen go, and then the program ends by
@@ -87,6 +99,12 @@ class Frontend {
   // match's round trip and input delay): in the terminal's legend, the
   // window's title, the page's status line.
   virtual void status(const std::string& /*text*/) {}
+  // What a playback is doing, shown until the next call (see PlaybackState).
+  virtual void playback_state(const PlaybackState& /*state*/) {}
+  // Whether a key may come while the game pauses, as from a keyboard: the
+  // session then takes its own keys (F2, F3, F4) in the pause, at once. A
+  // scripted front end whose keys come only when the game asks says false.
+  virtual bool keys_arrive_in_pauses() const { return true; }
 };
 
 }  // namespace console

@@ -43,6 +43,10 @@ class Headless : public Frontend {
 
   // Keeps every presented frame (on by default); the soak turns it off.
   bool record_frames = true;
+  // Keys come only when the game asks for them, so that `idle` counts the
+  // game's own polls; with this set they come in its pauses too, as from a
+  // keyboard (the session's polls in a pause then count as well).
+  bool keys_in_pauses = false;
   // Polls answered "no key" after the script ran out before ScriptEnded.
   long long polls_after_end_limit = 1'000'000;
 
@@ -65,14 +69,18 @@ class Headless : public Frontend {
   void status(const std::string& text) override { statuses.push_back(text); }
   void progress(long key, long keys) override { positions.emplace_back(key, keys); }
   void players(int count) override { player_count = count; }
+  void playback_state(const PlaybackState& state) override { states.push_back(state); }
+  bool keys_arrive_in_pauses() const override { return keys_in_pauses; }
 
-  // Every notice, and every position of a playback, as they came.
+  // Every notice, every position of a playback and every state of it, as
+  // they came.
   std::vector<std::string> notices;
   // Every line given to stand beside the screen.
   std::vector<std::string> statuses;
   std::vector<std::pair<long, long>> positions;
   // How many play, as the game last said (0: it never said).
   int player_count = 0;
+  std::vector<PlaybackState> states;
 
  private:
   struct Step {

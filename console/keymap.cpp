@@ -11,6 +11,8 @@ const char* const versus_key_legend =
     "p:F6 Enter:EXE Esc:ESC";
 
 const char* legend_for(int players) { return players == 2 ? versus_key_legend : key_legend; }
+const char* const session_legend = "F2:save F3:rewind F4:load";
+const char* const playback_legend = "space:pause Left/Right:step +/-:pace Home:start t:take-over q:stop";
 
 namespace {
 struct CharKey {

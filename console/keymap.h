@@ -20,6 +20,10 @@ extern const char* const key_legend;
 extern const char* const versus_key_legend;
 // The legend for `players` players (1 or 2).
 const char* legend_for(int players);
+// The session's keys in a game, which a legend adds where there is room.
+extern const char* const session_legend;
+// A playback's keys, which its legend names instead of the game's.
+extern const char* const playback_legend;
 
 // The raw code a character key gives: the letters that stand for calculator
 // keys, small or capital, give those keys' codes; any other key gives its own
@@ -30,7 +34,8 @@ int code_for_char(int ch);
 // key is player 1's, through code_for_char. For two, one keyboard is shared
 // (the same letters on QWERTY, QWERTZ and AZERTY keyboards):
 //   player 1, left hand:  s f step, r [CTRL], t [OPTN], d [VARS], e [^]
-//   player 2, right hand: j l step, i [CTRL], o [OPTN], k [VARS], u [^]
+//   player 2, right hand: j l step (and the arrows), i [CTRL], o [OPTN],
+//                         k [VARS], u or ^ [^]
 // small or capital; Enter, Esc and p stay what they are, and any other
 // character gives its own code, player 1's.
 Key key_for_char(int ch, int players);

@@ -135,9 +135,8 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
       return fail(quoted(excerpt(number)) + " is not a number");
     events.push_back({kind->kind, static_cast<std::uint32_t>(value), line_no, kind->player});
   }
-  // Cut short before its second line, it is still a versus match's: one
-  // that has not begun.
-  if (versus && events.empty()) events.push_back({Event::Versus, 0, line_no});
+  // A version 2 file that ends before its `versus` line (the program ended
+  // before the game asked which it plays) holds no game at all.
   return events;
 }
 
@@ -147,6 +146,10 @@ std::optional<std::string> read_recording(const std::string& path, std::string& 
     error = "cannot read '" + one_line(path) + "': " + std::strerror(errno);
     return std::nullopt;
   }
+  return read_recording(fd, path, error);
+}
+
+std::optional<std::string> read_recording(int fd, const std::string& path, std::string& error) {
   // Read straight into the text, never more than one byte past the limit, so
   // that /dev/zero or a pipe that never ends costs no more than a real file.
   std::string text(max_recording_bytes + 1, '\0');

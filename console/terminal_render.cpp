@@ -200,9 +200,12 @@ int cells_of(const std::string& line) {
   return cells;
 }
 
-std::vector<std::string> legend_lines(int width, int rows, std::string_view legend) {
+namespace {
+
+// `legend` wrapped between its entries into at most `rows` lines of at most
+// `width` cells, or nothing; a newline in it begins a line.
+std::vector<std::string> wrapped(std::string_view rest, int width, int rows) {
   std::vector<std::string> lines;
-  std::string_view rest = legend;
   bool new_line = true;  // the next entry begins a line of the legend's own
   while (!rest.empty()) {
     const std::size_t gap = rest.find_first_of(" \n");
@@ -220,8 +223,20 @@ std::vector<std::string> legend_lines(int width, int rows, std::string_view lege
   return lines;
 }
 
+}  // namespace
+
+std::vector<std::string> legend_lines(int width, int rows, Keys keys, int players) {
+  if (keys == Keys::playback) return wrapped(playback_legend, width, rows);
+  const std::string calculator = legend_for(players);
+  if (keys == Keys::game) {
+    const auto all = wrapped(calculator + " " + session_legend, width, rows);
+    if (!all.empty()) return all;
+  }
+  return wrapped(calculator, width, rows);
+}
+
 std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice,
-                                 std::string_view legend_text) {
+                                 std::string_view status, Keys keys, int players) {
   std::vector<Piece> pieces;
   if (!fits(smallest_window(), have)) {
     const auto notice = too_small_lines(smallest_window(), have, utf8);
@@ -232,7 +247,15 @@ std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, s
   }
   const Mode mode = mode_for(display, utf8, have);
   const Size frame = frame_size(mode);
-  auto legend = legend_lines(have.width, have.height - frame.height, legend_text);
+  const int rows_left = have.height - frame.height;
+  std::vector<std::string> legend;
+  if (!status.empty() && rows_left > 0 && cells_of(std::string(status)) <= have.width) {
+    // What a playback is doing comes first; its keys where there is room.
+    legend = legend_lines(have.width, rows_left - 1, keys, players);
+    legend.insert(legend.begin(), std::string(status));
+  } else {
+    legend = legend_lines(have.width, rows_left, keys, players);
+  }
   if (!notice.empty() && !legend.empty() && cells_of(std::string(notice)) <= have.width) {
     legend.assign(legend.size(), std::string());
     legend.front() = notice;

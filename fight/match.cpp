@@ -128,10 +128,6 @@ const Game& game() { return *playing; }
 void set_versus(bool versus) { playing = versus ? &versus_match : &against_computer; }
 bool versus() { return playing == &versus_match; }
 
-bool strikes_when_drawn(const personnage& fighter) {
-  return fighter.type == moi || (fighter.type == adv && game().opponent_strikes_when_drawn);
-}
-
 bool player_key(personnage& self, int player) {
   if (!console::kbhit(player)) return true;
   const int code = console::waitkey(player);

@@ -3,7 +3,6 @@
 // player 1's strength, and no computer decision runs. Before each bout a
 // screen says which bout it is and the score; after the last, the winner.
 #include "console/console.h"
-#include "console/keymap.h"
 #include "fight/fight.h"
 #include "fight/game.h"
 #include "fight/personnage.h"
@@ -24,7 +23,6 @@ using console::printf;
 const char* const bout_text = "      Manche : %i     ";    // row 1, the bout's number
 const char* const score_text = "    Score : %i - %i    ";  // row 4; player 1's bouts first
 const char* const banner_text = "***** Manche %i *****\n";  // row 1 of the fight screen
-const char* const prompt_text = " Appuyez sur [EXE] ! ";    // row 5, the bout over
 const char* const winner_texts[2] = {"  JOUEUR 1 GAGNE !   ", "  JOUEUR 2 GAGNE !   "};
 // Under the winner and the score, from row 5: by the bouts the loser won.
 const char* const winner_comments[manches_du_match][3] = {
@@ -76,10 +74,7 @@ const Game versus_match{blank_arena, player_2_key, true, bout_screen, fin_manche
 // either player; both down in the same tick is player 1's bout, whose strike
 // was resolved first, as against the computer.
 void fin_manche(int win_lose) {
-  console::clear_round();
-  locate(1, 5, prompt_text);
-  while (console::waitkey() != console::keycode::exe) {
-  }
+  bout_over_prompt();
   manches[win_lose == 1 ? moi : adv] += 1;
   start_of_bout();
   if (match_won()) winner_screen();

@@ -105,20 +105,24 @@ struct Keeping {
   std::unique_ptr<console::FileStore> files;
   console::MemoryStore memory;
   std::string error;  // why there is no folder
-  Keeping() { files = console::FileStore::open(error); }
+  Keeping() {
+    files = console::FileStore::open(error);
+    memory.outlives_program = false;
+    memory.not_lasting_because = error;
+  }
   console::Store& store() { return files ? static_cast<console::Store&>(*files) : memory; }
 };
 
 // The lines to print once the terminal is back: what went wrong meanwhile.
-int finish_session(shell::Session& session, std::unique_ptr<console::Frontend> screen, Keeping& keeping,
-                   const std::vector<std::string>& warnings, const console::LineFile* record) {
+int finish_session(shell::Session& session, std::unique_ptr<console::Frontend> screen,
+                   const console::LineFile* record) {
   session.finish();
   screen.reset();  // the terminal back as it was before any message
-  for (const std::string& w : warnings) complain(w, 0);
   if (!session.warning().empty()) complain(session.warning(), 0);
-  if (keeping.files && !keeping.files->error().empty()) complain(keeping.files->error(), 0);
+  // Every write that was not taken, each once (the player saw them too).
+  for (const std::string& e : session.errors()) complain(e, 0);
   if (record && !record->error().empty()) return complain(record->error(), status_cannot_start);
-  return 0;
+  return session.recording_cut() ? status_cannot_start : 0;
 }
 
 int play_back(const shell::Options& options) {
@@ -158,7 +162,7 @@ int play_back(const shell::Options& options) {
   session.watch(std::move(*events));
   shell::Session::Result result;
   const int ending = play_until_closed([&] { result = session.run(); });
-  const int status = finish_session(session, std::move(screen), keeping, {}, nullptr);
+  const int status = finish_session(session, std::move(screen), nullptr);
   if (ending) die_by(ending);
   if (result.kind == shell::Session::Result::out_of_sync) return out_of_sync(result.line);
   return status;
@@ -169,28 +173,24 @@ int play_back(const shell::Options& options) {
 int play(const shell::Options& options) {
   std::string error;
   Keeping keeping;
-  std::vector<std::string> warnings;
   std::vector<replay::Event> start;
-  bool from_kept = false;
   if (options.continue_game && !options.continue_file.empty()) {
     auto events = replay::load(options.continue_file, error);
     if (!events) return complain(error, status_bad_input);
+    // Played back unseen first: a file that the game does not take is
+    // refused at once, as one with a syntax error is.
+    if (const int line = shell::Session::misfit_line(*events))
+      return complain(console::one_line(options.continue_file) + ":" + std::to_string(line) +
+                          ": out of sync: the game does not take this event there",
+                      status_bad_input);
     start = std::move(*events);
-  } else if (options.continue_game) {
-    const auto text = keeping.store().kept(error);
-    auto events = text ? replay::parse(*text, keeping.store().name(), error) : std::nullopt;
-    if (events) {
-      start = std::move(*events);
-      from_kept = true;
-    } else if (!error.empty()) {
-      // Never in the way of a new game: said, set aside, and forgotten.
-      warnings.push_back(error + "; moved to " + keeping.store().set_aside() + ", a new game starts");
-    }
   }
   // Before the terminal is touched, so that a refusal reads plainly.
   std::unique_ptr<console::LineFile> record;
   if (!options.record_file.empty()) {
-    // A new game's first line; a game continued is written whole once it plays.
+    // A new game's first line, its version: a versus match's says `versus`
+    // next, the first thing the game takes. A game continued is written
+    // whole once it plays.
     const std::string_view first_line = options.versus ? replay::versus_header : replay::header;
     record = console::LineFile::create(options.record_file, options.force, std::string(first_line) + "\n", error);
     if (!record) return complain(error, status_cannot_start);
@@ -204,11 +204,15 @@ int play(const shell::Options& options) {
   so.settings = settings_of(options);
   so.store = &keeping.store();
   so.record = record.get();
+  so.record_name = options.record_file;
   so.versus = options.versus;
   shell::Session session(*screen, so);
-  session.continue_from(std::move(start), from_kept);
+  if (options.continue_game && options.continue_file.empty())
+    session.continue_kept();
+  else
+    session.continue_from(std::move(start));
   const int ending = play_until_closed([&] { session.run(); });  // a closed window keeps what was played
-  const int status = finish_session(session, std::move(screen), keeping, warnings, record.get());
+  const int status = finish_session(session, std::move(screen), record.get());
   if (ending) die_by(ending);
   return status;
 }
@@ -327,7 +331,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 #ifndef GRONAK_WINDOW
-  if (options->window) return complain("this build has no window (SDL2 was missing when it was built)", status_cannot_start);
+  if (options->window) return complain("this build has no window (it was built without SDL2)", status_cannot_start);
 #endif
   if (!options->replay_file.empty()) return play_back(*options);
   if (options->net.role != shell::NetOptions::none) return play_network(*options);

@@ -42,6 +42,9 @@ std::string pending_name;
 shell::Session* playing = nullptr;
 // A network match asked for by the page: 1 to host it, 2 to join one.
 int pending_net = 0;
+// A new game is a versus match ("2 players", ?versus=1), or one against the
+// computer ("New game"); a game continued or played back is what it records.
+bool versus_games = false;
 
 shell::PageParams read_params() {
   std::string error;
@@ -60,6 +63,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   options.store = &store;
   options.key_beat = key_beat;
   options.take_over_at_end = true;
+  options.versus = versus_games;
   if (pending) options.name = pending_name;
   shell::Session session(page, options);
   playing = &session;
@@ -71,7 +75,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
     std::string error;
     const auto kept = first ? store.kept(error) : std::nullopt;
     auto events = kept ? replay::parse(*kept, store.name(), error) : std::nullopt;
-    if (!error.empty()) Page::message(error + "; it is set aside (" + store.set_aside() + "), a new game starts");
+    if (!error.empty()) Page::message(error + "; it is set aside (" + store.set_aside().where + "), a new game starts");
     session.continue_from(events ? std::move(*events) : std::vector<replay::Event>{}, events.has_value());
   }
   try {
@@ -85,7 +89,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   } catch (const console::web::NewGame&) {
     // "New game" drops the kept game; a recording handed over keeps it until
     // the player takes over.
-    if (!pending) store.forget();
+    if (!pending) static_cast<void>(store.forget());
   }
   if (!session.warning().empty()) Page::message(session.warning());
   playing = nullptr;
@@ -154,6 +158,9 @@ EMSCRIPTEN_KEEPALIVE const char* gronak_recording() {
 // The next game is a network match: 1 hosts it, 2 joins one (the page then
 // asks for a new game, or is starting).
 EMSCRIPTEN_KEEPALIVE void gronak_net(int role) { pending_net = role == 1 || role == 2 ? role : 0; }
+// What the next new game is: a versus match (1), or one against the
+// computer (0). The page then asks for a new game.
+EMSCRIPTEN_KEEPALIVE void gronak_new_games_versus(int versus) { versus_games = versus != 0; }
 
 // The page is going away (a reload, a closed tab): what is still pending of
 // the kept game is written now.
@@ -181,6 +188,7 @@ int main() {
   console::Settings settings;
   settings.speed_percent = params.speed_percent;
   settings.seed = params.seed;
+  versus_games = params.versus;
   Page page;
   console::web::PageStore store;
   for (bool first = true;; first = false) {

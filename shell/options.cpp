@@ -151,8 +151,8 @@ std::string usage() {
              "  --seed N          seed the random generator with N, N+1, ... instead of the clock\n"
              "  --record FILE     record the game to FILE (--force overwrites an existing FILE)\n"
              "  --continue [FILE] carry on with the game left off last time (or the one FILE records)\n"
-             "  --versus          two players on one keyboard: a versus match, the best of three\n"
-             "                    bouts\n"
+             "  --versus          two players on one keyboard (or two gamepads): a versus match,\n"
+             "                    the best of three bouts\n"
              "  --replay FILE     play back a recorded game: space pauses, left and right step while\n"
              "                    paused, + and - change the pace, Home restarts, t takes over, q stops\n"
              "  --headless        with --replay: no terminal, print a trace of every screen\n"
@@ -170,7 +170,9 @@ std::string usage() {
              "  F6 is also the panic key; F3 rewinds one key, F2 quick-saves, F4 quick-loads;\n"
              "  the key legend under the screen reads:\n  ") +
          console::key_legend + "\n" + "  in a versus match (--versus), player 1 (O, left) and player 2 (0, right):\n" +
-         indented(console::versus_key_legend) + "\nGamepad, in the window:\n" + console::gamepad::legend() +
+         indented(console::versus_key_legend) +
+         "\nGamepad, in the window (in a versus match the first plays O, the second 0):\n" +
+         console::gamepad::legend() +
          "\nThe manual: man gronak (in the sources, man -l data/gronak.6)\n";
 }
 

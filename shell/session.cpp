@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "console/headless.h"
 #include "console/keymap.h"
+#include "console/one_line.h"
 #include "fight/tuning.h"
 #include "shell/shell.h"
 
@@ -19,17 +21,48 @@ Session* running = nullptr;
 constexpr int slowest_pace = -3, fastest_pace = 4;
 constexpr const char* pace_names[] = {"0.125x", "0.25x", "0.5x", "1x", "2x", "4x", "8x", "16x"};
 
+// Every text the session shows the player, or leaves on standard error.
 struct Notice {
   static constexpr const char* saved = "Saved";
+  static constexpr const char* saved_for_this_run = "Saved for this run only";
   static constexpr const char* loaded = "Loaded";
   static constexpr const char* nothing_saved = "Nothing saved";
+  static constexpr const char* nothing_to_rewind = "Nothing to rewind";
   static constexpr const char* not_saved = "Not saved";
   static constexpr const char* bad_save = "The quick save does not play";
   static constexpr const char* paused = "Paused";
   static constexpr const char* playing = "Playing";
   static constexpr const char* yours = "Your game now";
   static constexpr const char* at_end = "End: t plays on, q stops";
+  // Why the game is not kept (any more), by the store's refusal.
+  static constexpr const char* not_kept[] = {
+      "Game not kept",                           // none: cannot happen
+      "Game not kept: no room",                  // no_room
+      "Game not kept: not allowed",              // not_allowed
+      "Another GRONAK keeps the game: not kept",  // elsewhere
+      "Game not kept: it cannot be written",     // failed
+  };
+  // Why the quick save was not written, the same way.
+  static constexpr const char* not_saved_because[] = {
+      "Not saved", "Not saved: no room", "Not saved: not allowed", "Not saved", "Not saved: it cannot be written",
+  };
+  static constexpr const char* kept_full = "The game is too long to keep more";
+  static constexpr const char* record_full = "The game is too long to record more";
+  static constexpr const char* record_failed = "Recording stopped: it cannot be written";
+  static constexpr const char* not_lasting = "Nothing is kept after this run";
+  static constexpr const char* kept_set_aside = "The kept game does not play: set aside";
+  static constexpr const char* kept_left = "The kept game does not play: not kept over";
+  // For standard error, after a colon and the file's name.
+  static constexpr const char* past_the_limit = "the game grew past 1 MiB, the limit of a recording; it is kept up to there";
+  static constexpr const char* kept_by_another = "another GRONAK keeps the game meanwhile; this one kept nothing";
 };
+static_assert(replay::max_recording_bytes == 1 << 20, "the texts give the limit as 1 MiB");
+
+// The longest prefix of whole lines of `text` within the size limit.
+std::string_view within_limit(std::string_view text) {
+  if (text.size() <= replay::max_recording_bytes) return text;
+  return text.substr(0, text.rfind('\n', replay::max_recording_bytes - 1) + 1);
+}
 
 }  // namespace
 
@@ -60,11 +93,34 @@ Session::~Session() {
 
 Session* Session::current() { return running; }
 
+int Session::misfit_line(const std::vector<Event>& events) {
+  fight::restore_program_start();
+  console::Headless unseen;
+  unseen.record_frames = false;
+  replay::Player player(events);
+  console::Settings pacing_off;
+  pacing_off.speed_percent = 0;
+  console::install(unseen, pacing_off, &player);
+  int line = 0;
+  try {
+    shell::main();
+    // The game ended before its events did.
+    if (!player.done()) line = player.next_line();
+  } catch (const replay::Finished&) {
+  } catch (const replay::OutOfSync& e) {
+    line = e.line;
+  }
+  // Both die with this call: leave the console on a front end that outlives it.
+  static console::Headless parked;
+  console::install(parked);
+  return line;
+}
+
 void Session::game_ended() {
   Session* s = running;
   if (!s || s->mode_ != Mode::live) return;
   s->keeping_ = false;
-  if (s->live_now_ && s->options_.store && s->owns_kept_) s->options_.store->forget();
+  if (s->live_now_) s->forget_kept();
 }
 
 void Session::continue_from(std::vector<Event> events, bool kept) {
@@ -75,6 +131,89 @@ void Session::continue_from(std::vector<Event> events, bool kept) {
   visible_from_ = events_.size();
   continuing_ = !events_.empty();
   sinks_stale_ = !events_.empty();
+}
+
+void Session::continue_kept() {
+  console::Store* store = options_.store;
+  std::string error;
+  const auto kept = store ? store->kept(error) : std::nullopt;
+  auto events = kept ? replay::parse(*kept, store->name(), error) : std::nullopt;
+  if (events) return continue_from(std::move(*events), true);
+  if (!error.empty() && store) {
+    // Never in the way of a new game: said, set aside, and a new game.
+    warning_ = error;
+    set_aside_kept();
+  }
+  continue_from({});
+}
+
+// The kept game does not play: out of the way, or where it cannot be moved
+// (or another program keeps it), left as it is and not written over.
+void Session::set_aside_kept() {
+  claim_kept();
+  const console::SetAside aside =
+      kept_elsewhere_ ? console::SetAside{false, {}, Notice::kept_by_another} : options_.store->set_aside();
+  if (aside.moved) {
+    warning_.append("; moved to ").append(aside.where).append(", a new game starts");
+    tell(Notice::kept_set_aside);
+  } else {
+    warning_.append("; it could not be moved (").append(aside.why).append("): a new game starts, not kept over it");
+    keep_refused_ = true;
+    told_not_kept_ = true;
+    tell(Notice::kept_left);
+  }
+}
+
+bool Session::reclaim() {
+  if (!options_.store || !options_.store->claim()) return false;
+  claimed_ = true;
+  kept_elsewhere_ = keep_refused_ = told_not_kept_ = false;
+  sinks_stale_ = true;
+  return true;
+}
+
+// One program keeps the game at a time: asked before its first write, or
+// before a kept game is set aside.
+void Session::claim_kept() {
+  if (claimed_ || !options_.store) return;
+  claimed_ = true;
+  if (options_.store->claim()) return;
+  kept_elsewhere_ = true;
+  stop_keeping(Notice::not_kept[static_cast<int>(console::Refusal::elsewhere)],
+               console::one_line(options_.store->name()) + ": " + Notice::kept_by_another);
+}
+
+// The kept game is not written any more: the player is told once.
+void Session::stop_keeping(const char* notice, const std::string& error) {
+  keep_refused_ = true;
+  if (!error.empty()) errors_once(error);
+  if (!told_not_kept_) tell(notice);
+  told_not_kept_ = true;
+}
+
+void Session::refused_keep() {
+  const console::Refusal why = options_.store->refusal();
+  stop_keeping(Notice::not_kept[static_cast<int>(why)], options_.store->error());
+}
+
+// A game ended, or left for good: nothing to continue, where it is ours.
+void Session::forget_kept() {
+  if (!options_.store || !owns_kept_ || kept_elsewhere_) return;
+  owns_kept_ = false;
+  if (!options_.store->forget()) errors_once(options_.store->error());
+}
+
+void Session::errors_once(const std::string& line) {
+  if (std::find(errors_.begin(), errors_.end(), line) == errors_.end()) errors_.push_back(line);
+}
+
+// A notice now, or before the game's first screen for what is found before
+// it runs.
+void Session::tell(const std::string& text) {
+  if (running != this)
+    start_notice_ = text;
+  else
+    inner_.notice(text);
 }
 
 void Session::watch(std::vector<Event> events) {
@@ -89,6 +228,14 @@ void Session::watch(std::vector<Event> events) {
 
 Session::Result Session::run() {
   running = this;
+  // However it ends, the playback's state is not shown any more.
+  struct Over {
+    Session& s;
+    ~Over() { s.report_state(false); }
+  } over{*this};
+  if (mode_ == Mode::live) claim_kept();
+  if (!start_notice_.empty()) inner_.notice(start_notice_);
+  start_notice_.clear();
   for (;;) {
     fight::restore_program_start();
     player_.emplace(events_);
@@ -103,8 +250,9 @@ Session::Result Session::run() {
                                            [](const Event& e) { return e.kind == Event::Seed; }));
     }
     live_.emplace(*this, settings.seed, versus_);
+    polls_[0] = polls_[1] = 0;
     inner_.players(versus_ ? 2 : 1);
-    held_.reset();
+    waiting_.clear();  // keys typed for the game left behind
     live_now_ = false;
     keeping_ = false;  // until a bout begins
     paused_ = false;
@@ -126,7 +274,7 @@ Session::Result Session::run() {
         continue;
       }
       if (mode_ == Mode::watching && !player_->done()) return {Result::out_of_sync, player_->next_line()};
-      if (options_.store && mode_ == Mode::live && owns_kept_) options_.store->forget();
+      if (mode_ == Mode::live) forget_kept();
       return {Result::ended};
     } catch (const Restore&) {
     } catch (const replay::Finished&) {
@@ -144,15 +292,17 @@ Session::Result Session::run() {
         continue;
       }
       // A game to continue that does not play: a new game, and the kept one
-      // out of the way.
-      const std::string aside = options_.store && owns_kept_ ? options_.store->set_aside() : std::string();
-      // Built by appending: g++ 12 warns falsely about prepending to a temporary.
+      // out of the way. Built by appending: g++ 12 warns falsely about
+      // prepending to a temporary.
       warning_ = owns_kept_ ? "the kept game" : "the recording to continue";
-      warning_.append(" does not play (out of sync at line ");
-      warning_.append(std::to_string(e.line)).append(")");
-      if (!aside.empty()) warning_.append(": moved to ").append(aside);
-      warning_.append("; a new game starts");
-      inner_.notice(warning_);
+      warning_.append(" does not play (out of sync at line ").append(std::to_string(e.line)).append(")");
+      if (options_.store && owns_kept_) {
+        set_aside_kept();
+      } else {
+        warning_.append("; a new game starts");
+        inner_.notice(warning_);
+      }
+      owns_kept_ = false;
       continue_from({});
     }
   }
@@ -224,8 +374,13 @@ bool Session::versus() {
 }
 
 bool Session::raw_waiting(int player) {
+  const bool recorded = mode_ == Mode::watching || replaying();
+  const long long number = ++polls_[player - 1];
+  if (on_poll)
+    on_poll(player, number,
+            recorded ? Point{player_->position(), player_->idle_used()} : Point{events_.size(), pending_idle_});
   // A playback that has run out throws Finished here.
-  if (mode_ == Mode::watching || replaying()) return player == 2 ? player_->key_waiting_2() : player_->key_waiting();
+  if (recorded) return player == 2 ? player_->key_waiting_2() : player_->key_waiting();
   go_live();
   const bool waiting = player == 2 ? live_input().key_waiting_2() : live_input().key_waiting();
   // One run for both players' polls: a bout's alternate, tick after tick.
@@ -273,28 +428,75 @@ void Session::append(Event e) {
     sync_sinks();
     return;
   }
-  const std::string line = replay::line_of(e);
-  if (options_.store && keeping_) options_.store->keep_more(line);
-  if (options_.record) options_.record->append(line);
+  write_line(replay::line_of(e));
+}
+
+// One more whole line for the kept game and the --record file.
+void Session::write_line(const std::string& line) {
+  if (options_.store && keeping_ && !keep_refused_) {
+    // What is kept is what the game takes back: never past the limit.
+    if (kept_bytes_ + line.size() > replay::max_recording_bytes)
+      stop_keeping(Notice::kept_full, console::one_line(options_.store->name()) + ": " + Notice::past_the_limit);
+    else if (options_.store->keep_more(line))
+      kept_bytes_ += line.size();
+    else
+      refused_keep();
+  }
+  if (options_.record && !record_refused_) {
+    if (recorded_bytes_ + line.size() > replay::max_recording_bytes)
+      stop_recording(Notice::record_full, true);
+    else if (options_.record->append(line))
+      recorded_bytes_ += line.size();
+    else
+      stop_recording(Notice::record_failed, false);
+  }
+}
+
+void Session::stop_recording(const char* notice, bool at_limit) {
+  record_refused_ = true;
+  recording_cut_ = true;
+  if (at_limit) errors_once(console::one_line(options_.record_name) + ": " + Notice::past_the_limit);
+  tell(notice);
 }
 
 // The files hold the whole recording again (after a cut, or from the start
-// of a continued game).
+// of a continued game), as much of it as the limit lets a game take back.
 void Session::sync_sinks() {
   sinks_stale_ = false;
   sinks_versus_ = replay::is_versus(events_);
   const std::string text =
       options_.source ? replay::text_of({events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(settled_)})
                       : replay::text_of(events_);
-  if (options_.store) {
+  const std::string_view whole = within_limit(text);
+  console::Store* store = options_.store;
+  if (store) {
     // A new game leaves the one kept before alone until its first bout.
-    if (keeping_)
-      options_.store->keep(text);
-    else if (owns_kept_)
-      options_.store->forget();
-    owns_kept_ = owns_kept_ || keeping_;
+    if (keeping_) claim_kept();
+    if (keeping_ && !keep_refused_) {
+      if (!store->keep(whole)) {
+        refused_keep();
+      } else {
+        kept_bytes_ = whole.size();
+        owns_kept_ = true;
+        if (whole.size() < text.size())
+          stop_keeping(Notice::kept_full, console::one_line(store->name()) + ": " + Notice::past_the_limit);
+        else if (!store->lasting() && !told_not_kept_) {
+          // Said once, at the first bout: quick saves still work meanwhile.
+          told_not_kept_ = true;
+          tell(Notice::not_lasting);
+          if (!store->error().empty()) errors_once(store->error());
+        }
+      }
+    } else if (!keeping_) {
+      forget_kept();
+    }
   }
-  if (options_.record) options_.record->rewrite(text);
+  if (options_.record && !record_refused_) {
+    if (!options_.record->rewrite(whole))
+      stop_recording(Notice::record_failed, false);
+    else if (recorded_bytes_ = whole.size(); whole.size() < text.size())
+      stop_recording(Notice::record_full, true);
+  }
 }
 
 std::string Session::text() const {
@@ -306,6 +508,16 @@ std::string Session::text() const {
     left -= part;
   }
   return replay::text_of(all);
+}
+
+std::vector<Session::Event> Session::cut_at(Point at) const {
+  std::vector<Event> cut(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(std::min(at.events, events_.size())));
+  for (std::uint64_t left = at.idle; left > 0;) {
+    const std::uint64_t part = std::min<std::uint64_t>(left, replay::max_idle_run);
+    cut.push_back({Event::Idle, static_cast<std::uint32_t>(part), 0});
+    left -= part;
+  }
+  return cut;
 }
 
 // What a playback has played so far, as a recording.
@@ -331,7 +543,7 @@ void Session::present(const console::Display& display) {
 
 void Session::sleep(console::Duration d) {
   if (!caught_up()) return;
-  if (mode_ != Mode::watching) return inner_.sleep(d);
+  if (mode_ != Mode::watching) return live_sleep(d);
   // In short steps, taking the viewer's keys, so that they act at once even
   // in the long pauses (the intro, a knock-out); a seek ends the pause.
   constexpr console::Duration step = std::chrono::milliseconds(20);
@@ -354,30 +566,64 @@ void Session::sleep(console::Duration d) {
 
 // The player's keys, less the ones that steer the session.
 Key Session::read_key() {
+  if (!waiting_.empty()) {
+    const Key k = waiting_.front();
+    waiting_.pop_front();
+    return k;
+  }
   for (;;) {
-    Key k;
-    if (held_) {
-      k = *held_;
-      held_.reset();
-    } else {
-      k = inner_.read_key();
-    }
+    const Key k = inner_.read_key();
     if (k.command == Command::none) return k;
     command(k);
   }
 }
 
 bool Session::key_waiting() {
-  if (held_) return true;
+  if (!waiting_.empty()) return true;
   while (inner_.key_waiting()) {
     const Key k = inner_.read_key();
     if (k.command == Command::none) {
-      held_ = k;
+      waiting_.push_back(k);
       return true;
     }
     command(k);
   }
   return false;
+}
+
+// Every key typed so far: the session's own act now, the game's wait their
+// turn, in order. A command never waits, so it is never dropped for the
+// keys that do; a game's key typed while the most keys wait is dropped, as
+// the front end drops it.
+void Session::take_keys() {
+  while (inner_.key_waiting()) {
+    const Key k = inner_.read_key();
+    if (k.command != Command::none)
+      command(k);
+    else if (waiting_.size() < console::max_waiting_keys)
+      waiting_.push_back(k);
+  }
+}
+
+// A pause of live play, in steps of at most 50 ms that take the keys as
+// they come, so that F2, F3 and F4 act at once even in the long pauses (the
+// intro, a special move's animation): a rewind or a load ends the pause
+// there. A pause shorter than a step (a tick of the match loop) is one
+// sleep, its keys taken before it, as the game's own poll takes them after.
+void Session::live_sleep(console::Duration d) {
+  if (!inner_.keys_arrive_in_pauses()) return inner_.sleep(d);
+  constexpr console::Duration step = std::chrono::milliseconds(50);
+  // A pause of no time (speed 0) still goes to the front end, which may
+  // have to give its host a turn now and then (the page).
+  if (d <= console::Duration::zero()) {
+    inner_.sleep(console::Duration::zero());
+    return take_keys();
+  }
+  const console::Duration until = inner_.now() + d;
+  for (console::Duration left = d; left > console::Duration::zero(); left = until - inner_.now()) {
+    take_keys();
+    inner_.sleep(std::min(left, step));
+  }
 }
 
 void Session::prepare_live(std::vector<Event> events) {
@@ -387,32 +633,29 @@ void Session::prepare_live(std::vector<Event> events) {
   visible_from_ = events_.size();
   sinks_stale_ = true;
   mode_ = Mode::live;
+  report_state(false);  // no playback any more
 }
 
-void Session::go_back(const Mark& m) {
+void Session::go_back(const Point& at) {
   flush_idle();
-  events_.resize(std::min(m.events, events_.size()));
+  events_.resize(std::min(at.events, events_.size()));
   pending_idle_ = 0;
   // The Player plays the idle polls up to the point; live, the run goes on.
-  resumed_idle_ = m.idle;
-  if (m.idle > 0) events_.push_back({Event::Idle, static_cast<std::uint32_t>(m.idle), 0});
+  resumed_idle_ = at.idle;
+  if (at.idle > 0) events_.push_back({Event::Idle, static_cast<std::uint32_t>(at.idle), 0});
   settled_ = std::min(settled_, events_.size());
   visible_from_ = events_.size();
   mode_ = Mode::live;
   throw Restore{};
 }
 
-void Session::settle(const Mark& m) {
+void Session::settle(const Point& at) {
   if (!options_.source) return;
-  const std::size_t from = settled_, to = std::min(m.events, events_.size());
+  const std::size_t from = settled_, to = std::min(at.events, events_.size());
   if (to <= from) return;
   settled_ = to;
   if (sinks_stale_) return sync_sinks();
-  for (std::size_t i = from; i < to; ++i) {
-    const std::string line = replay::line_of(events_[i]);
-    if (options_.store && keeping_) options_.store->keep_more(line);
-    if (options_.record) options_.record->append(line);
-  }
+  for (std::size_t i = from; i < to; ++i) write_line(replay::line_of(events_[i]));
 }
 
 void Session::restore_live(std::vector<Event> events) {
@@ -425,13 +668,22 @@ void Session::command(const Key& key) {
   // Both sides of a network match play one game: no side goes back alone.
   if (options_.source) return;
   switch (key.command) {
-    case Command::quick_save:
-      inner_.notice(store && store->save_quick(text()) ? Notice::saved : Notice::not_saved);
+    case Command::quick_save: {
+      const std::string now = text();
+      if (!store || now.size() > replay::max_recording_bytes) {
+        inner_.notice(Notice::not_saved);
+      } else if (store->save_quick(now)) {
+        inner_.notice(store->lasting() ? Notice::saved : Notice::saved_for_this_run);
+      } else {
+        inner_.notice(Notice::not_saved_because[static_cast<int>(store->refusal())]);
+        errors_once(store->error());
+      }
       return;
+    }
     case Command::rewind: {
       flush_idle();
       const std::vector<std::size_t> starts = replay::key_starts(events_);
-      if (starts.empty()) return;
+      if (starts.empty()) return inner_.notice(Notice::nothing_to_rewind);
       restore_live(replay::cut_at_key(events_, starts.size() - 1));
       return;
     }
@@ -479,7 +731,26 @@ void Session::set_pace(int step) {
   pace_ = std::clamp(pace_ + step, slowest_pace, fastest_pace);
   if (!silent_) console::set_speed(pace_speed());
   if (player_) player_->key_beat = options_.key_beat * pace_speed() / 100;
-  inner_.notice(std::string("Pace ").append(pace_names[pace_ - slowest_pace]));
+  report_state();
+}
+
+// What a playback is doing, shown by the front end for as long as it lasts;
+// sent only when it changes.
+void Session::report_state(bool active) {
+  console::PlaybackState state;
+  if (active && mode_ == Mode::watching) {
+    state.active = true;
+    state.paused = paused_ && !at_end_;
+    state.at_end = at_end_;
+    state.pace = pace_;
+    state.text = at_end_ ? Notice::at_end
+                         : std::string(state.paused ? Notice::paused : Notice::playing)
+                               .append(" ")
+                               .append(pace_names[pace_ - slowest_pace]);
+  }
+  if (state == shown_state_) return;
+  shown_state_ = state;
+  inner_.playback_state(state);
 }
 
 // Called at every request of the game and in the steps of every pause.
@@ -491,6 +762,7 @@ void Session::check() {
     become_visible();
   }
   report_progress();
+  report_state();
   // A seek under way leaves the keys after it for when it is there.
   while (!silent_ && inner_.key_waiting()) viewer_key(inner_.read_key());
   while (paused_ && !silent_) {
@@ -555,7 +827,7 @@ void Session::viewer_key(const Key& k) {
   switch (k.code) {
     case ' ':
       paused_ = !paused_;
-      inner_.notice(paused_ ? Notice::paused : Notice::playing);
+      report_state();
       return;
     case '+':
       return set_pace(1);
@@ -584,7 +856,13 @@ bool Session::end_of_playback() {
   silent_ = false;
   report_progress();
   inner_.present(console::display());
-  inner_.notice(Notice::at_end);
+  at_end_ = true;
+  report_state();
+  // Whatever the viewer does next, the playback is no longer at its end.
+  struct Leaving {
+    Session& s;
+    ~Leaving() { s.at_end_ = false; }
+  } leaving{*this};
   const long keys = static_cast<long>(starts_.size());
   for (;;) {
     const Key k = inner_.read_key();

@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,9 +50,11 @@ class Session : public console::replay::Viewer {
     console::Duration key_beat{0};           // a playback's hold on a key the player stopped for
     bool take_over_at_end = false;           // a playback's end hands the game to the player
     std::string name;                        // of the recording watched, for what the player is told
+    std::string record_name;                 // of `record`, for the messages
     long long step_limit = -1;               // requests replayed before StepLimit (tests); -1: no end
     // A new game is a versus match; `record` then begins with the first line
-    // of a versus match's recording, else with a game's against the computer.
+    // of a versus match's recording, else with a game's against the computer
+    // (and is written afresh when the game played is the other).
     bool versus = false;
     // With a source, the kept game and `record` hold only what the source
     // has settled: the events before its last settle().
@@ -64,6 +68,11 @@ class Session : public console::replay::Viewer {
   // Live play, from the state that `events` reach (none: program start);
   // reaching it shows nothing. `kept`: they are the store's kept game.
   void continue_from(std::vector<Event> events, bool kept = false);
+  // Live play from the store's kept game, or a new game where none is kept.
+  // One that cannot be read or does not play is set aside (or, where it
+  // cannot be moved, left as it is and not written over), said on the screen
+  // as the new game starts and in warning().
+  void continue_kept();
   // A playback of `events` to watch, with its controls: space pauses, the
   // arrows step while paused, + and - change the pace, Home goes back to the
   // start, t takes over, q stops.
@@ -81,22 +90,50 @@ class Session : public console::replay::Viewer {
 
   // The recording so far, as --record writes it.
   std::string text() const;
-  const std::string& warning() const { return warning_; }
 
-  // A point of the recording: the events before it, and the idle polls since.
-  struct Mark {
+  // Where the game stands in its recording: the events before it, and the
+  // polls already taken of the idle run that follows them. Polls come in
+  // the order console/input.h gives, so a player's N-th poll in the game
+  // stands at the same point whenever the game is played again.
+  struct Point {
     std::size_t events = 0;
     std::uint64_t idle = 0;
   };
-  // Where the recording stands now.
-  Mark mark() const { return {events_.size(), pending_idle_}; }
-  // Sends the game back to `m`, dropping the events since: it is played
-  // again from the start, unseen, at speed 0, and goes on from there. A
-  // network match's rollback: the same mechanism as rewind.
-  [[noreturn]] void go_back(const Mark& m);
-  // With a source: the events before `m` are final, and go to the kept game
+  // The recording up to `at`: what brings the game back to that point.
+  std::vector<Event> cut_at(Point at) const;
+  // Called at every poll of a player's, replayed or live, before it is
+  // answered: whose it is (1 or 2), its number from 1 in the game, and the
+  // point it stands at (so that the recording can be cut there, a key put
+  // in its place, and the game played on from there at speed 0).
+  std::function<void(int player, long long number, Point at)> on_poll;
+  // Where live play stands now.
+  Point point() const { return {events_.size(), pending_idle_}; }
+  // Sends live play back to `at`, dropping the events since: the game is
+  // played again from the start, unseen, at speed 0, and goes on from there.
+  // A network match's rollback: the mechanism of rewind.
+  [[noreturn]] void go_back(const Point& at);
+  // With a source: the events before `at` are final, and go to the kept game
   // and to --record.
-  void settle(const Mark& m);
+  void settle(const Point& at);
+
+  // Why the game to continue could not be, if it could not.
+  const std::string& warning() const { return warning_; }
+  // Every write that was not taken (the kept game, the quick save, the
+  // recording), each said once, in the order they came: for standard error
+  // once the screen is let go. The player was told on the screen as well.
+  const std::vector<std::string>& errors() const { return errors_; }
+  // Asks the store for the claim on the kept game again (the page's tab
+  // that takes the game over): granted, the whole game is kept again from
+  // the next event on.
+  bool reclaim();
+  // The --record file stopped short of the game: it could not be written,
+  // or the game grew past the limit of a recording.
+  bool recording_cut() const { return recording_cut_; }
+
+  // Plays `events` unseen, at speed 0, to learn whether the game takes
+  // them: 0, or the line of the first it does not take. For a recording to
+  // continue, refused before any screen is set up.
+  static int misfit_line(const std::vector<Event>& events);
 
   // The session of the game being played, if any.
   static Session* current();
@@ -127,6 +164,8 @@ class Session : public console::replay::Viewer {
   void go_live();
   void become_visible();
   void command(const console::Key& key);
+  void take_keys();
+  void live_sleep(console::Duration d);
   void viewer_key(const console::Key& key);
   void seek(long key);
   void seek_event(std::size_t target);
@@ -138,13 +177,23 @@ class Session : public console::replay::Viewer {
   int pace_speed() const;
   long keys_played() const;
   void report_progress();
+  void report_state(bool active = true);
   void append(Event e);
+  void claim_kept();
+  void set_aside_kept();
+  void forget_kept();
+  void stop_keeping(const char* notice, const std::string& error);
+  void refused_keep();
+  void stop_recording(const char* notice, bool at_limit);
+  void errors_once(const std::string& line);
+  void tell(const std::string& text);
   void flush_idle();
   void sync_sinks();
   bool end_of_playback();
   std::vector<Event> consumed() const;
   void take_game_of(const std::vector<Event>& events);
   console::Input& live_input();
+  void write_line(const std::string& line);
 
   // The game's Input: Frontend::key_waiting and Input::key_waiting share a
   // name but not a meaning.
@@ -156,7 +205,7 @@ class Session : public console::replay::Viewer {
   Mode mode_ = Mode::live;
   std::optional<console::replay::Player> player_;
   std::optional<console::LiveInput> live_;
-  std::optional<console::Key> held_;
+  std::deque<console::Key> waiting_;  // the game's keys, taken from the front end
   std::uint64_t pending_idle_ = 0;
   std::size_t visible_from_ = 0;  // the event from which screens are shown
   bool silent_ = false;
@@ -172,10 +221,22 @@ class Session : public console::replay::Viewer {
   std::size_t settled_ = 0;       // with a source: the events the files may hold
   std::uint64_t resumed_idle_ = 0;  // idle polls of a point gone back to, to run on
   bool versus_;                   // the game is a versus match
+  long long polls_[2] = {0, 0};   // each player's polls in the game so far
   bool sinks_versus_;             // the record file begins as a versus match's
   int pace_ = 0;                  // a playback's pace: 2^pace times
   long reported_ = -1;
+  bool at_end_ = false;           // a playback's last screen waits for the viewer
+  console::PlaybackState shown_state_;
   std::string warning_;
+  std::vector<std::string> errors_;
+  std::string start_notice_;      // found before the game runs, told as it starts
+  bool claimed_ = false;          // the store was asked for the claim
+  bool kept_elsewhere_ = false;   // and another program has it
+  bool keep_refused_ = false;     // nothing more is kept this run
+  bool told_not_kept_ = false;    // the player was told why
+  bool record_refused_ = false;
+  bool recording_cut_ = false;
+  std::size_t kept_bytes_ = 0, recorded_bytes_ = 0;
   std::unique_ptr<Events> events_input_;
 };
 

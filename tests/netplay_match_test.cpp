@@ -51,8 +51,14 @@ std::map<Frame, Press> player_2_script() {
 
 class Recorded : public console::RecordSink {
  public:
-  void append(std::string_view lines) override { text.append(lines); }
-  void rewrite(std::string_view t) override { text = t; }
+  bool append(std::string_view lines) override {
+    text.append(lines);
+    return true;
+  }
+  bool rewrite(std::string_view t) override {
+    text = t;
+    return true;
+  }
   std::string text = std::string(console::replay::versus_header) + "\n";
 };
 

@@ -72,21 +72,26 @@ TEST(VersusKeys, OneKeyboardGivesEachHandItsPlayersKeys) {
 }
 
 TEST(VersusKeys, TheTerminalsLegendGivesEachPlayerALineWhereItFits) {
+  using console::term::Keys;
   const std::string p1 = "O:s/f r:CTRL t:OPTN d:VARS e:^", p2 = "0:j/l i:CTRL o:OPTN k:VARS u:^",
                     both = "p:F6 Enter:EXE Esc:ESC";
   struct Case {
+    Keys keys;
     int width, rows;
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {200, 5, {p1, p2, both}},
-      {30, 3, {p1, p2, both}},
-      {30, 2, {}},
-      {29, 6, {"O:s/f r:CTRL t:OPTN d:VARS", "e:^", "0:j/l i:CTRL o:OPTN k:VARS", "u:^", both}},
+      {Keys::calculator, 200, 5, {p1, p2, both}},
+      {Keys::calculator, 30, 3, {p1, p2, both}},
+      {Keys::calculator, 30, 2, {}},
+      {Keys::calculator, 29, 6, {"O:s/f r:CTRL t:OPTN d:VARS", "e:^", "0:j/l i:CTRL o:OPTN k:VARS", "u:^", both}},
+      // In a game the session's keys follow the shared ones, where they fit.
+      {Keys::game, 80, 3, {p1, p2, both + " F2:save F3:rewind F4:load"}},
+      {Keys::game, 30, 4, {p1, p2, both + " F2:save", "F3:rewind F4:load"}},
+      {Keys::game, 30, 3, {p1, p2, both}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(console::term::legend_lines(c.width, c.rows, console::versus_key_legend), c.lines)
-        << c.width << "x" << c.rows;
+    EXPECT_EQ(console::term::legend_lines(c.width, c.rows, c.keys, 2), c.lines) << c.width << "x" << c.rows;
 }
 
 // Player 2's keys typed ahead of player 1's wait for player 2's polls, and

@@ -40,16 +40,6 @@ Session::Options versus_options(MemoryStore* store) {
   return o;
 }
 
-struct Point {
-  std::vector<std::string> rows;
-  std::string state;
-  bool operator==(const Point&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Point& p) {
-  for (const std::string& r : p.rows) out << "|" << r << "|\n";
-  return out << p.state;
-}
-Point here() { return {rows_of(console::display()), shell::trace_state()}; }
 
 // Plays `term`'s script in a session until it runs out; the recording.
 std::string play(Session& session, Headless& term) {
@@ -179,6 +169,45 @@ TEST(VersusSession, AKeyOfTheOtherPlayersWhereAPlayerPollsIsOutOfSync) {
       EXPECT_EQ(outcome.line, c.line) << c.text;
     }
   }
+}
+
+// What the network will stand on: each player's polls, numbered in the game,
+// alternate in a bout, and the point of any of them cuts the recording so
+// that the game, played again from the cut, stands where that poll found it.
+TEST(VersusSession, EachPollOfEachPlayerIsNumberedAndCutsTheRecordingWhereItStood) {
+  MemoryStore store;
+  Headless term;
+  into_the_first_bout(term).idle(3).extended(key::left, 2).idle(4).key(key::optn, 1).idle(6);
+  Session session(term, versus_options(&store));
+  session.continue_from({});
+  std::vector<std::pair<int, long long>> polls;
+  Session::Point third_of_player_2, fifth_of_player_2;
+  Point there;
+  session.on_poll = [&](int player, long long number, Session::Point at) {
+    polls.emplace_back(player, number);
+    if (player == 2 && number == 3) third_of_player_2 = at;
+    if (player == 2 && number == 5) {
+      fifth_of_player_2 = at;
+      there = here();
+    }
+  };
+  play(session, term);
+  ASSERT_GE(polls.size(), 12u);
+  for (std::size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(polls[i].first, i % 2 == 0 ? 1 : 2) << i;
+    EXPECT_EQ(polls[i].second, static_cast<long long>(i / 2 + 1)) << i;
+  }
+  // Player 2 stepped at its second poll, player 1 punched at its fifth;
+  // player 2's fifth comes right after that, in the same tick.
+  const std::vector<Event> cut = session.cut_at(fifth_of_player_2);
+  EXPECT_EQ(replay::text_of(cut),
+            "gronak-replay 2\nversus\nkey 120\nkey 28\nkey 120\nseed 7\nidle 3\nkey2 0\nkey2 75\nidle 4\n"
+            "key 58\n");
+  EXPECT_EQ(where_it_leads(replay::text_of(cut)), there);
+  // A point inside an idle run cuts it: player 1's third poll found nothing.
+  EXPECT_EQ(replay::text_of(session.cut_at(third_of_player_2)),
+            "gronak-replay 2\nversus\nkey 120\nkey 28\nkey 120\nseed 7\nidle 3\nkey2 0\nkey2 75\nidle 1\n");
+  EXPECT_EQ(fight::ennemi.posx, 19);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ try {
       // press to what the game says (the game's own answer, not only the
       // page's handler), paused then playing again.
       for (let c = 0; i === 3 && c < 5; ++c) {
-        for (const answer of ['Paused', 'Playing']) {
+        for (const answer of ['Paused 1x', 'Playing 1x']) {
           const box = await p.locator('[data-key="PAUSE"]').boundingBox();
           if (!box) break;  // over already
           const t = performance.now();

@@ -40,6 +40,10 @@ class Page : public Frontend {
   void progress(long key, long keys) override;
   // Beside the message line (a network match's round trip).
   void status(const std::string& text) override;
+  // On the message line while it lasts.
+  void playback_state(const PlaybackState& state) override;
+  // Two players: the keyboard's versus table, and a keypad for each.
+  void players(int count) override;
 
   // A line for the page's message area (empty clears it).
   static void message(const std::string& line);
@@ -49,7 +53,9 @@ class Page : public Frontend {
  private:
   LcdImage shown_{};
   bool drawn_ = false;
+  bool state_said_ = false;  // the message line says what a playback is doing
   std::string text_;
+  int players_ = 1;
 };
 
 }  // namespace console::web

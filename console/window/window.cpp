@@ -48,8 +48,10 @@ constexpr std::size_t max_waiting_keys = 15;
 // While the window is minimised the game stands still; it looks this often
 // for the window coming back, a close or a signal.
 constexpr int minimised_poll_ms = 100;
-// The keys the window adds to the terminal's, for the legend strip.
+// The keys the window adds to the terminal's, for the legend strip; in a
+// playback, those that still mean something beside the playback's own.
 constexpr const char* window_legend = "arrows:move F1:keys F2:save F3:rewind F4:load F6:F6 F11:full F12:screenshot";
+constexpr const char* window_playback_legend = "F1:keys F11:full F12:screenshot";
 // Pixels of case colour between the LCD and the legend strip.
 constexpr int strip_gap = 4;
 // How long the title names a screenshot just written.
@@ -127,20 +129,25 @@ bool init_video_quietly() {
   return up;
 }
 
-// The legend strip's rows: the terminal's legend and the window's own keys,
-// parted at blanks into rows of the LCD's width.
-std::vector<std::string> strip_rows() {
+// The legend strip's rows: the terminal's legend for `players` players and
+// the window's own keys (or a playback's), parted at blanks into rows of the
+// LCD's width; each line of a legend of several (a versus match's) begins a
+// row, and the window's own keys follow its last line on a row of their own.
+std::vector<std::string> strip_rows(bool playback, int players) {
   std::vector<std::string> rows;
-  const std::string all = std::string(key_legend) + " " + window_legend;
+  const std::string all = playback ? std::string(playback_legend) + " " + window_playback_legend
+                                   : std::string(legend_for(players)) + (players == 2 ? "\n" : " ") + window_legend;
   std::size_t at = 0;
+  bool new_row = true;
   while (at < all.size()) {
-    std::size_t end = all.find(' ', at);
+    std::size_t end = all.find_first_of(" \n", at);
     if (end == std::string::npos) end = all.size();
     const std::string entry = all.substr(at, end - at);
-    if (!rows.empty() && rows.back().size() + 1 + entry.size() <= static_cast<std::size_t>(columns))
+    if (!new_row && rows.back().size() + 1 + entry.size() <= static_cast<std::size_t>(columns))
       rows.back() += " " + entry;
     else
       rows.push_back(entry);
+    new_row = end < all.size() && all[end] == '\n';
     at = end + 1;
   }
   return rows;
@@ -177,13 +184,29 @@ struct Window::Impl {
   std::optional<Clock::time_point> title_until;
   std::string title = title_hint;
 
-  // The legend strip under the LCD (F1), and whether it was ever shown.
-  const std::vector<std::string> legend = strip_rows();
-  const std::vector<std::uint8_t> legend_pixels = strip_pixels(legend);
+  // How many play: the keyboard's table, the pads' players, the legend.
+  int players = 1;
+  // The legend strip under the LCD (F1), and whether it was ever shown. The
+  // game's and a playback's have one height, so that the window keeps its
+  // size when one gives way to the other.
+  std::vector<std::string> game_legend, playback_legend_rows, legend;
+  std::vector<std::uint8_t> legend_pixels;
+  std::size_t strip_rows_count = 0;
+  bool playing_back = false;
+  std::string state_title;  // what a playback is doing, while it does
+  void lay_out_legends() {
+    game_legend = strip_rows(false, players);
+    playback_legend_rows = strip_rows(true, players);
+    strip_rows_count = std::max(game_legend.size(), playback_legend_rows.size());
+    game_legend.resize(strip_rows_count);
+    playback_legend_rows.resize(strip_rows_count);
+    legend = playing_back ? playback_legend_rows : game_legend;
+    legend_pixels = strip_pixels(legend);
+  }
   bool strip_shown = false;
   bool strip_ever_shown = false;
   int canvas_height() const { return lcd_height + (strip_shown ? strip_extra() : 0); }
-  int strip_extra() const { return strip_gap + static_cast<int>(legend.size()) * glyph_height; }
+  int strip_extra() const { return strip_gap + static_cast<int>(strip_rows_count) * glyph_height; }
 
   // Minimised, the game's clock stands still: `paused` is the time spent so.
   bool minimised = false;
@@ -193,6 +216,25 @@ struct Window::Impl {
   bool pads_up = false;
   Clock::time_point last_pad_update;
   std::map<SDL_JoystickID, SDL_GameController*> pads;
+  // In a versus match the first pad plugged in plays player 1, the second
+  // player 2 (a pad plugged in again takes the first seat free); a third
+  // plays nobody. Against the computer every pad plays player 1.
+  std::map<SDL_JoystickID, int> seats;
+  int seat_of(SDL_JoystickID pad) const {
+    if (players != 2) return 1;
+    const auto it = seats.find(pad);
+    return it == seats.end() ? 0 : it->second;
+  }
+  void take_seat(SDL_JoystickID pad) {
+    for (const int seat : {1, 2}) {
+      bool taken = false;
+      for (const auto& [id, s] : seats) taken = taken || s == seat;
+      if (!taken) {
+        seats[pad] = seat;
+        return;
+      }
+    }
+  }
   std::array<std::optional<Key>, SDL_CONTROLLER_BUTTON_MAX> button_keys{};
   struct StickAxis {
     SDL_GameControllerAxis axis;
@@ -211,11 +253,14 @@ struct Window::Impl {
   };
   std::map<std::pair<SDL_JoystickID, int>, Held> held_arrows;
 
+  // Not the session's own keys, which wait for nothing once read.
   void queue(Key key) {
-    if (keys.size() < max_waiting_keys) keys.push_back(key);
+    if (keys.size() < max_waiting_keys || key.command != Command::none) keys.push_back(key);
   }
 
   void press_pad(SDL_JoystickID pad, int source, Key key) {
+    key.player = seat_of(pad);
+    if (key.player == 0) return;
     queue(key);
     if (key.extended) held_arrows[{pad, source}] = {key, Clock::now() + repeat_delay};
   }
@@ -277,7 +322,7 @@ struct Window::Impl {
     strip_shown = !strip_shown;
     if (!strip_ever_shown) {
       strip_ever_shown = true;
-      if (!title_until) set_title(title_text);
+      if (!title_until) set_title(base_title());
     }
     const int extra = strip_extra() * scale_now * (strip_shown ? 1 : -1);
     SDL_SetWindowMinimumSize(window, lcd_width, canvas_height());
@@ -297,10 +342,44 @@ struct Window::Impl {
     return std::max(1, std::min(w / lcd_width, h / canvas_height()));
   }
 
-  std::string status;  // after the name, while it stands
+  std::string status;  // a network match's round trip, after the name
   std::string base_title() const {
-    const std::string name = strip_ever_shown ? title_text : title_hint;
-    return status.empty() ? name : name + " - " + status;
+    if (!state_title.empty()) return std::string(title_text) + " - " + state_title;
+    if (!status.empty()) return std::string(title_text) + " - " + status;
+    return strip_ever_shown ? title_text : title_hint;
+  }
+
+  void playback_state(const PlaybackState& state) {
+    state_title = state.active ? state.text : std::string();
+    if (!title_until) set_title(base_title());
+    playing_back = state.active;
+    const std::vector<std::string>& rows = state.active ? playback_legend_rows : game_legend;
+    if (rows == legend) return;
+    legend = rows;
+    legend_pixels = strip_pixels(legend);
+    if (strip_shown) redraw();
+  }
+
+  // The strip for `count` players: a window of its own size grows or
+  // shrinks by the rows it gains or loses, so that the LCD keeps its scale.
+  void set_players(int count) {
+    if (count == players) return;
+    const int scale_now = shown_scale();
+    const int before = canvas_height();
+    players = count;
+    lay_out_legends();
+    std::string error;
+    make_texture(error);
+    if (strip_shown) {
+      SDL_SetWindowMinimumSize(window, lcd_width, canvas_height());
+      if (!(SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        SDL_SetWindowSize(window, w, std::max(canvas_height(), h + (canvas_height() - before) * scale_now));
+      }
+      SDL_RenderSetLogicalSize(renderer, lcd_width, canvas_height());
+    }
+    if (has_shown) redraw();
   }
 
   // Most frames of a bout repeat the one before: those cost one render_lcd.
@@ -435,20 +514,22 @@ struct Window::Impl {
           if (!e.key.repeat) screenshot();
         } else if (e.key.keysym.sym == SDLK_F1) {
           if (!e.key.repeat) toggle_strip();
-        } else if (const auto key = key_for_keydown(e.key.keysym.sym)) {
+        } else if (const auto key = key_for_keydown(e.key.keysym.sym, players)) {
           queue(*key);
         }
         break;
       case SDL_TEXTINPUT:
-        for (const Key& k : keys_for_text(e.text.text)) queue(k);
+        for (const Key& k : keys_for_text(e.text.text, players)) queue(k);
         break;
       case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
           const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-          if (pads.count(id))
+          if (pads.count(id)) {
             SDL_GameControllerClose(pad);  // announced twice: keep one
-          else
+          } else {
             pads[id] = pad;
+            take_seat(id);
+          }
         }
         break;
       case SDL_CONTROLLERDEVICEREMOVED:
@@ -456,6 +537,7 @@ struct Window::Impl {
           SDL_GameControllerClose(it->second);
           pads.erase(it);
         }
+        seats.erase(e.cdevice.which);
         std::erase_if(held_arrows, [&](const auto& h) { return h.first.first == e.cdevice.which; });
         std::erase_if(stick_held, [&](const auto& h) { return h.first.first == e.cdevice.which; });
         break;
@@ -556,6 +638,7 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
   if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) x11_errors::install();
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
+  impl->lay_out_legends();
   impl->window = SDL_CreateWindow(title_hint, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   lcd_width * start_scale, lcd_height * start_scale, SDL_WINDOW_RESIZABLE);
   if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
@@ -617,6 +700,11 @@ void Window::status(const std::string& text) {
   impl_->status = text;
   if (!impl_->title_until) impl_->set_title(impl_->base_title());
 }
+void Window::players(int count) { impl_->set_players(count); }
+
+void Window::playback_state(const PlaybackState& state) { impl_->playback_state(state); }
+
+std::vector<std::string> Window::strip_text() const { return impl_->legend; }
 
 std::vector<std::uint32_t> Window::draw_and_read(const Display& display, int& width, int& height) {
   impl_->draw(display);

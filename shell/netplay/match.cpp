@@ -51,6 +51,9 @@ class Match::Screen : public console::Frontend {
   // computer, whichever player it is.
   void players(int) override { m_.screen_.players(1); }
   void status(const std::string& text) override { m_.screen_.status(text); }
+  // The match reads this side's keys itself, in its own slices: the session
+  // has none to take in a pause.
+  bool keys_arrive_in_pauses() const override { return false; }
 
  private:
   Match& m_;
@@ -224,7 +227,7 @@ void Match::start(Frame t, bool lockstep) {
     }
     link_.begin(t, [this] { return take_key(); });
   }
-  marks_[t % ring] = session_->mark();
+  marks_[t % ring] = session_->point();
   seeds_at_[t % ring] = seeds_;
   if (t % checksum_every == 0) link_.checksum(t, state_sum());
   current_ = t;
@@ -302,7 +305,7 @@ std::uint32_t Match::state_sum() const {
 
 void Match::game_over() {
   session_->finish();
-  session_->settle(session_->mark());
+  session_->settle(session_->point());
   // The other side may still lack some of this side's presses to end its
   // game: they go again until it has them all, or leaves.
   const Duration until = screen_.now() + linger_for;

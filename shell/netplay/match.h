@@ -112,7 +112,7 @@ class Match {
   Frame next_ = 0;     // the next tick the game begins
   Frame current_ = 0;  // the tick the game stands in
   int sleeps_ = 0;     // pauses since the current tick began
-  std::array<shell::Session::Mark, ring> marks_{};   // where each tick began in the recording
+  std::array<shell::Session::Point, ring> marks_{};   // where each tick began in the recording
   std::array<std::uint32_t, ring> seeds_at_{};       // seeds taken before each tick
   std::uint32_t seeds_ = 0;
   Frame settled_ = 0;  // the ticks before this one are final

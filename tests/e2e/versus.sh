@@ -86,4 +86,28 @@ $last"
 grep -q '^key [0-9]* code 94 player 2$' "$WORK/match.trace" || fail "the trace does not show player 2's high kick"
 grep -q '^key [0-9]* code 29 player 1$' "$WORK/match.trace" || fail "the trace does not show player 1's head-butt"
 grep -qx 'manches 0 1' "$WORK/match.trace" || fail "the trace's state has not the score: $(grep manches "$WORK/match.trace")"
+# A new match recorded from its start: its first lines say so at once, and
+# it plays back headless to the last screen shown.
+rm -f "$WORK/status"
+new_server
+$T new-session -d -x 80 -y 24 \
+  "LC_ALL=C.UTF-8 TERM=tmux-256color '$BIN' --versus --record '$WORK/new.rec' --seed 3 --speed 50; echo \$? > '$WORK/status'; sleep 600"
+past_intro "a new match"
+[ "$(head -n2 "$WORK/new.rec")" = "$(printf 'gronak-replay 2\nversus')" ] || fail "a new match's recording begins: $(head -n2 "$WORK/new.rec")"
+$T send-keys Enter
+wait_row 1 "      Manche : 1     "
+$T send-keys x
+wait_row 1 "***** Manche 1 ***** "
+$T send-keys j
+wait_row_like 4 '0  $'
+$T send-keys Escape
+wait_row 3 "* █ Retour au jeu   X"
+$T send-keys Escape
+wait_for "GRONAK version 1.00" "a new match"
+last=$(screen_rows)
+$T send-keys z
+expect_clean_exit
+"$BIN" --replay "$WORK/new.rec" --headless > "$WORK/new.trace" 2> "$WORK/err" || fail "playback of the new match: $(cat "$WORK/err")"
+trace_end=$(sed -n '/^end$/,$p' "$WORK/new.trace" | sed -n '2,9s/^|\(.*\)|$/\1/p')
+[ "$trace_end" = "$last" ] || fail "the new match's trace ends elsewhere than the terminal"
 echo "ok: versus"

@@ -84,21 +84,8 @@ TEST_F(WindowTest, DrawsTheLcdImageAtFourTimesAndAtTheLargestScaleThatFitsAResiz
   }
 }
 
-void push_key(SDL_Keycode sym) {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.keysym.sym = sym;
-  e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-  e.key.state = SDL_PRESSED;
-  SDL_PushEvent(&e);
-}
-
-void push_text(const char* utf8) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
-  SDL_PushEvent(&e);
-}
+using testing_support::push_key;
+using testing_support::push_text;
 
 TEST_F(WindowTest, KeysReachTheGameAsInTheTerminal) {
   open();
@@ -317,14 +304,17 @@ TEST_F(WindowTest, F1ShowsEveryKeyInAStripUnderTheLcdAndTheTitleSaysSoUntilItIsP
   for (int y = strip_top; y < strip_top + strip_height; ++y)
     for (int x = 0; x < 128; ++x) {
       const std::uint32_t p = shown[static_cast<std::size_t>(y * s) * w + x * s];
-      ASSERT_TRUE(p == console::lcd_dark_rgb || p == console::lcd_light_rgb) << x << "," << y;
+      ASSERT_TRUE(p == testing_support::dark_rgb || p == testing_support::light_rgb) << x << "," << y;
       for (int dy = 0; dy < s; ++dy)
         for (int dx = 0; dx < s; ++dx) ASSERT_EQ(shown[static_cast<std::size_t>(y * s + dy) * w + x * s + dx], p);
-      dark.push_back(p == console::lcd_dark_rgb);
+      dark.push_back(p == testing_support::dark_rgb);
     }
   const std::string path = std::string(GRONAK_SOURCE_DIR) + "/tests/lcd/window_keys.pbm";
   const std::string got = legend::to_pbm(dark, 128, strip_height);
-  if (std::getenv("GRONAK_WRITE_GOLDENS")) std::ofstream(path) << got;
+  if (std::getenv("GRONAK_WRITE_GOLDENS")) {
+    std::ofstream(path) << got;
+    GTEST_SKIP() << "wrote " << path << " instead of comparing with it";
+  }
   EXPECT_EQ(got, contents(path)) << "the strip differs from " << path;
 
   // F1 again: the strip goes, the window is as it was; the title stays plain.

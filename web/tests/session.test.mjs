@@ -116,7 +116,7 @@ test('a playback shows its timeline and controls; dragged, the timeline seeks; t
   assert.ok(await page.locator('#timeline').isVisible() && await page.locator('#playback').isVisible());
   assert.ok(await page.locator('.tools').isHidden(), 'the controls take the tools\' place');
   await page.click('[data-key="PAUSE"]');
-  await waitMessage(page, 'Paused');
+  await waitMessage(page, 'Paused 1x');
   await checkAxe(page, 'a playback\'s timeline and controls');
   const keys = Number(await page.getAttribute('#timeline', 'max'));
   assert.ok(keys >= 6, `${keys} key presses`);
