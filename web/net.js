@@ -82,10 +82,19 @@ function transport(onOpen) {
       heap.set(bytes, at);
       return bytes.length;
     },
+    // The game hears at once that the link is gone; the connection itself
+    // goes once what was sent reliably (a goodbye) has left, a second at most.
     hangUp() {
-      if (pc) pc.close();
+      const connection = pc, channel = control;
       pc = null;
       closed = true;
+      if (!connection) return;
+      const until = performance.now() + 1000;
+      const close = () => {
+        if (channel?.readyState === 'open' && channel.bufferedAmount > 0 && performance.now() < until) setTimeout(close, 50);
+        else connection.close();
+      };
+      close();
     },
     bytes(which) { return which ? sent : received; },
   };

@@ -95,10 +95,15 @@ std::uint16_t Enet::port() const { return host_->address.port; }
 void Enet::drop_peer() {
   peer_ = nullptr;
   open_ = false;
-  inbox_.clear();
-  inbox_next_ = 0;
-  // A host takes the next who comes; a guest has lost its host.
-  if (!hosting_) closed_ = true;
+  // A host takes the next who comes, and none of the last one's packets; a
+  // guest has lost its host, and may still read what it sent last (a
+  // goodbye).
+  if (hosting_) {
+    inbox_.clear();
+    inbox_next_ = 0;
+  } else {
+    closed_ = true;
+  }
 }
 
 void Enet::service() {

@@ -48,6 +48,15 @@ void Link::leave() {
 void Link::service(Duration now) {
   now_ = std::max(now_, now);
   if (state_ == State::ended) return;
+  // What came before the line went (a goodbye) is read first.
+  std::vector<std::uint8_t> packet;
+  while ((state_ == State::greeting || state_ == State::playing) && transport_.receive(packet)) {
+    const std::optional<Message> m = parse(packet);
+    if (!m) continue;
+    last_heard_ = now_;
+    receive(*m);
+  }
+  if (state_ == State::ended) return;
   const Transport::State line = transport_.state();
   if (line == Transport::State::closed) {
     end({config_.role == Role::guest && state_ == State::waiting ? Ending::unreachable : Ending::lost});
@@ -72,14 +81,6 @@ void Link::service(Duration now) {
     hello_sent_ = true;
     send(Hello{protocol_version, config_.input_delay, config_.version}, Delivery::reliable);
   }
-  std::vector<std::uint8_t> packet;
-  while (state_ != State::ended && state_ != State::waiting && transport_.receive(packet)) {
-    const std::optional<Message> m = parse(packet);
-    if (!m) continue;
-    last_heard_ = now_;
-    receive(*m);
-  }
-  if (state_ == State::ended || state_ == State::waiting) return;
   if (now_ - last_heard_ > lost_after) {
     end({Ending::lost});
     return;

@@ -148,9 +148,10 @@ bool Match::meet(const std::vector<std::string>& where) {
 void Match::service() {
   const Duration now = screen_.now();
   link_.service(now);
-  // A goodbye leaves the presses already come to be played; anything else
-  // ends the match at once.
-  if (link_.state() == Link::State::ended && link_.ending().kind != Ending::left_there) throw Over{};
+  // States that differ end the match at once; a link that ended otherwise
+  // leaves the presses already come to be played, up to the first that did
+  // not come (start).
+  if (link_.state() == Link::State::ended && link_.ending().kind == Ending::desync) throw Over{};
   if (now - last_status_ >= status_every || status_.empty()) {
     last_status_ = now;
     const auto rtt = link_.round_trip();
@@ -219,9 +220,13 @@ void Match::start(Frame t, bool lockstep) {
   if (!silent_ && t >= link_.begun()) {
     service();
     check_rollback({t, 0});
-    // The other side is gone: what it sent is played, and no more.
+    // The other side is gone: what it sent is played, and no more. (It may
+    // have left once its own game was over, with this one still to end.)
     if (link_.state() == Link::State::ended && !link_.confirmed(t)) throw Over{};
-    while (!link_.can_begin(t)) wait_a_slice(slice, {t, 0});
+    while (!link_.can_begin(t)) {
+      if (link_.state() == Link::State::ended) throw Over{};
+      wait_a_slice(slice, {t, 0});
+    }
     if (!lockstep) {
       if (const Duration hold = link_.hold(); hold > Duration::zero()) sleep_for(hold, {t, 0});
     }

@@ -23,7 +23,15 @@ rows_of() { $T capture-pane -p -t "$1" | sed -n 's/^ *│\(.*\)│ *$/\1/p'; }
 side_shows() { $T capture-pane -p -t "$1" 2>/dev/null | grep -qF -- "$2"; }
 wait_side() { poll "${3:-15}" side_shows "$1" "$2" || { $T capture-pane -p -t "$1" >&2; fail "$1 never showed '$2'"; }; }
 both_show() { wait_side host "$1" "${2:-15}"; wait_side guest "$1" "${2:-15}"; }
-same_screens() { [ "$(rows_of host)" = "$(rows_of guest)" ]; }
+# Both screens alike, and still alike longer than the longest pause of a
+# special move later: every key has come and every strike has been thrown.
+same_screens() {
+  local before
+  before=$(rows_of host)
+  [ "$before" = "$(rows_of guest)" ] || return 1
+  sleep 1.5
+  [ "$(rows_of host)" = "$before" ] && [ "$before" = "$(rows_of guest)" ]
+}
 
 # start_side NAME ARGS...: one side in a pane of its own, its status, log
 # and recording under $WORK/NAME.*; its pid in $WORK/NAME.pid.
@@ -59,7 +67,7 @@ play_scripted_match() {
     sleep 0.23
   done
   # Both games settle to the same screen once every key has come.
-  poll 10 same_screens || fail "the two screens differ: $(rows_of host) / $(rows_of guest)"
+  poll 20 same_screens || fail "the two screens differ: $(rows_of host) / $(rows_of guest)"
   rows_of host > "$WORK/bout.screen"
   grep -q "<<Health>>" "$WORK/bout.screen" || fail "the bout is not on the screen: $(cat "$WORK/bout.screen")"
   $T send-keys -t guest Escape

@@ -15,13 +15,19 @@ let site, browser;
 // that a machine without a resolver for them could not follow.
 servedSite((s) => ({ site, browser } = s), { args: ['--disable-features=WebRtcHideLocalIpsWithMdns'] });
 
+// Both pages show the same screen, and go on showing it for longer than the
+// longest pause of a special move: every key has come and every strike under
+// way has been thrown.
 const same = async (a, b, what) => {
-  const end = Date.now() + 10000;
+  const end = Date.now() + 15000;
+  let last = null;
   for (;;) {
     const [x, y] = [await rows(a), await rows(b)];
-    if (JSON.stringify(x) === JSON.stringify(y)) return x;
+    const both = JSON.stringify(x) === JSON.stringify(y) ? JSON.stringify(x) : null;
+    if (both && both === last) return x;
+    last = both;
     if (Date.now() > end) assert.fail(`${what}: the two screens differ:\n${x.join('\n')}\n--\n${y.join('\n')}`);
-    await a.waitForTimeout(100);
+    await a.waitForTimeout(1500);
   }
 };
 const showsOnBoth = (a, b, test, what) => Promise.all([waitRows(a, test, `${what} (host)`), waitRows(b, test, `${what} (guest)`)]);
@@ -84,7 +90,7 @@ test('two pages meet by an invitation link and an answer code, and play one matc
   const dir = mkdtempSync(path.join(tmpdir(), 'gronak-netplay-'));
   writeFileSync(path.join(dir, 'match.rec'), hostRecording);
   const trace = execFileSync(nativeBinary, ['--replay', path.join(dir, 'match.rec'), '--headless'], { encoding: 'utf8' });
-  assert.ok(trace.includes(`|${bout[1]}|`), 'the native playback shows the bout as the pages did');
+  assert.ok(trace.includes(`|${bout[1]}|`), `the native playback shows the bout as the pages did:\n${bout.join('\n')}`);
   for (const page of [host, guest]) assert.deepEqual(page.problems, []);
 });
 
