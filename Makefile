@@ -97,8 +97,9 @@ bench-web: web node_modules/.package-lock.json
 	@cmake --build build-bench -j $(JOBS) --target gronak gronak_whole_game gronak_session_bench
 	@./build-bench/bench/gronak_whole_game build-bench/whole_game.rec >/dev/null
 	@./build-bench/bench/gronak_session_bench build-bench/whole_game.rec 1 build-bench/whole_game_at_end.rec >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target gronak_netplay_bench_web
 	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=build-bench/gronak GRONAK_WHOLE_GAME=build-bench/whole_game.rec \
-	  GRONAK_WHOLE_GAME_AT_END=build-bench/whole_game_at_end.rec node web/bench.mjs
+	  GRONAK_WHOLE_GAME_AT_END=build-bench/whole_game_at_end.rec GRONAK_NETPLAY_BENCH=$(WEB_BUILD)/bench node web/bench.mjs
 
 # Coverage-guided fuzzing (libFuzzer, clang; tests/fuzz/): one target per
 # input that strangers control. `make fuzz` runs each for

@@ -257,8 +257,12 @@ int play_network(const shell::Options& options) {
   // and the match's figures at its end.
   std::FILE* log = nullptr;
   if (const char* path = std::getenv("GRONAK_NETPLAY_LOG"); path && *path) log = std::fopen(path, "w");
+  // Each line stamped with the milliseconds since the program's clock began.
   const auto note = [log](const std::string& text) {
-    if (log) std::fprintf(log, "%s\n", text.c_str());
+    if (!log) return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    std::fprintf(log, "%lld %s\n", static_cast<long long>(ms.count()), text.c_str());
+    std::fflush(log);
   };
   netplay::Result result;
   const int ending = play_until_closed([&] { result = netplay::play_match(*screen, *line, config, so, where, note); });

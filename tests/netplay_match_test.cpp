@@ -165,6 +165,49 @@ TEST(NetplayMatch, WhatIsSettledIsNeverTakenBackWhileBothPlayersPressKeys) {
   played_back(p.record);
 }
 
+TEST(NetplayMatch, TheScreenShownWhenTheNewsComesAlreadyHasTheOtherPlayersKey) {
+  // Player 2 only steps, one step every 8 ticks, each of them late on this
+  // side: every rollback brings a step, which the screen shown at once must
+  // have.
+  FakeLine line({.delay = 80ms, .jitter = 10ms, .seed = 4});
+  Peer peer(line.guest(), tick);
+  peer.late = true;
+  peer.press_for = [](Frame slot) -> std::optional<Press> {
+    if (slot == 2 || slot == 5 || slot == 8) return Press{Press::plain, key::exe};
+    if (slot > 12 && slot < 150 && slot % 8 == 0) return Press{Press::extended, key::left};
+    return std::nullopt;
+  };
+  bool news = false;
+  int checked = 0;
+  std::string before, after_news;
+  Seat seat([&](console::Duration at) {
+    line.set_now(at);
+    peer.step(at);
+    if (at > 8s) throw std::runtime_error("enough");
+  }, [] { return std::nullopt; });
+  seat.on_present = [&] {
+    const std::string row = seat.shown.text.row(4);
+    if (news) {
+      news = false;
+      ++checked;
+      EXPECT_NE(row, before) << "the screen shown after a rollback is the one before it";
+    }
+    before = row;
+  };
+  line.connect();
+  netplay::Config config;
+  config.role = netplay::Role::host;
+  config.version = "1.0.0";
+  config.tick = tick;
+  console::MemoryStore store;
+  shell::Session::Options options;
+  options.store = &store;
+  EXPECT_THROW(netplay::play_match(seat, line.host(), config, options, {},
+                                   [&](const std::string& what) { news = what.rfind("rollback", 0) == 0; }),
+               std::runtime_error);
+  EXPECT_GT(checked, 5);
+}
+
 TEST(NetplayMatch, ASilentLineEndsTheMatchAndWhatWasSettledIsKept) {
   const Played whole = play({.delay = 5ms}, false);
   const Played cut = play({.delay = 40ms, .jitter = 10ms, .drop_percent = 5}, true, 8s);

@@ -63,3 +63,20 @@ add_custom_target(gronak_site_icons ALL DEPENDS ${GRONAK_SITE_ICONS})
 foreach(file index.html page.css page.js versus.js net.js sw.js manifest.webmanifest)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${GRONAK_SITE_DIR}/${file} COPYONLY)
 endforeach()
+
+# The network match's rollback at the end of a 3-bout match, as the page
+# runs it (make bench-web): the page's game, flags and all, under a bench
+# of its own instead of the page's entry, in a page of its own.
+set(GRONAK_BENCH_SOURCES ${GRONAK_WEB_SOURCES})
+list(FILTER GRONAK_BENCH_SOURCES EXCLUDE REGEX "shell/entry_web\\.cpp$")
+add_executable(gronak_netplay_bench_web EXCLUDE_FROM_ALL ${GRONAK_BENCH_SOURCES} ${QEV_PICTURES_CPP}
+  ${PROJECT_SOURCE_DIR}/bench/netplay_bench.cpp)
+target_include_directories(gronak_netplay_bench_web PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_options(gronak_netplay_bench_web PRIVATE ${GRONAK_WEB_FLAGS} -Os)
+target_link_options(gronak_netplay_bench_web PRIVATE ${GRONAK_WEB_FLAGS} -Os -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
+  -sENVIRONMENT=web -sINITIAL_MEMORY=33554432)
+set_target_properties(gronak_netplay_bench_web PROPERTIES OUTPUT_NAME netplay_bench SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+file(WRITE ${CMAKE_BINARY_DIR}/bench/index.html
+  "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>GRONAK netplay bench</title><link rel=\"icon\" href=\"data:,\"></head>"
+  "<body><script src=\"netplay_bench.js\"></script></body></html>\n")

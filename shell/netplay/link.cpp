@@ -254,11 +254,14 @@ double Link::advantage() const {
 Duration Link::hold() {
   if (state_ != State::playing || begun_ < last_hold_ + hold_spacing) return Duration::zero();
   // Half the difference of both views: the error of the round trip, which
-  // both share, cancels out.
-  if ((advantage() - their_lead_) / 2 < 1) return Duration::zero();
+  // both share, cancels out. What this side is ahead by, up to a tick, is
+  // waited at once: the clocks meet within a few holds, to a fraction of a
+  // tick, with no tick ever twice as long.
+  const double ahead = std::min((advantage() - their_lead_) / 2, 1.0);
+  if (ahead < 0.2) return Duration::zero();
   last_hold_ = begun_;
   lead_samples_ = 0;  // the next samples show the clock after the hold
-  return config_.tick;
+  return std::chrono::duration_cast<Duration>(config_.tick * ahead);
 }
 
 // --------------------------------------------------------------- checksums

@@ -201,6 +201,10 @@ void Match::roll_back(Frame from, Point here) {
   if (log_) log_(texts::fill("rollback to tick %u from tick %u", {std::to_string(from), std::to_string(link_.begun() - 1)}));
   link_.rolled_back();
   next_ = from;
+  // Played again, the game stands in the tick before `from` until it polls
+  // for `from`: its pauses there are not yet the point the news came at.
+  current_ = from > 0 ? from - 1 : 0;
+  sleeps_ = 0;
   seeds_ = seeds_at_[from % ring];
   codes_.clear();
   silent_ = true;

@@ -50,6 +50,8 @@ class FakeLine {
   explicit FakeLine(LineShape shape = {}) : shape_(shape), random_(shape.seed) {}
 
   End& host() { return ends_[0]; }
+  // The line's delays and losses from now on.
+  void reshape(LineShape shape) { shape_ = shape; }
   End& guest() { return ends_[1]; }
   void set_now(console::Duration now) { now_ = now; }
   console::Duration now() const { return now_; }
