@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "shell/netplay/protocol.h"
+#include "tests/net/messages.h"
 
 namespace {
 
-using netplay::Message;
 using netplay::Press;
+using testing_support::encode;
+using testing_support::Message;
+using testing_support::parsed;
 using Bytes = std::vector<std::uint8_t>;
 
 const Message every_kind[] = {
@@ -29,7 +32,7 @@ const Message every_kind[] = {
 
 TEST(NetplayProtocol, EveryMessageComesBackAsItWasSent) {
   for (const Message& m : every_kind) {
-    const auto back = netplay::parse(netplay::encode(m));
+    const auto back = parsed(encode(m));
     ASSERT_TRUE(back) << "kind " << m.index();
     EXPECT_EQ(*back, m) << "kind " << m.index();
   }
@@ -42,13 +45,13 @@ TEST(NetplayProtocol, InputsCarryOnlyTheTicksThatHaveAKey) {
 
 TEST(NetplayProtocol, APacketCutShortOrWithABytePastItsEndIsRefused) {
   for (const Message& m : every_kind) {
-    const Bytes whole = netplay::encode(m);
+    const Bytes whole = encode(m);
     for (std::size_t n = 0; n < whole.size(); ++n)
-      EXPECT_FALSE(netplay::parse(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n))))
+      EXPECT_FALSE(parsed(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n))))
           << "kind " << m.index() << " cut to " << n;
     Bytes longer = whole;
     longer.push_back(0);
-    EXPECT_FALSE(netplay::parse(longer)) << "kind " << m.index();
+    EXPECT_FALSE(parsed(longer)) << "kind " << m.index();
   }
 }
 
@@ -91,16 +94,16 @@ TEST(NetplayProtocol, FieldsOutsideTheirRangeAreRefused) {
       {"a key of an unknown kind", with(inputs, key1 + 1, 3)},
       {"a goodbye for no reason we know", {netplay::magic, 8, 2}},
   };
-  for (const Case& c : cases) EXPECT_FALSE(netplay::parse(c.bytes)) << c.what;
+  for (const Case& c : cases) EXPECT_FALSE(parsed(c.bytes)) << c.what;
   const Bytes longest(hello.begin(), hello.begin() + 5);
   Bytes thirty_two = longest;
   thirty_two.push_back(32);
   thirty_two.insert(thirty_two.end(), 32, 'v');
-  EXPECT_TRUE(netplay::parse(thirty_two));
+  EXPECT_TRUE(parsed(thirty_two));
   Bytes thirty_three = longest;
   thirty_three.push_back(33);
   thirty_three.insert(thirty_three.end(), 33, 'v');
-  EXPECT_FALSE(netplay::parse(thirty_three));
+  EXPECT_FALSE(parsed(thirty_three));
 }
 
 }  // namespace

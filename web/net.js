@@ -161,6 +161,8 @@ const texts = {
 };
 
 // `start(role)` asks the game for a network match: 1 hosts it, 2 joins one.
+// What it returns hosts one (host) and joins the one the page's address
+// invites to (invitation), if it does.
 export function setUpNet(page, { $, message, keysToGame, start }) {
   const panel = $('net-panel'), hostPart = $('net-host'), guestPart = $('net-guest');
   // The panel goes once the two pages meet; the game says the rest.
@@ -241,7 +243,6 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
     }
   }
 
-  $('net-play').addEventListener('click', () => { host(); });
   $('net-invite-copy').addEventListener('click', () => copy(invite));
   $('net-answer-copy').addEventListener('click', () => copy(answer));
   $('net-connect').addEventListener('click', connect);
@@ -268,8 +269,6 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
     join(offer);
     return true;
   };
-  // An invitation pasted into a tab already open.
-  addEventListener('hashchange', invitation);
 
-  return { invitation };
+  return { host, invitation };
 }

@@ -1,7 +1,6 @@
 // The page's glue: presents what the game draws, reports keys, and carries
 // recordings in and out. The game itself is the C++ in gronak.wasm.
 import createGronak from './gronak.js';
-import { setUpNet } from './net.js';
 import { setUpVersus } from './versus.js';
 
 const $ = (id) => document.getElementById(id);
@@ -519,16 +518,26 @@ maxBytes = game._gronak_max_recording_bytes();
 const bytes = location.hash.startsWith(LINK) ? await fromLink(location.hash) : null;
 if (bytes) play('link', bytes);
 // A network match: "Play online" hosts one, an invitation link joins one
-// (at once when the page opens with it, the game's first).
-let started = false;
-const net = setUpNet(page, {
-  $, keysToGame, message: (line) => page.message(line),
-  start(role) {
-    game._gronak_net(role);
-    if (started) requestNewGame();
-  },
-});
-await net.invitation();
+// (at once when the page opens with it, the game's first). Its module is
+// fetched only then, off the way to the first frame.
+let started = false, net = null;
+const netplay = async () => {
+  if (!net) {
+    const { setUpNet } = await import('./net.js');
+    net = setUpNet(page, {
+      $, keysToGame, message: (line) => page.message(line),
+      start(role) {
+        game._gronak_net(role);
+        if (started) requestNewGame();
+      },
+    });
+  }
+  return net;
+};
+const invited = () => location.hash.startsWith('#join=');
+$('net-play').addEventListener('click', async () => (await netplay()).host());
+addEventListener('hashchange', async () => { if (invited()) (await netplay()).invitation(); });
+if (invited()) await (await netplay()).invitation();
 started = true;
 game.callMain([]);
 

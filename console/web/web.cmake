@@ -29,12 +29,17 @@ gronak_node_tool(qev_generator)
 # Exceptions carry a new game (a recording to play) and a playback's end out
 # of the game's waits.
 set(GRONAK_WEB_FLAGS -fexceptions)
+# The network match's link and packets, and the parts of the game's side of
+# it that never wait, left out of the code that Asyncify instruments for
+# unwinding to the browser, which would double it. None of them calls
+# anything that waits (a pause, a key read).
+set(GRONAK_WEB_NOT_ASYNC "-sASYNCIFY_REMOVE=[\"netplay::Link::*\",\"netplay::parse*\",\"netplay::(anonymous.namespace)::*\",\"console::web::PageTransport::*\",\"netplay::Match::service()\",\"netplay::Match::check_rollback*\",\"netplay::Match::end_silence()\",\"netplay::Match::press*\",\"netplay::Match::poll*\",\"netplay::Match::take_code*\",\"netplay::Match::show_lines*\",\"netplay::Match::meeting_rows*\"]")
 add_executable(gronak_web ${GRONAK_WEB_SOURCES} ${QEV_PICTURES_CPP})
 target_include_directories(gronak_web PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os)
 target_compile_definitions(gronak_web PRIVATE GRONAK_VERSION="${PROJECT_VERSION}")
 target_link_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384 ${GRONAK_WEB_NOT_ASYNC}
   -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createGronak -sENVIRONMENT=web
   -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_new_games_versus,_gronak_net,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString)
@@ -74,6 +79,7 @@ add_executable(gronak_netplay_bench_web EXCLUDE_FROM_ALL ${GRONAK_BENCH_SOURCES}
 target_include_directories(gronak_netplay_bench_web PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(gronak_netplay_bench_web PRIVATE ${GRONAK_WEB_FLAGS} -Os)
 target_link_options(gronak_netplay_bench_web PRIVATE ${GRONAK_WEB_FLAGS} -Os -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
+  ${GRONAK_WEB_NOT_ASYNC}
   -sENVIRONMENT=web -sINITIAL_MEMORY=33554432)
 set_target_properties(gronak_netplay_bench_web PROPERTIES OUTPUT_NAME netplay_bench SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

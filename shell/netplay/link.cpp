@@ -27,11 +27,6 @@ std::uint32_t Link::stamp() const {
   return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now_ - started_).count());
 }
 
-void Link::send(const Message& m, Delivery d) {
-  const std::vector<std::uint8_t> bytes = encode(m);
-  transport_.send(bytes, d);
-}
-
 void Link::end(Ending e) {
   if (state_ == State::ended) return;
   state_ = State::ended;
@@ -51,10 +46,8 @@ void Link::service(Duration now) {
   // What came before the line went (a goodbye) is read first.
   std::vector<std::uint8_t> packet;
   while ((state_ == State::greeting || state_ == State::playing) && transport_.receive(packet)) {
-    const std::optional<Message> m = parse(packet);
-    if (!m) continue;
-    last_heard_ = now_;
-    receive(*m);
+    // Heard from once a packet is one of ours, whatever it says.
+    if (parse(packet, *this)) last_heard_ = now_;
   }
   if (state_ == State::ended) return;
   const Transport::State line = transport_.state();
@@ -93,10 +86,6 @@ void Link::service(Duration now) {
     if (now_ - last_inputs_ >= resend_every) send_inputs();
     compare_sums();
   }
-}
-
-void Link::receive(const Message& m) {
-  std::visit([this](const auto& message) { on(message); }, m);
 }
 
 // --------------------------------------------------------------- handshake
@@ -197,15 +186,14 @@ void Link::on(const Inputs& m) {
   remote_have_ = std::max(remote_have_, last);
 }
 
-void Link::begin(Frame t, const std::function<std::optional<Press>()>& take_key) {
-  if (state_ != State::playing || t < begun_) return;  // a tick played again asks nothing
+void Link::begin(Frame t, std::optional<Press> key) {
+  if (state_ != State::playing || t < begun_) return;  // a tick played again takes nothing
   for (; begun_ <= t; ++begun_) {
     // This side's slots up to the one this tick fills are settled now.
     const Frame slot = begun_ + terms_.input_delay;
     for (; local_decided_ < slot; ++local_decided_) local_[local_decided_ % ring] = {};
     if (local_decided_ == slot) {
-      const std::optional<Press> key = begun_ == t && take_key ? take_key() : std::nullopt;
-      local_[slot % ring] = key.value_or(Press{});
+      local_[slot % ring] = begun_ == t ? key.value_or(Press{}) : Press{};
       ++local_decided_;
     }
     // A new tick's slot last served a tick a ring ago, long settled.
@@ -214,11 +202,9 @@ void Link::begin(Frame t, const std::function<std::optional<Press>()>& take_key)
   send_inputs();
 }
 
-void Link::between(const std::function<std::optional<Press>()>& take_key) {
-  if (state_ != State::playing || local_decided_ != begun_ + terms_.input_delay) return;
-  const std::optional<Press> key = take_key();
-  if (!key) return;
-  local_[local_decided_ % ring] = *key;
+void Link::between(Press key) {
+  if (!room_between()) return;
+  local_[local_decided_ % ring] = key;
   ++local_decided_;
   send_inputs();
 }
@@ -241,7 +227,8 @@ void Link::rolled_back() {
   replayed_ += begun_ - *rollback_from_;
   // Played again from there, the guesses are made again.
   for (Frame t = *rollback_from_; t < begun_; ++t) predicted_[t % ring] = false;
-  for (auto it = local_sums_.upper_bound(*rollback_from_); it != local_sums_.end();) it = local_sums_.erase(it);
+  for (Sums& s : sums_)
+    if (s.frame > *rollback_from_ && !s.sent) s.have_local = false;
   rollback_from_.reset();
 }
 
@@ -266,35 +253,43 @@ Duration Link::hold() {
 
 // --------------------------------------------------------------- checksums
 
+Link::Sums& Link::sums_of(Frame t) {
+  Sums& s = sums_[t / checksum_every % kept_sums];
+  if (s.frame != t) s = Sums{t};
+  return s;
+}
+
+std::size_t Link::held() const {
+  std::size_t n = 0;
+  for (const Sums& s : sums_) n += s.have_local || s.have_remote;
+  return n;
+}
+
 void Link::checksum(Frame t, std::uint32_t sum) {
   if (state_ != State::playing || t % checksum_every != 0) return;
-  auto& kept = local_sums_[t];
-  kept.sum = sum;
-  while (local_sums_.size() > kept_sums) local_sums_.erase(local_sums_.begin());
+  Sums& s = sums_of(t);
+  if (s.sent) return;  // final already
+  s.local = sum;
+  s.have_local = true;
 }
 
 void Link::compare_sums() {
-  for (auto& [t, kept] : local_sums_) {
-    // Final once every press before t is known and nothing is to be played again before t.
-    if (kept.sent || remote_have_ < t || (rollback_from_ && *rollback_from_ < t)) continue;
-    kept.sent = true;
-    send(Checksum{t, kept.sum}, Delivery::reliable);
-  }
-  for (auto it = local_sums_.begin(); it != local_sums_.end();) {
-    const auto theirs = remote_sums_.find(it->first);
-    if (!it->second.sent || theirs == remote_sums_.end()) {
-      ++it;
-      continue;
+  for (Sums& s : sums_) {
+    // Final once every press before the tick is known and nothing is to be
+    // played again before it.
+    if (s.have_local && !s.sent && remote_have_ >= s.frame && !(rollback_from_ && *rollback_from_ < s.frame)) {
+      s.sent = true;
+      send(Checksum{s.frame, s.local}, Delivery::reliable);
     }
-    if (theirs->second != it->second.sum) {
-      const Frame t = it->first;
+    if (!s.sent || !s.have_remote) continue;
+    if (s.remote != s.local) {
+      const Frame t = s.frame;
       send(Goodbye{Goodbye::desync}, Delivery::reliable);
       transport_.hang_up();
       end({Ending::desync, {}, t});
       return;
     }
-    remote_sums_.erase(theirs);
-    it = local_sums_.erase(it);
+    s = Sums{};  // compared, and alike
   }
 }
 
@@ -302,8 +297,9 @@ void Link::on(const Checksum& m) {
   if (state_ != State::playing || m.frame % checksum_every != 0) return;
   // Sums for ticks long compared, or far ahead, are a stranger's.
   if (m.frame > std::uint64_t{begun_} + lookahead || m.frame + std::uint64_t{ring} < begun_) return;
-  remote_sums_[m.frame] = m.sum;
-  while (remote_sums_.size() > kept_sums) remote_sums_.erase(remote_sums_.begin());
+  Sums& s = sums_of(m.frame);
+  s.remote = m.sum;
+  s.have_remote = true;
 }
 
 // ------------------------------------------------------------ the rest

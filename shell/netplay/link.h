@@ -17,8 +17,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -78,7 +76,7 @@ struct Ending {
   Ending(Kind k, std::string version = {}, Frame t = 0) : kind(k), their_version(std::move(version)), frame(t) {}
 };
 
-class Link {
+class Link : private Receiver {
  public:
   enum class State { waiting, greeting, playing, ended };
 
@@ -102,14 +100,20 @@ class Link {
   // Whether tick t may begin now: no more than max_prediction ticks beyond
   // the other side's last known press.
   bool can_begin(Frame t) const { return t < remote_have_ + max_prediction; }
-  // Begins tick t. A new tick asks `take_key` for this side's key, which
-  // becomes its press for tick t + input_delay (unless a key already went
-  // there between ticks); a tick begun again (the game played again) asks
-  // nothing.
-  void begin(Frame t, const std::function<std::optional<Press>()>& take_key);
+  // Whether beginning tick t now takes a key of this side's: it is a new
+  // tick, and no key went to its slot between ticks.
+  bool room_for_key(Frame t) const {
+    return state_ == State::playing && t >= begun_ && local_decided_ <= t + terms_.input_delay;
+  }
+  // Begins tick t. For a new tick, `key` (taken when room_for_key said so)
+  // is this side's press for tick t + input_delay; a tick begun again (the
+  // game played again) takes nothing.
+  void begin(Frame t, std::optional<Press> key);
+  // Whether a key pressed between ticks has a slot to go to now.
+  bool room_between() const { return state_ == State::playing && local_decided_ == begun_ + terms_.input_delay; }
   // Between two ticks: a key pressed now goes out at once, as the press for
   // the next tick's slot, so that the other side has it a tick earlier.
-  void between(const std::function<std::optional<Press>()>& take_key);
+  void between(Press key);
   // This side's press for tick t (no key before the first slot).
   Press local(Frame t) const;
   // The other side's press for tick t: its own once it has come; until then
@@ -135,7 +139,7 @@ class Link {
   // The other side's lead as this side sees it, in ticks.
   double advantage() const;
   // What this link holds beyond its fixed buffers (the fuzzer's bound).
-  std::size_t held() const { return local_sums_.size() + remote_sums_.size(); }
+  std::size_t held() const;
 
  private:
   static constexpr Frame ring = 256;
@@ -144,18 +148,20 @@ class Link {
   static constexpr Frame lookahead = ring / 2;
   static constexpr std::size_t kept_sums = 16;
 
-  void receive(const Message& m);
-  void on(const Hello& m);
-  void on(const Welcome& m);
-  void on(const Refuse& m);
-  void on(const Inputs& m);
-  void on(const Ping& m);
-  void on(const Pong& m);
-  void on(const Checksum& m);
-  void on(const Goodbye& m);
+  void on(const Hello& m) override;
+  void on(const Welcome& m) override;
+  void on(const Refuse& m) override;
+  void on(const Inputs& m) override;
+  void on(const Ping& m) override;
+  void on(const Pong& m) override;
+  void on(const Checksum& m) override;
+  void on(const Goodbye& m) override;
   void start_playing(const Terms& terms);
   void end(Ending e);
-  void send(const Message& m, console::net::Delivery d);
+  template <class M>
+  void send(const M& m, console::net::Delivery d) {
+    transport_.send(encode(m), d);
+  }
   void send_inputs();
   void compare_sums();
   std::uint32_t stamp() const;
@@ -183,12 +189,15 @@ class Link {
   double their_lead_ = 0;
   Frame last_hold_ = 0;
 
-  struct Sum {
-    std::uint32_t sum;
-    bool sent;
+  // Both sides' sums of one compared tick, in a ring of kept_sums: a tick
+  // kept_sums compared ticks ago is long done when its place is taken.
+  struct Sums {
+    Frame frame = 0;
+    bool have_local = false, sent = false, have_remote = false;
+    std::uint32_t local = 0, remote = 0;
   };
-  std::map<Frame, Sum> local_sums_;
-  std::map<Frame, std::uint32_t> remote_sums_;
+  Sums& sums_of(Frame t);
+  std::array<Sums, kept_sums> sums_{};
   long rollbacks_ = 0, replayed_ = 0;
 };
 

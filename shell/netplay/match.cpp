@@ -107,40 +107,55 @@ void Match::show_lines(const std::vector<std::string>& rows) {
   screen_.present(d);
 }
 
+// The meeting screen: its title, what this side waits for, where it is
+// reached (or what it reaches), and how to give up.
+std::vector<std::string> Match::meeting_rows(const std::vector<std::string>& where) const {
+  std::vector<std::string> rows = {texts::meeting_title, ""};
+  if (link_.state() == Link::State::greeting) {
+    rows.emplace_back(texts::greeting);
+  } else if (link_.role() == Role::host) {
+    const auto& lines = where.empty() ? texts::waiting_here : texts::waiting;
+    rows.insert(rows.end(), std::begin(lines), std::end(lines));
+  } else {
+    rows.emplace_back(texts::reaching);
+  }
+  for (const std::string& w : where)
+    if (rows.size() < console::rows - 1) rows.push_back(" " + w);
+  rows.resize(console::rows - 1);
+  rows.emplace_back(texts::give_up);
+  return rows;
+}
+
 bool Match::meet(const std::vector<std::string>& where) {
   std::string refused;
-  for (;;) {
+  for (Link::State shown = Link::State::ended;;) {
     link_.service(screen_.now());
-    if (link_.state() == Link::State::playing) return true;
-    if (link_.state() == Link::State::ended) return false;
+    const Link::State state = link_.state();
+    if (state == Link::State::playing) return true;
+    if (state == Link::State::ended) return false;
     if (link_.refused_version() != refused) {
       refused = link_.refused_version();
       screen_.notice(texts::fill(texts::turned_away, {refused, config_.version}));
     }
-    std::vector<std::string> rows = {texts::meeting_title, ""};
-    if (link_.state() == Link::State::greeting) {
-      rows.emplace_back(texts::greeting);
-    } else if (link_.role() == Role::host && where.empty()) {
-      rows.insert(rows.end(), std::begin(texts::waiting_here), std::end(texts::waiting_here));
-    } else if (link_.role() == Role::host) {
-      rows.insert(rows.end(), std::begin(texts::waiting), std::end(texts::waiting));
-    } else {
-      rows.emplace_back(texts::reaching);
+    if (state != shown) {
+      shown = state;
+      show_lines(meeting_rows(where));
     }
-    for (const std::string& w : where)
-      if (rows.size() < console::rows - 1) rows.push_back(" " + w);
-    rows.resize(console::rows - 1);
-    rows.emplace_back(texts::give_up);
-    show_lines(rows);
-    while (screen_.key_waiting()) {
-      const console::Key k = screen_.read_key();
-      if (!k.extended && k.command == console::Command::none && k.code == console::keycode::esc) {
-        link_.leave();
-        return false;
-      }
+    if (gave_up()) {
+      link_.leave();
+      return false;
     }
     screen_.sleep(meeting_step);
   }
+}
+
+// Esc on the meeting screen; every other key is dropped.
+bool Match::gave_up() {
+  while (screen_.key_waiting()) {
+    const console::Key k = screen_.read_key();
+    if (!k.extended && k.command == console::Command::none && k.code == console::keycode::esc) return true;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------- the link
@@ -178,7 +193,8 @@ std::optional<Press> Match::take_key() {
 void Match::wait_a_slice(Duration left, Point here) {
   screen_.sleep(std::min(left, slice));
   service();
-  link_.between([this] { return take_key(); });
+  if (link_.room_between())
+    if (const std::optional<Press> key = take_key()) link_.between(*key);
   check_rollback(here);
 }
 
@@ -234,8 +250,19 @@ void Match::start(Frame t, bool lockstep) {
     if (!lockstep) {
       if (const Duration hold = link_.hold(); hold > Duration::zero()) sleep_for(hold, {t, 0});
     }
-    link_.begin(t, [this] { return take_key(); });
+    link_.begin(t, link_.room_for_key(t) ? take_key() : std::nullopt);
   }
+  note_tick(t);
+  if (!lockstep) return;
+  // Only presses both sides have.
+  while (!link_.confirmed(t)) {
+    if (silent_) end_silence();
+    if (link_.state() == Link::State::ended) throw Over{};
+    wait_a_slice(slice, {t, 0});
+  }
+}
+
+void Match::note_tick(Frame t) {
   marks_[t % ring] = session_->point();
   seeds_at_[t % ring] = seeds_;
   if (t % checksum_every == 0) link_.checksum(t, state_sum());
@@ -245,13 +272,6 @@ void Match::start(Frame t, bool lockstep) {
   unread_[1] = unread_[2] = false;
   codes_.clear();
   if (!silent_) settle();
-  if (!lockstep) return;
-  // Only presses both sides have.
-  while (!link_.confirmed(t)) {
-    if (silent_) end_silence();
-    if (link_.state() == Link::State::ended) throw Over{};
-    wait_a_slice(slice, {t, 0});
-  }
 }
 
 void Match::settle() {
@@ -286,7 +306,7 @@ int Match::blocking_read() {
   for (;;) {
     if (!codes_.empty()) {
       const auto [code, player] = codes_.front();
-      codes_.pop_front();
+      codes_.erase(codes_.begin());
       last_player_ = player;
       return code;
     }

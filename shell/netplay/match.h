@@ -20,7 +20,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -93,6 +92,8 @@ class Match {
   // The game begins tick t: a player-1 poll, or a blocking read's next tick
   // (`lockstep`: only once both sides' presses are there).
   void start(Frame t, bool lockstep);
+  // Where tick t begins in the recording, its checksum, what is settled.
+  [[gnu::noinline]] void note_tick(Frame t);
   void settle();
   Press press(int player, Frame t);
   bool poll(int player);
@@ -100,6 +101,8 @@ class Match {
   int blocking_read();
   std::uint32_t state_sum() const;
   void show_lines(const std::vector<std::string>& rows);
+  std::vector<std::string> meeting_rows(const std::vector<std::string>& where) const;
+  bool gave_up();
 
   console::Frontend& screen_;
   Link link_;
@@ -119,7 +122,7 @@ class Match {
   // Presses of the current tick a poll found and no read took yet, and the
   // codes still to give of keys half read (an arrow's code after its 0).
   bool unread_[3] = {false, false, false};
-  std::deque<std::pair<int, int>> codes_;  // code, player
+  std::vector<std::pair<int, int>> codes_;  // code, player
   int last_player_ = 1;
 
   // Played again unseen, up to where the news came.

@@ -4,7 +4,7 @@
 namespace netplay {
 namespace {
 
-// The kind byte of each message, in the order of Message's alternatives.
+// The kind byte of each message.
 enum Kind : std::uint8_t { hello = 1, welcome, refuse, inputs, ping, pong, checksum, goodbye };
 
 class Writer {
@@ -172,33 +172,50 @@ Goodbye read_goodbye(Reader& r) {
   return {static_cast<Goodbye::Reason>(reason)};
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> encode(const Message& message) {
+template <class M>
+std::vector<std::uint8_t> encoded(Kind kind, const M& m) {
   Writer w;
   w.u8(magic);
-  w.u8(static_cast<std::uint8_t>(message.index() + hello));
-  std::visit([&w](const auto& m) { write(w, m); }, message);
+  w.u8(kind);
+  write(w, m);
   return std::move(w.out);
 }
 
-std::optional<Message> parse(std::span<const std::uint8_t> packet) {
+// Reads one message of its kind and, when the packet was exactly that,
+// hands it on.
+template <class M>
+bool hand(Reader& r, M (*read)(Reader&), Receiver& to) {
+  const M m = read(r);
+  if (!r.whole()) return false;
+  to.on(m);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode(const Hello& m) { return encoded(hello, m); }
+std::vector<std::uint8_t> encode(const Welcome& m) { return encoded(welcome, m); }
+std::vector<std::uint8_t> encode(const Refuse& m) { return encoded(refuse, m); }
+std::vector<std::uint8_t> encode(const Inputs& m) { return encoded(inputs, m); }
+std::vector<std::uint8_t> encode(const Ping& m) { return encoded(ping, m); }
+std::vector<std::uint8_t> encode(const Pong& m) { return encoded(pong, m); }
+std::vector<std::uint8_t> encode(const Checksum& m) { return encoded(checksum, m); }
+std::vector<std::uint8_t> encode(const Goodbye& m) { return encoded(goodbye, m); }
+
+bool parse(std::span<const std::uint8_t> packet, Receiver& to) {
   Reader r(packet);
-  if (r.u8() != magic) return std::nullopt;
-  Message m;
+  if (r.u8() != magic) return false;
   switch (r.u8()) {
-    case hello: m = read_hello(r); break;
-    case welcome: m = read_welcome(r); break;
-    case refuse: m = read_refuse(r); break;
-    case inputs: m = read_inputs(r); break;
-    case ping: m = read_ping(r); break;
-    case pong: m = read_pong(r); break;
-    case checksum: m = read_checksum(r); break;
-    case goodbye: m = read_goodbye(r); break;
-    default: return std::nullopt;
+    case hello: return hand(r, read_hello, to);
+    case welcome: return hand(r, read_welcome, to);
+    case refuse: return hand(r, read_refuse, to);
+    case inputs: return hand(r, read_inputs, to);
+    case ping: return hand(r, read_ping, to);
+    case pong: return hand(r, read_pong, to);
+    case checksum: return hand(r, read_checksum, to);
+    case goodbye: return hand(r, read_goodbye, to);
+    default: return false;
   }
-  if (!r.whole()) return std::nullopt;
-  return m;
 }
 
 }  // namespace netplay

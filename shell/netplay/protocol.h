@@ -23,10 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace netplay {
@@ -96,10 +94,29 @@ struct Goodbye {
   bool operator==(const Goodbye&) const = default;
 };
 
-using Message = std::variant<Hello, Welcome, Refuse, Inputs, Ping, Pong, Checksum, Goodbye>;
+// Whoever takes the message a packet holds: each kind to its own call.
+class Receiver {
+ public:
+  virtual ~Receiver() = default;
+  virtual void on(const Hello&) {}
+  virtual void on(const Welcome&) {}
+  virtual void on(const Refuse&) {}
+  virtual void on(const Inputs&) {}
+  virtual void on(const Ping&) {}
+  virtual void on(const Pong&) {}
+  virtual void on(const Checksum&) {}
+  virtual void on(const Goodbye&) {}
+};
 
-std::vector<std::uint8_t> encode(const Message& message);
-// The message a packet holds, or nothing when it is not exactly one.
-std::optional<Message> parse(std::span<const std::uint8_t> packet);
+std::vector<std::uint8_t> encode(const Hello& m);
+std::vector<std::uint8_t> encode(const Welcome& m);
+std::vector<std::uint8_t> encode(const Refuse& m);
+std::vector<std::uint8_t> encode(const Inputs& m);
+std::vector<std::uint8_t> encode(const Ping& m);
+std::vector<std::uint8_t> encode(const Pong& m);
+std::vector<std::uint8_t> encode(const Checksum& m);
+std::vector<std::uint8_t> encode(const Goodbye& m);
+// When `packet` is exactly one message, hands it to `to` and returns true.
+bool parse(std::span<const std::uint8_t> packet, Receiver& to);
 
 }  // namespace netplay

@@ -8,6 +8,7 @@
 #include "tests/fuzz/entry_points.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/net/fake_line.h"
+#include "tests/net/messages.h"
 #include "tests/net/side.h"
 
 namespace fuzz {
@@ -53,7 +54,7 @@ std::string net_packets(std::string_view bytes) {
     const std::vector<std::uint8_t> raw(packet.begin(), packet.end());
     // What parses is exactly what its message encodes to: nothing read
     // loosely, nothing left over.
-    if (const auto m = netplay::parse(raw); m && netplay::encode(*m) != raw)
+    if (const auto m = testing_support::parsed(raw); m && testing_support::encode(*m) != raw)
       return "a packet parses to a message that encodes otherwise: " + shown(packet);
     line.inject(fed_end, raw);
     run(10ms);

@@ -83,7 +83,7 @@ struct Peer {
     if (link.rollback_from()) link.rolled_back();  // no game here to play again
     const netplay::Frame t = link.begun();
     if (now < next_tick || !link.can_begin(t) || (late && link.advantage() > -1)) return;
-    link.begin(t, [&]() -> std::optional<netplay::Press> { return press_for(t + link.terms().input_delay); });
+    link.begin(t, link.room_for_key(t) ? press_for(t + link.terms().input_delay) : std::nullopt);
     if (wrong_sums && t % netplay::checksum_every == 0) link.checksum(t, 0xBAD);
     next_tick = now + tick;
   }

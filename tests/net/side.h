@@ -80,12 +80,12 @@ struct Side {
     }
     const Frame t = link.begun();
     if (!pausing && now >= next_tick && link.can_begin(t)) {
-      link.begin(t, take);
+      link.begin(t, link.room_for_key(t) ? take() : std::nullopt);
       link.checksum(t, states[t]);
       states.push_back(play(t));
       next_tick = now + tick + link.hold();
-    } else {
-      link.between(take);
+    } else if (link.room_between()) {
+      if (const auto key = take()) link.between(*key);
     }
   }
 
