@@ -88,7 +88,9 @@ node_modules/.package-lock.json: package.json package-lock.json
 # node --test passes an empty folder: no test file is a failure here too.
 test-web: build web node_modules/.package-lock.json
 	@ls web/tests/*.test.mjs >/dev/null 2>&1 || { echo "test-web: no web/tests/*.test.mjs" >&2; exit 1; }
-	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=$(BUILD)/gronak node --test web/tests/
+	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=$(BUILD)/gronak node --test $(filter-out %/lighthouse.test.mjs,$(wildcard web/tests/*.test.mjs))
+	@# Lighthouse times the page: alone, not beside the other tests' browsers.
+	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=$(BUILD)/gronak node --test web/tests/lighthouse.test.mjs
 
 # The page's figures: size, first frame, idle script time, a whole game
 # played back at speed 0 against the native game (Release) in a terminal.

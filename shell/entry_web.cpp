@@ -105,7 +105,7 @@ std::string ending_message(const netplay::Ending& e) {
   switch (e.kind) {
     case netplay::Ending::refused: return texts::fill(texts::cli_refused, {e.their_version, GRONAK_VERSION});
     case netplay::Ending::desync:
-      return e.frame ? texts::fill(texts::cli_desync, {std::to_string(e.frame)}) : texts::cli_desync_elsewhere;
+      return e.frame ? texts::fill(texts::cli_desync, {std::to_string(e.frame)}) : std::string(texts::cli_desync_elsewhere);
     case netplay::Ending::left_there: return texts::cli_gone;
     case netplay::Ending::unreachable: return texts::page_unreachable;
     default: return texts::cli_lost;

@@ -160,13 +160,15 @@ class Link : private Receiver {
   void end(Ending e);
   template <class M>
   void send(const M& m, console::net::Delivery d) {
-    transport_.send(encode(m), d);
+    encode(m, packet_);
+    transport_.send(packet_, d);
   }
   void send_inputs();
   void compare_sums();
   std::uint32_t stamp() const;
 
   console::net::Transport& transport_;
+  std::vector<std::uint8_t> packet_;  // the one being sent
   Config config_;
   State state_ = State::waiting;
   Terms terms_;

@@ -9,6 +9,7 @@ enum Kind : std::uint8_t { hello = 1, welcome, refuse, inputs, ping, pong, check
 
 class Writer {
  public:
+  explicit Writer(std::vector<std::uint8_t>& to) : out(to) { out.clear(); }
   void u8(std::uint8_t v) { out.push_back(v); }
   void i8(std::int8_t v) { u8(static_cast<std::uint8_t>(v)); }
   void u16(std::uint16_t v) {
@@ -23,7 +24,7 @@ class Writer {
     u8(static_cast<std::uint8_t>(s.size()));
     out.insert(out.end(), s.begin(), s.end());
   }
-  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t>& out;
 };
 
 // Reads fields off the front of a packet; once a read fails every later one
@@ -173,12 +174,11 @@ Goodbye read_goodbye(Reader& r) {
 }
 
 template <class M>
-std::vector<std::uint8_t> encoded(Kind kind, const M& m) {
-  Writer w;
+void encoded(Kind kind, const M& m, std::vector<std::uint8_t>& out) {
+  Writer w(out);
   w.u8(magic);
   w.u8(kind);
   write(w, m);
-  return std::move(w.out);
 }
 
 // Reads one message of its kind and, when the packet was exactly that,
@@ -193,14 +193,14 @@ bool hand(Reader& r, M (*read)(Reader&), Receiver& to) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode(const Hello& m) { return encoded(hello, m); }
-std::vector<std::uint8_t> encode(const Welcome& m) { return encoded(welcome, m); }
-std::vector<std::uint8_t> encode(const Refuse& m) { return encoded(refuse, m); }
-std::vector<std::uint8_t> encode(const Inputs& m) { return encoded(inputs, m); }
-std::vector<std::uint8_t> encode(const Ping& m) { return encoded(ping, m); }
-std::vector<std::uint8_t> encode(const Pong& m) { return encoded(pong, m); }
-std::vector<std::uint8_t> encode(const Checksum& m) { return encoded(checksum, m); }
-std::vector<std::uint8_t> encode(const Goodbye& m) { return encoded(goodbye, m); }
+void encode(const Hello& m, std::vector<std::uint8_t>& out) { encoded(hello, m, out); }
+void encode(const Welcome& m, std::vector<std::uint8_t>& out) { encoded(welcome, m, out); }
+void encode(const Refuse& m, std::vector<std::uint8_t>& out) { encoded(refuse, m, out); }
+void encode(const Inputs& m, std::vector<std::uint8_t>& out) { encoded(inputs, m, out); }
+void encode(const Ping& m, std::vector<std::uint8_t>& out) { encoded(ping, m, out); }
+void encode(const Pong& m, std::vector<std::uint8_t>& out) { encoded(pong, m, out); }
+void encode(const Checksum& m, std::vector<std::uint8_t>& out) { encoded(checksum, m, out); }
+void encode(const Goodbye& m, std::vector<std::uint8_t>& out) { encoded(goodbye, m, out); }
 
 bool parse(std::span<const std::uint8_t> packet, Receiver& to) {
   Reader r(packet);

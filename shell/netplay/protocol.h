@@ -108,14 +108,21 @@ class Receiver {
   virtual void on(const Goodbye&) {}
 };
 
-std::vector<std::uint8_t> encode(const Hello& m);
-std::vector<std::uint8_t> encode(const Welcome& m);
-std::vector<std::uint8_t> encode(const Refuse& m);
-std::vector<std::uint8_t> encode(const Inputs& m);
-std::vector<std::uint8_t> encode(const Ping& m);
-std::vector<std::uint8_t> encode(const Pong& m);
-std::vector<std::uint8_t> encode(const Checksum& m);
-std::vector<std::uint8_t> encode(const Goodbye& m);
+// Each message's packet, written into `out` (whose bytes it replaces).
+void encode(const Hello& m, std::vector<std::uint8_t>& out);
+void encode(const Welcome& m, std::vector<std::uint8_t>& out);
+void encode(const Refuse& m, std::vector<std::uint8_t>& out);
+void encode(const Inputs& m, std::vector<std::uint8_t>& out);
+void encode(const Ping& m, std::vector<std::uint8_t>& out);
+void encode(const Pong& m, std::vector<std::uint8_t>& out);
+void encode(const Checksum& m, std::vector<std::uint8_t>& out);
+void encode(const Goodbye& m, std::vector<std::uint8_t>& out);
+template <class M>
+std::vector<std::uint8_t> encode(const M& m) {
+  std::vector<std::uint8_t> out;
+  encode(m, out);
+  return out;
+}
 // When `packet` is exactly one message, hands it to `to` and returns true.
 bool parse(std::span<const std::uint8_t> packet, Receiver& to);
 
