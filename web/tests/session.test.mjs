@@ -6,18 +6,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { servedSite, openPage, rows, waitRows, pictureLine, nativeLastScreen, downloadRecording, checkAxe }
-  from './support.mjs';
+import { servedSite, openPage, rows, waitRows, pictureLine, nativeLastScreen, downloadRecording, checkAxe,
+  fighterColumn, waitMessage, intoABout } from './support.mjs';
 
 let site, browser, dir;
 servedSite((s) => ({ site, browser, dir } = s), { scratch: 'session' });
 
-const fighterColumn = (r) => r[3].indexOf('O') + 1;
 const canvas = (page) => page.evaluate(() => document.getElementById('lcd').toDataURL());
-const message = (page) => page.locator('#message').textContent();
-async function waitMessage(page, text) {
-  await page.waitForFunction((t) => document.getElementById('message').textContent === t, text);
-}
 // The page's recording so far, played natively: its last screen.
 async function nativeScreenOf(page, name) {
   const file = path.join(dir, name);
@@ -25,16 +20,9 @@ async function nativeScreenOf(page, name) {
   return nativeLastScreen(file);
 }
 
-// Into the first bout, two steps taken. At ?speed=1000 the opponent acts on
-// the bout's first tick, then every 3.6 s: the bout stands still meanwhile.
-// The intro, 40 s at that speed, is skipped as a player's kept game skips
-// it: the page is given one that ends where a bout begins (the intro's key,
-// Fight !, the level screen's key, the bout's seed) and reloaded.
-const bout_begins = 'gronak-replay 1\nkey 120\nkey 28\nkey 13\nseed 11\n';
-async function intoABout(page) {
-  await page.evaluate((text) => localStorage.setItem('gronak.game', text), bout_begins);
-  await page.reload();
-  const fight = await waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the fight');
+// Into the first bout (at ?speed=1000, where it stands still), two steps taken.
+async function twoStepsIn(page) {
+  const fight = await intoABout(page);
   for (let i = 1; i <= 2; ++i) {
     await page.keyboard.press('ArrowRight');
     await waitRows(page, (r) => fighterColumn(r) === fighterColumn(fight) + i, `step ${i}`);
@@ -45,7 +33,7 @@ async function intoABout(page) {
 test('a reload mid-bout, or the page closed and opened again, shows the same screen and canvas', async () => {
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
   const page = await openPage(browser, `${site.url}?speed=1000`, { context });
-  const left = await intoABout(page);
+  const left = await twoStepsIn(page);
   const pixels = await canvas(page);
   await page.reload();
   await waitRows(page, (r) => r[0].startsWith('***** Level 1'), 'the bout again', 5000);
@@ -70,7 +58,7 @@ test('a reload mid-bout, or the page closed and opened again, shows the same scr
 test('rewind, quick save and load, by button and by key, leave a recording that plays natively to the screen', async () => {
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
   const page = await openPage(browser, `${site.url}?speed=1000`, { context });
-  const start = await intoABout(page);
+  const start = await twoStepsIn(page);
 
   // F2 and F4 never reach the browser (nor F3, its "find").
   await page.keyboard.press('F2');
@@ -105,7 +93,7 @@ test('rewind, quick save and load, by button and by key, leave a recording that 
 test('a playback shows its timeline and controls; dragged, the timeline seeks; taken over, the game goes on', async () => {
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
   const page = await openPage(browser, `${site.url}?speed=1000`, { context });
-  await intoABout(page);
+  await twoStepsIn(page);
   await page.keyboard.press('Escape');
   const menu = await waitRows(page, (r) => r[2].includes('Retour au jeu'), 'the menu, the game kept');
   const file = path.join(dir, 'played.rec');
