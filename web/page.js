@@ -497,10 +497,13 @@ function fit() {
   // widens its viewport to take in a page that overflows.
   setScale(1, ratio);
   const width = innerWidth, height = innerHeight;
-  const widest = Math.max(1, Math.floor(Math.min((width - 48) * ratio / 128, height * ratio / 64)));
+  // Where the page is taller than the window even then, it scrolls up and
+  // down whatever the scale: the width alone limits the LCD.
+  const anyHeight = root.scrollHeight > height;
+  const widest = Math.max(1, Math.floor(Math.min((width - 48) * ratio / 128, anyHeight ? Infinity : height * ratio / 64)));
   for (let scale = widest; scale > 1; --scale) {
     setScale(scale, ratio);
-    if (root.scrollHeight <= height && root.scrollWidth <= width) return;
+    if ((anyHeight || root.scrollHeight <= height) && root.scrollWidth <= width) return;
   }
   setScale(1, ratio);
 }
