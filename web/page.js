@@ -497,14 +497,23 @@ function fit() {
   // widens its viewport to take in a page that overflows.
   setScale(1, ratio);
   const width = innerWidth, height = innerHeight;
-  // Where the page is taller than the window even then, it scrolls up and
-  // down whatever the scale: the width alone limits the LCD.
-  const anyHeight = root.scrollHeight > height;
-  const widest = Math.max(1, Math.floor(Math.min((width - 48) * ratio / 128, anyHeight ? Infinity : height * ratio / 64)));
-  for (let scale = widest; scale > 1; --scale) {
+  const fits = (scale, anyHeight) => {
     setScale(scale, ratio);
-    if ((anyHeight || root.scrollHeight <= height) && root.scrollWidth <= width) return;
+    return (anyHeight || root.scrollHeight <= height) && root.scrollWidth <= width;
+  };
+  const widest = Math.max(1, Math.floor((width - 48) * ratio / 128));
+  // Down to the calculator's own size, 128 CSS pixels wide (where the width
+  // has room for it): smaller, it is hard to read on a phone.
+  const least = Math.min(widest, Math.ceil(ratio));
+  for (let scale = Math.min(widest, Math.floor(height * ratio / 64)); scale >= least; --scale) {
+    if (fits(scale, false)) return;
   }
+  // A phone held upright that is too short for the page even then: the page
+  // scrolls up and down whatever the scale, and the width alone limits it.
+  if (height > width) {
+    for (let scale = widest; scale > 1; --scale) if (fits(scale, true)) return;
+  }
+  for (let scale = least - 1; scale > 1; --scale) if (fits(scale, false)) return;
   setScale(1, ratio);
 }
 addEventListener('resize', fit);

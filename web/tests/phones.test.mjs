@@ -12,10 +12,13 @@ servedSite((s) => ({ site, browser } = s));
 // Width and height in CSS pixels, device pixels per CSS pixel, and the LCD's
 // scale in device pixels per LCD pixel: the largest whose 128 pixels, with
 // the glass, the case and the page's margins around them (48 CSS pixels),
-// fit the width, and at which the page still fits the height.
+// fit the width, and at which the page still fits the height; on a phone
+// too short for the page with the LCD at its own 128 CSS pixels (320 × 480),
+// the width's alone.
 const phones = [
   [320, 568, 1, 2],
   [320, 568, 2, 4],
+  [320, 480, 2, 4],
   [360, 640, 3, 7],
   [390, 844, 3, 8],
 ];
@@ -39,7 +42,7 @@ function check(seen, [width, height, ratio, scale], what) {
   // A phone's browser widens its viewport to take in a page that overflows.
   assert.equal(seen.innerWidth, width, `${at}: the viewport was widened`);
   assert.ok(seen.scrollWidth <= width, `${at}: ${seen.scrollWidth} px wide`);
-  assert.ok(seen.scrollHeight <= height, `${at}: ${seen.scrollHeight} px high`);
+  if (height > 480) assert.ok(seen.scrollHeight <= height, `${at}: ${seen.scrollHeight} px high`);
   assert.ok(Math.abs(seen.scale - scale) < 1e-3, `${at}: the LCD at ${seen.scale}, not ${scale}`);
   const { x, width: w } = seen.calculator;
   assert.ok(x >= 0 && x + w <= width, `${at}: the calculator sticks out: ${JSON.stringify(seen.calculator)}`);
