@@ -136,7 +136,10 @@ void Page::message(const std::string& line) { js_message(line.c_str()); }
 
 void Page::notice(const std::string& text) { message(text); }
 
-void Page::progress(long key, long keys) { js_progress(static_cast<double>(key), static_cast<double>(keys)); }
+void Page::progress(long key, long keys) {
+  in_playback_ = keys > 0;
+  js_progress(static_cast<double>(key), static_cast<double>(keys));
+}
 
 std::string Page::query() {
   std::string text(static_cast<std::size_t>(js_query_length()) + 1, '\0');

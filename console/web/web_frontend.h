@@ -38,6 +38,8 @@ class Page : public Frontend {
   void notice(const std::string& text) override;
   // The timeline under the LCD (keys 0: no playback, the timeline goes).
   void progress(long key, long keys) override;
+  // Whether a playback is shown (its controls and timeline).
+  bool in_playback() const { return in_playback_; }
 
   // A line for the page's message area (empty clears it).
   static void message(const std::string& line);
@@ -47,6 +49,7 @@ class Page : public Frontend {
  private:
   LcdImage shown_{};
   bool drawn_ = false;
+  bool in_playback_ = false;
   std::string text_;
 };
 
