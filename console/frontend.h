@@ -47,6 +47,18 @@ inline constexpr std::size_t max_waiting_keys = 15;
 
 using Duration = std::chrono::microseconds;
 
+// What a playback is doing, for as long as it does it: unlike a notice, which
+// passes, it stays shown until the next call says otherwise. `active` false:
+// no playback (live play), and the front end shows the game's keys again.
+struct PlaybackState {
+  bool active = false;
+  bool paused = false;
+  bool at_end = false;  // its last screen, waiting for the viewer's key
+  int pace = 0;         // 2^pace times the recording's own pace: -3 (0.125x) to 4 (16x)
+  std::string text;     // all of it in the player's words ("Paused 2x")
+  bool operator==(const PlaybackState&) const = default;
+};
+
 // Thrown out of a front end's wait when a signal asks the program to end (a
 // hang-up, Ctrl-C, kill): the game unwinds, what it recorded is written
 // whole, the front end lets the screen go, and then the program ends by
@@ -75,6 +87,8 @@ class Frontend {
   virtual void notice(const std::string& /*text*/) {}
   // Where a playback stands: `key` key presses of `keys` played.
   virtual void progress(long /*key*/, long /*keys*/) {}
+  // What a playback is doing, shown until the next call (see PlaybackState).
+  virtual void playback_state(const PlaybackState& /*state*/) {}
 };
 
 }  // namespace console

@@ -62,10 +62,13 @@ class Headless : public Frontend {
   std::int64_t calendar_seconds() override;
   void notice(const std::string& text) override { notices.push_back(text); }
   void progress(long key, long keys) override { positions.emplace_back(key, keys); }
+  void playback_state(const PlaybackState& state) override { states.push_back(state); }
 
-  // Every notice, and every position of a playback, as they came.
+  // Every notice, every position of a playback and every state of it, as
+  // they came.
   std::vector<std::string> notices;
   std::vector<std::pair<long, long>> positions;
+  std::vector<PlaybackState> states;
 
  private:
   struct Step {

@@ -74,6 +74,7 @@ class Viewer : public Frontend {
   std::int64_t calendar_seconds() override { return inner_.calendar_seconds(); }
   void notice(const std::string& text) override { inner_.notice(text); }
   void progress(long key, long keys) override { inner_.progress(key, keys); }
+  void playback_state(const PlaybackState& state) override { inner_.playback_state(state); }
 
  protected:
   Frontend& inner_;

@@ -57,8 +57,7 @@ std::unique_ptr<LineFile> LineFile::create(const std::string& path, bool replace
     return nullptr;
   }
   std::unique_ptr<LineFile> file(new LineFile(fd, path));
-  file->append(text);
-  if (!file->error_.empty()) {
+  if (!file->append(text)) {
     error = file->error_;
     if (!replace) ::unlink(path.c_str());
     return nullptr;
@@ -76,30 +75,33 @@ LineFile::~LineFile() {
 
 void LineFile::fail(int err) { error_ = "cannot record to '" + one_line(path_) + "': " + std::strerror(err); }
 
-void LineFile::append(std::string_view lines) {
-  if (fd_ < 0 || !error_.empty() || lines.empty()) return;
+bool LineFile::append(std::string_view lines) {
+  if (fd_ < 0 || !error_.empty()) return false;
+  if (lines.empty()) return true;
   const off_t before = ::lseek(fd_, 0, SEEK_END);
-  if (write_all(fd_, lines)) return;
+  if (write_all(fd_, lines)) return true;
   const int err = errno;
   // Half a line would make the whole file unreadable: take it back.
   if (before >= 0 && ::ftruncate(fd_, before) != 0) {
   }
   fail(err);
+  return false;
 }
 
-void LineFile::rewrite(std::string_view text) {
-  if (fd_ < 0 || !error_.empty()) return;
+bool LineFile::rewrite(std::string_view text) {
+  if (fd_ < 0 || !error_.empty()) return false;
   if (const int err = write_whole(path_, text)) {
     fail(err);
-    return;
+    return false;
   }
   const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) {
     fail(errno);
-    return;
+    return false;
   }
   ::close(fd_);
   fd_ = fd;
+  return true;
 }
 
 int write_whole(const std::string& path, std::string_view text) {
@@ -139,8 +141,25 @@ std::unique_ptr<FileStore> FileStore::open(std::string& error) {
 // Made on the first write, so that a run that keeps nothing makes nothing.
 bool FileStore::have_folder() {
   if (make_folders(folder_, 0700)) return true;
-  error_ = "cannot make '" + one_line(folder_) + "': " + std::strerror(errno);
+  const int err = errno;
+  refuse_errno(folder_, err);
+  error_ = "cannot make '" + one_line(folder_) + "': " + std::strerror(err);
   return false;
+}
+
+FileStore::~FileStore() = default;
+
+bool FileStore::refuse(Refusal why, std::string error) {
+  refusal_ = why;
+  error_ = std::move(error);
+  return false;
+}
+
+bool FileStore::refuse_errno(const std::string& path, int err) {
+  const Refusal why = err == ENOSPC || err == EDQUOT || err == EFBIG ? Refusal::no_room
+                      : err == EACCES || err == EPERM || err == EROFS ? Refusal::not_allowed
+                                                                        : Refusal::failed;
+  return refuse(why, reason(path, err));
 }
 
 std::optional<std::string> FileStore::kept(std::string& error) {
@@ -148,47 +167,48 @@ std::optional<std::string> FileStore::kept(std::string& error) {
   return replay::read_recording(game_path(), error);
 }
 
-void FileStore::keep(std::string_view text) {
-  if (!have_folder()) return;
+bool FileStore::claim() { return true; }
+
+bool FileStore::keep(std::string_view text) {
+  if (!have_folder()) return false;
   // Whole, through a new file: a kept game never stands half written.
   if (const int err = write_whole(game_path(), text)) {
-    error_ = reason(game_path(), err);
     game_.reset();
-    return;
+    return refuse_errno(game_path(), err);
   }
   const int fd = ::open(game_path().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) {
-    error_ = reason(game_path(), errno);
     game_.reset();
-    return;
+    return refuse_errno(game_path(), errno);
   }
   game_ = LineFile::adopt(fd, game_path());
+  return true;
 }
 
-void FileStore::keep_more(std::string_view lines) {
-  if (!game_) return;
-  game_->append(lines);
-  if (!game_->error().empty()) error_ = game_->error();
+bool FileStore::keep_more(std::string_view lines) {
+  if (!game_) return false;
+  if (game_->append(lines)) return true;
+  return refuse(Refusal::failed, game_->error());
 }
 
-void FileStore::forget() {
+bool FileStore::forget() {
   game_.reset();
-  ::unlink(game_path().c_str());
+  if (::unlink(game_path().c_str()) == 0 || errno == ENOENT) return true;
+  return refuse_errno(game_path(), errno);
 }
 
-std::string FileStore::set_aside() {
+SetAside FileStore::set_aside() {
   game_.reset();
   const std::string bad = game_path() + ".bad";
-  if (::rename(game_path().c_str(), bad.c_str()) != 0) ::unlink(game_path().c_str());
-  return bad;
+  if (::rename(game_path().c_str(), bad.c_str()) != 0) return {false, {}, std::strerror(errno)};
+  return {true, bad, {}};
 }
 
 bool FileStore::save_quick(std::string_view text) {
   if (!have_folder()) return false;
   const int err = write_whole(quick_path(), text);
   if (err == 0) return true;
-  error_ = reason(quick_path(), err);
-  return false;
+  return refuse_errno(quick_path(), err);
 }
 
 std::optional<std::string> FileStore::quick() {

@@ -112,6 +112,7 @@ int finish_session(shell::Session& session, std::unique_ptr<console::Frontend> s
   screen.reset();  // the terminal back as it was before any message
   for (const std::string& w : warnings) complain(w, 0);
   if (!session.warning().empty()) complain(session.warning(), 0);
+  for (const std::string& e : session.errors()) complain(e, 0);
   if (keeping.files && !keeping.files->error().empty()) complain(keeping.files->error(), 0);
   if (record && !record->error().empty()) return complain(record->error(), status_cannot_start);
   return 0;
@@ -167,21 +168,10 @@ int play(const shell::Options& options) {
   Keeping keeping;
   std::vector<std::string> warnings;
   std::vector<replay::Event> start;
-  bool from_kept = false;
   if (options.continue_game && !options.continue_file.empty()) {
     auto events = replay::load(options.continue_file, error);
     if (!events) return complain(error, status_bad_input);
     start = std::move(*events);
-  } else if (options.continue_game) {
-    const auto text = keeping.store().kept(error);
-    auto events = text ? replay::parse(*text, keeping.store().name(), error) : std::nullopt;
-    if (events) {
-      start = std::move(*events);
-      from_kept = true;
-    } else if (!error.empty()) {
-      // Never in the way of a new game: said, set aside, and forgotten.
-      warnings.push_back(error + "; moved to " + keeping.store().set_aside() + ", a new game starts");
-    }
   }
   // Before the terminal is touched, so that a refusal reads plainly.
   std::unique_ptr<console::LineFile> record;
@@ -200,7 +190,10 @@ int play(const shell::Options& options) {
   so.store = &keeping.store();
   so.record = record.get();
   shell::Session session(*screen, so);
-  session.continue_from(std::move(start), from_kept);
+  if (options.continue_game && options.continue_file.empty())
+    session.continue_kept();
+  else
+    session.continue_from(std::move(start));
   const int ending = play_until_closed([&] { session.run(); });  // a closed window keeps what was played
   const int status = finish_session(session, std::move(screen), keeping, warnings, record.get());
   if (ending) die_by(ending);

@@ -75,7 +75,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
     const auto kept = !kept_read ? store.kept(error) : std::nullopt;
     kept_read = true;
     auto events = kept ? replay::parse(*kept, store.name(), error) : std::nullopt;
-    if (!error.empty()) Page::message(error + "; it is set aside (" + store.set_aside() + "), a new game starts");
+    if (!error.empty()) Page::message(error + "; it is set aside (" + store.set_aside().where + "), a new game starts");
     session.continue_from(events ? std::move(*events) : std::vector<replay::Event>{}, events.has_value());
   }
   try {
@@ -94,7 +94,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
     // last idle polls included) to come back to. A playback handed over
     // during a playback leaves the game before both as the one to come back to.
     if (!pending) {
-      store.forget();
+      static_cast<void>(store.forget());
       interrupted.reset();
       kept_read = true;
     } else if (!page.in_playback()) {

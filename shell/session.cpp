@@ -57,7 +57,7 @@ void Session::game_ended() {
   Session* s = running;
   if (!s || s->mode_ != Mode::live) return;
   s->keeping_ = false;
-  if (s->live_now_ && s->options_.store && s->owns_kept_) s->options_.store->forget();
+  if (s->live_now_ && s->options_.store && s->owns_kept_) static_cast<void>(s->options_.store->forget());
 }
 
 void Session::continue_from(std::vector<Event> events, bool kept) {
@@ -68,6 +68,24 @@ void Session::continue_from(std::vector<Event> events, bool kept) {
   continuing_ = !events_.empty();
   sinks_stale_ = !events_.empty();
 }
+
+void Session::continue_kept() {
+  console::Store* store = options_.store;
+  std::string error;
+  const auto kept = store ? store->kept(error) : std::nullopt;
+  auto events = kept ? replay::parse(*kept, store->name(), error) : std::nullopt;
+  if (events) return continue_from(std::move(*events), true);
+  if (!error.empty() && store) {
+    // Never in the way of a new game: said, set aside, and a new game.
+    const console::SetAside aside = store->set_aside();
+    warning_ = error;
+    if (aside.moved) warning_.append("; moved to ").append(aside.where);
+    warning_.append(", a new game starts");
+  }
+  continue_from({});
+}
+
+bool Session::reclaim() { return options_.store && options_.store->claim(); }
 
 void Session::watch(std::vector<Event> events) {
   events_ = std::move(events);
@@ -116,7 +134,7 @@ Session::Result Session::run() {
         continue;
       }
       if (mode_ == Mode::watching && !player_->done()) return {Result::out_of_sync, player_->next_line()};
-      if (options_.store && mode_ == Mode::live && owns_kept_) options_.store->forget();
+      if (options_.store && mode_ == Mode::live && owns_kept_) static_cast<void>(options_.store->forget());
       return {Result::ended};
     } catch (const Restore&) {
     } catch (const replay::Finished&) {
@@ -135,7 +153,7 @@ Session::Result Session::run() {
       }
       // A game to continue that does not play: a new game, and the kept one
       // out of the way.
-      const std::string aside = options_.store && owns_kept_ ? options_.store->set_aside() : std::string();
+      const std::string aside = options_.store && owns_kept_ ? options_.store->set_aside().where : std::string();
       // Built by appending: g++ 12 warns falsely about prepending to a temporary.
       warning_ = owns_kept_ ? "the kept game" : "the recording to continue";
       warning_.append(" does not play (out of sync at line ");
@@ -231,8 +249,8 @@ void Session::append(Event e) {
     return;
   }
   const std::string line = replay::text_of({e}).substr(replay::header.size() + 1);
-  if (options_.store && keeping_) options_.store->keep_more(line);
-  if (options_.record) options_.record->append(line);
+  if (options_.store && keeping_) static_cast<void>(options_.store->keep_more(line));
+  if (options_.record) static_cast<void>(options_.record->append(line));
 }
 
 // The files hold the whole recording again (after a cut, or from the start
@@ -243,12 +261,12 @@ void Session::sync_sinks() {
   if (options_.store) {
     // A new game leaves the one kept before alone until its first bout.
     if (keeping_)
-      options_.store->keep(text);
+      static_cast<void>(options_.store->keep(text));
     else if (owns_kept_)
-      options_.store->forget();
+      static_cast<void>(options_.store->forget());
     owns_kept_ = owns_kept_ || keeping_;
   }
-  if (options_.record) options_.record->rewrite(text);
+  if (options_.record) static_cast<void>(options_.record->rewrite(text));
 }
 
 std::string Session::text() const {

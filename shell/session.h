@@ -37,6 +37,11 @@ class Session : public console::replay::Viewer {
   // Live play, from the state that `events` reach (none: program start);
   // reaching it shows nothing. `kept`: they are the store's kept game.
   void continue_from(std::vector<Event> events, bool kept = false);
+  // Live play from the store's kept game, or a new game where none is kept.
+  // One that cannot be read or does not play is set aside (or, where it
+  // cannot be moved, left as it is and not written over), said on the screen
+  // as the new game starts and in warning().
+  void continue_kept();
   // A playback of `events` to watch, with its controls: space pauses, the
   // arrows step while paused, + and - change the pace, Home goes back to the
   // start, t takes over, q stops.
@@ -54,7 +59,16 @@ class Session : public console::replay::Viewer {
 
   // The recording so far, as --record writes it.
   std::string text() const;
+  // Why the game to continue could not be, if it could not.
   const std::string& warning() const { return warning_; }
+  // Every write that was not taken (the kept game, the quick save, the
+  // recording), each said once, in the order they came: for standard error
+  // once the screen is let go. The player was told on the screen as well.
+  const std::vector<std::string>& errors() const { return errors_; }
+  // Asks the store for the claim on the kept game again (the page's tab
+  // that takes the game over): granted, the whole game is kept again from
+  // the next event on.
+  bool reclaim();
 
   // The session of the game being played, if any.
   static Session* current();
@@ -126,6 +140,7 @@ class Session : public console::replay::Viewer {
   int pace_ = 0;                  // a playback's pace: 2^pace times
   long reported_ = -1;
   std::string warning_;
+  std::vector<std::string> errors_;
   std::unique_ptr<Events> events_input_;
 };
 

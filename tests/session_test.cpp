@@ -348,19 +348,21 @@ TEST(FileStore, KeepsGrowsForgetsAndSetsAsideInAFolderOfItsOwn) {
   std::string error;
   EXPECT_FALSE(store.kept(error));
   EXPECT_FALSE(fs::exists(dir));  // nothing kept, nothing made
-  store.keep("gronak-replay 1\nkey 28\n");
-  store.keep_more("seed 4\n");
+  EXPECT_TRUE(store.keep("gronak-replay 1\nkey 28\n"));
+  EXPECT_TRUE(store.keep_more("seed 4\n"));
   EXPECT_EQ(store.kept(error), "gronak-replay 1\nkey 28\nseed 4\n");
   EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
-  store.keep("gronak-replay 1\n");
+  EXPECT_TRUE(store.keep("gronak-replay 1\n"));
   EXPECT_EQ(slurp(dir / "game.rec"), "gronak-replay 1\n");
   EXPECT_TRUE(store.save_quick("gronak-replay 1\nkey 1\n"));
   EXPECT_EQ(store.quick(), "gronak-replay 1\nkey 1\n");
-  EXPECT_EQ(store.set_aside(), (dir / "game.rec.bad").string());
+  const console::SetAside aside = store.set_aside();
+  EXPECT_TRUE(aside.moved) << aside.why;
+  EXPECT_EQ(aside.where, (dir / "game.rec.bad").string());
   EXPECT_FALSE(store.kept(error));
   EXPECT_EQ(slurp(dir / "game.rec.bad"), "gronak-replay 1\n");
-  store.keep("gronak-replay 1\n");
-  store.forget();
+  EXPECT_TRUE(store.keep("gronak-replay 1\n"));
+  EXPECT_TRUE(store.forget());
   EXPECT_FALSE(fs::exists(dir / "game.rec"));
   EXPECT_TRUE(store.error().empty()) << store.error();
   fs::remove_all(dir.parent_path().parent_path());
@@ -371,7 +373,7 @@ TEST(FileStore, AFolderThatCannotBeMadeIsSaidAndNothingIsWritten) {
   fs::create_directories(base);
   std::ofstream(base / "file") << "x";
   console::FileStore store((base / "file" / "gronak").string());
-  store.keep("gronak-replay 1\n");
+  EXPECT_FALSE(store.keep("gronak-replay 1\n"));
   EXPECT_FALSE(store.save_quick("gronak-replay 1\n"));
   EXPECT_NE(store.error().find("cannot make"), std::string::npos) << store.error();
   fs::remove_all(base);

@@ -45,18 +45,31 @@ std::optional<std::string> get(const char* key, std::string& error) {
 
 std::optional<std::string> PageStore::kept(std::string& error) { return get(game_key, error); }
 
-void PageStore::keep(std::string_view text) { js_store_set(game_key, std::string(text).c_str(), 0); }
+// No claim between tabs yet: every tab keeps, as before.
+bool PageStore::claim() { return true; }
 
-void PageStore::keep_more(std::string_view lines) { js_store_set(game_key, std::string(lines).c_str(), 1); }
-
-void PageStore::forget() { js_store_move(game_key, nullptr); }
-
-std::string PageStore::set_aside() {
-  js_store_move(game_key, bad_key);
-  return bad_key;
+bool PageStore::taken(int result) {
+  refusal_ = result != 0 ? Refusal::none : Refusal::failed;
+  return result != 0;
 }
 
-bool PageStore::save_quick(std::string_view text) { return js_store_set(quick_key, std::string(text).c_str(), 0) != 0; }
+bool PageStore::keep(std::string_view text) { return taken(js_store_set(game_key, std::string(text).c_str(), 0)); }
+
+bool PageStore::keep_more(std::string_view lines) {
+  return taken(js_store_set(game_key, std::string(lines).c_str(), 1));
+}
+
+bool PageStore::forget() {
+  js_store_move(game_key, nullptr);
+  return true;
+}
+
+SetAside PageStore::set_aside() {
+  js_store_move(game_key, bad_key);
+  return {true, bad_key, {}};
+}
+
+bool PageStore::save_quick(std::string_view text) { return taken(js_store_set(quick_key, std::string(text).c_str(), 0)); }
 
 std::optional<std::string> PageStore::quick() {
   std::string error;
