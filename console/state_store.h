@@ -59,7 +59,8 @@ class Store {
   // The kept game's name in messages.
   virtual std::string name() const = 0;
   // Why the last write was not taken, and the same in one line that names
-  // what could not be written, for standard error.
+  // what could not be written, for standard error (where nothing was
+  // refused but nothing is lasting, error() says why).
   virtual Refusal refusal() const = 0;
   virtual std::string error() const = 0;
   // False where nothing outlives the program (no folder to keep it in): the
@@ -147,16 +148,17 @@ class MemoryStore : public Store {
   std::optional<std::string> kept(std::string&) override { return game; }
   bool claim() override { return !claimed_elsewhere; }
   bool keep(std::string_view text) override {
-    if (refused()) return false;
+    if (refused("game.rec")) return false;
     game = std::string(text);
     return true;
   }
   bool keep_more(std::string_view lines) override {
-    if (refused() || !game) return false;
+    if (refused("game.rec") || !game) return false;
     game->append(lines);
     return true;
   }
   bool forget() override {
+    if (refused("game.rec")) return false;
     game.reset();
     return true;
   }
@@ -166,25 +168,35 @@ class MemoryStore : public Store {
     return {true, "game.rec.bad", {}};
   }
   bool save_quick(std::string_view text) override {
-    if (refuse_writes != Refusal::none) return false;
+    // Kept in memory, to itself, even without the claim.
+    if (refuse_writes != Refusal::none && refused("quicksave.rec")) return false;
     quick_save = std::string(text);
     return true;
   }
   std::optional<std::string> quick() override { return quick_save; }
   std::string name() const override { return "game.rec"; }
-  Refusal refusal() const override { return claimed_elsewhere ? Refusal::elsewhere : refuse_writes; }
-  std::string error() const override { return refusal() == Refusal::none ? "" : "cannot write 'game.rec'"; }
-  bool lasting() const override { return outlives_program; }
+  Refusal refusal() const override { return refusal_; }
+  std::string error() const override { return error_.empty() ? not_lasting_because : error_; }
+  bool lasting() const override { return outlives_program && !claimed_elsewhere; }
 
   std::optional<std::string> game, quick_save, bad;
   // What a test makes of it: writes refused for this reason, another
-  // program holding the claim, nothing outliving the program.
+  // program holding the claim, nothing outliving the program (and why).
   Refusal refuse_writes = Refusal::none;
   bool claimed_elsewhere = false;
   bool outlives_program = true;
+  std::string not_lasting_because;
 
  private:
-  bool refused() const { return refuse_writes != Refusal::none || claimed_elsewhere; }
+  bool refused(const char* file) {
+    const Refusal why = claimed_elsewhere ? Refusal::elsewhere : refuse_writes;
+    if (why == Refusal::none) return false;
+    refusal_ = why;
+    error_ = std::string("cannot write '") + file + "'";
+    return true;
+  }
+  Refusal refusal_ = Refusal::none;
+  std::string error_;
 };
 
 }  // namespace console

@@ -101,21 +101,24 @@ struct Keeping {
   std::unique_ptr<console::FileStore> files;
   console::MemoryStore memory;
   std::string error;  // why there is no folder
-  Keeping() { files = console::FileStore::open(error); }
+  Keeping() {
+    files = console::FileStore::open(error);
+    memory.outlives_program = false;
+    memory.not_lasting_because = error;
+  }
   console::Store& store() { return files ? static_cast<console::Store&>(*files) : memory; }
 };
 
 // The lines to print once the terminal is back: what went wrong meanwhile.
-int finish_session(shell::Session& session, std::unique_ptr<console::Frontend> screen, Keeping& keeping,
-                   const std::vector<std::string>& warnings, const console::LineFile* record) {
+int finish_session(shell::Session& session, std::unique_ptr<console::Frontend> screen,
+                   const console::LineFile* record) {
   session.finish();
   screen.reset();  // the terminal back as it was before any message
-  for (const std::string& w : warnings) complain(w, 0);
   if (!session.warning().empty()) complain(session.warning(), 0);
+  // Every write that was not taken, each once (the player saw them too).
   for (const std::string& e : session.errors()) complain(e, 0);
-  if (keeping.files && !keeping.files->error().empty()) complain(keeping.files->error(), 0);
   if (record && !record->error().empty()) return complain(record->error(), status_cannot_start);
-  return 0;
+  return session.recording_cut() ? status_cannot_start : 0;
 }
 
 int play_back(const shell::Options& options) {
@@ -155,7 +158,7 @@ int play_back(const shell::Options& options) {
   session.watch(std::move(*events));
   shell::Session::Result result;
   const int ending = play_until_closed([&] { result = session.run(); });
-  const int status = finish_session(session, std::move(screen), keeping, {}, nullptr);
+  const int status = finish_session(session, std::move(screen), nullptr);
   if (ending) die_by(ending);
   if (result.kind == shell::Session::Result::out_of_sync) return out_of_sync(result.line);
   return status;
@@ -166,7 +169,6 @@ int play_back(const shell::Options& options) {
 int play(const shell::Options& options) {
   std::string error;
   Keeping keeping;
-  std::vector<std::string> warnings;
   std::vector<replay::Event> start;
   if (options.continue_game && !options.continue_file.empty()) {
     auto events = replay::load(options.continue_file, error);
@@ -189,13 +191,14 @@ int play(const shell::Options& options) {
   so.settings = settings_of(options);
   so.store = &keeping.store();
   so.record = record.get();
+  so.record_name = options.record_file;
   shell::Session session(*screen, so);
   if (options.continue_game && options.continue_file.empty())
     session.continue_kept();
   else
     session.continue_from(std::move(start));
   const int ending = play_until_closed([&] { session.run(); });  // a closed window keeps what was played
-  const int status = finish_session(session, std::move(screen), keeping, warnings, record.get());
+  const int status = finish_session(session, std::move(screen), record.get());
   if (ending) die_by(ending);
   return status;
 }

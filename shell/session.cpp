@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/keymap.h"
+#include "console/one_line.h"
 #include "fight/tuning.h"
 #include "shell/shell.h"
 
@@ -19,8 +20,10 @@ Session* running = nullptr;
 constexpr int slowest_pace = -3, fastest_pace = 4;
 constexpr const char* pace_names[] = {"0.125x", "0.25x", "0.5x", "1x", "2x", "4x", "8x", "16x"};
 
+// Every text the session shows the player, or leaves on standard error.
 struct Notice {
   static constexpr const char* saved = "Saved";
+  static constexpr const char* saved_for_this_run = "Saved for this run only";
   static constexpr const char* loaded = "Loaded";
   static constexpr const char* nothing_saved = "Nothing saved";
   static constexpr const char* not_saved = "Not saved";
@@ -29,7 +32,35 @@ struct Notice {
   static constexpr const char* playing = "Playing";
   static constexpr const char* yours = "Your game now";
   static constexpr const char* at_end = "End: t plays on, q stops";
+  // Why the game is not kept (any more), by the store's refusal.
+  static constexpr const char* not_kept[] = {
+      "Game not kept",                           // none: cannot happen
+      "Game not kept: no room",                  // no_room
+      "Game not kept: not allowed",              // not_allowed
+      "Another GRONAK keeps the game: not kept",  // elsewhere
+      "Game not kept: it cannot be written",     // failed
+  };
+  // Why the quick save was not written, the same way.
+  static constexpr const char* not_saved_because[] = {
+      "Not saved", "Not saved: no room", "Not saved: not allowed", "Not saved", "Not saved: it cannot be written",
+  };
+  static constexpr const char* kept_full = "The game is too long to keep more";
+  static constexpr const char* record_full = "The game is too long to record more";
+  static constexpr const char* record_failed = "Recording stopped: it cannot be written";
+  static constexpr const char* not_lasting = "Nothing is kept after this run";
+  static constexpr const char* kept_set_aside = "The kept game does not play: set aside";
+  static constexpr const char* kept_left = "The kept game does not play: not kept over";
+  // For standard error, after a colon and the file's name.
+  static constexpr const char* past_the_limit = "the game grew past 1 MiB, the limit of a recording; it is kept up to there";
+  static constexpr const char* kept_by_another = "another GRONAK keeps the game meanwhile; this one kept nothing";
 };
+static_assert(replay::max_recording_bytes == 1 << 20, "the texts give the limit as 1 MiB");
+
+// The longest prefix of whole lines of `text` within the size limit.
+std::string_view within_limit(std::string_view text) {
+  if (text.size() <= replay::max_recording_bytes) return text;
+  return text.substr(0, text.rfind('\n', replay::max_recording_bytes - 1) + 1);
+}
 
 }  // namespace
 
@@ -57,7 +88,7 @@ void Session::game_ended() {
   Session* s = running;
   if (!s || s->mode_ != Mode::live) return;
   s->keeping_ = false;
-  if (s->live_now_ && s->options_.store && s->owns_kept_) static_cast<void>(s->options_.store->forget());
+  if (s->live_now_) s->forget_kept();
 }
 
 void Session::continue_from(std::vector<Event> events, bool kept) {
@@ -77,15 +108,80 @@ void Session::continue_kept() {
   if (events) return continue_from(std::move(*events), true);
   if (!error.empty() && store) {
     // Never in the way of a new game: said, set aside, and a new game.
-    const console::SetAside aside = store->set_aside();
     warning_ = error;
-    if (aside.moved) warning_.append("; moved to ").append(aside.where);
-    warning_.append(", a new game starts");
+    set_aside_kept();
   }
   continue_from({});
 }
 
-bool Session::reclaim() { return options_.store && options_.store->claim(); }
+// The kept game does not play: out of the way, or where it cannot be moved
+// (or another program keeps it), left as it is and not written over.
+void Session::set_aside_kept() {
+  claim_kept();
+  const console::SetAside aside =
+      kept_elsewhere_ ? console::SetAside{false, {}, Notice::kept_by_another} : options_.store->set_aside();
+  if (aside.moved) {
+    warning_.append("; moved to ").append(aside.where).append(", a new game starts");
+    tell(Notice::kept_set_aside);
+  } else {
+    warning_.append("; it could not be moved (").append(aside.why).append("): a new game starts, not kept over it");
+    keep_refused_ = true;
+    told_not_kept_ = true;
+    tell(Notice::kept_left);
+  }
+}
+
+bool Session::reclaim() {
+  if (!options_.store || !options_.store->claim()) return false;
+  claimed_ = true;
+  kept_elsewhere_ = keep_refused_ = told_not_kept_ = false;
+  sinks_stale_ = true;
+  return true;
+}
+
+// One program keeps the game at a time: asked before its first write, or
+// before a kept game is set aside.
+void Session::claim_kept() {
+  if (claimed_ || !options_.store) return;
+  claimed_ = true;
+  if (options_.store->claim()) return;
+  kept_elsewhere_ = true;
+  stop_keeping(Notice::not_kept[static_cast<int>(console::Refusal::elsewhere)],
+               console::one_line(options_.store->name()) + ": " + Notice::kept_by_another);
+}
+
+// The kept game is not written any more: the player is told once.
+void Session::stop_keeping(const char* notice, const std::string& error) {
+  keep_refused_ = true;
+  if (!error.empty()) errors_once(error);
+  if (!told_not_kept_) tell(notice);
+  told_not_kept_ = true;
+}
+
+void Session::refused_keep() {
+  const console::Refusal why = options_.store->refusal();
+  stop_keeping(Notice::not_kept[static_cast<int>(why)], options_.store->error());
+}
+
+// A game ended, or left for good: nothing to continue, where it is ours.
+void Session::forget_kept() {
+  if (!options_.store || !owns_kept_ || kept_elsewhere_) return;
+  owns_kept_ = false;
+  if (!options_.store->forget()) errors_once(options_.store->error());
+}
+
+void Session::errors_once(const std::string& line) {
+  if (std::find(errors_.begin(), errors_.end(), line) == errors_.end()) errors_.push_back(line);
+}
+
+// A notice now, or before the game's first screen for what is found before
+// it runs.
+void Session::tell(const std::string& text) {
+  if (running != this)
+    start_notice_ = text;
+  else
+    inner_.notice(text);
+}
 
 void Session::watch(std::vector<Event> events) {
   events_ = std::move(events);
@@ -98,6 +194,9 @@ void Session::watch(std::vector<Event> events) {
 
 Session::Result Session::run() {
   running = this;
+  if (mode_ == Mode::live) claim_kept();
+  if (!start_notice_.empty()) inner_.notice(start_notice_);
+  start_notice_.clear();
   for (;;) {
     fight::restore_program_start();
     player_.emplace(events_);
@@ -134,7 +233,7 @@ Session::Result Session::run() {
         continue;
       }
       if (mode_ == Mode::watching && !player_->done()) return {Result::out_of_sync, player_->next_line()};
-      if (options_.store && mode_ == Mode::live && owns_kept_) static_cast<void>(options_.store->forget());
+      if (mode_ == Mode::live) forget_kept();
       return {Result::ended};
     } catch (const Restore&) {
     } catch (const replay::Finished&) {
@@ -152,15 +251,17 @@ Session::Result Session::run() {
         continue;
       }
       // A game to continue that does not play: a new game, and the kept one
-      // out of the way.
-      const std::string aside = options_.store && owns_kept_ ? options_.store->set_aside().where : std::string();
-      // Built by appending: g++ 12 warns falsely about prepending to a temporary.
+      // out of the way. Built by appending: g++ 12 warns falsely about
+      // prepending to a temporary.
       warning_ = owns_kept_ ? "the kept game" : "the recording to continue";
-      warning_.append(" does not play (out of sync at line ");
-      warning_.append(std::to_string(e.line)).append(")");
-      if (!aside.empty()) warning_.append(": moved to ").append(aside);
-      warning_.append("; a new game starts");
-      inner_.notice(warning_);
+      warning_.append(" does not play (out of sync at line ").append(std::to_string(e.line)).append(")");
+      if (options_.store && owns_kept_) {
+        set_aside_kept();
+      } else {
+        warning_.append("; a new game starts");
+        inner_.notice(warning_);
+      }
+      owns_kept_ = false;
       continue_from({});
     }
   }
@@ -249,24 +350,67 @@ void Session::append(Event e) {
     return;
   }
   const std::string line = replay::text_of({e}).substr(replay::header.size() + 1);
-  if (options_.store && keeping_) static_cast<void>(options_.store->keep_more(line));
-  if (options_.record) static_cast<void>(options_.record->append(line));
+  if (options_.store && keeping_ && !keep_refused_) {
+    // What is kept is what the game takes back: never past the limit.
+    if (kept_bytes_ + line.size() > replay::max_recording_bytes)
+      stop_keeping(Notice::kept_full, console::one_line(options_.store->name()) + ": " + Notice::past_the_limit);
+    else if (options_.store->keep_more(line))
+      kept_bytes_ += line.size();
+    else
+      refused_keep();
+  }
+  if (options_.record && !record_refused_) {
+    if (recorded_bytes_ + line.size() > replay::max_recording_bytes)
+      stop_recording(Notice::record_full, true);
+    else if (options_.record->append(line))
+      recorded_bytes_ += line.size();
+    else
+      stop_recording(Notice::record_failed, false);
+  }
+}
+
+void Session::stop_recording(const char* notice, bool at_limit) {
+  record_refused_ = true;
+  recording_cut_ = true;
+  if (at_limit) errors_once(console::one_line(options_.record_name) + ": " + Notice::past_the_limit);
+  tell(notice);
 }
 
 // The files hold the whole recording again (after a cut, or from the start
-// of a continued game).
+// of a continued game), as much of it as the limit lets a game take back.
 void Session::sync_sinks() {
   sinks_stale_ = false;
   const std::string text = replay::text_of(events_);
-  if (options_.store) {
+  const std::string_view whole = within_limit(text);
+  console::Store* store = options_.store;
+  if (store) {
     // A new game leaves the one kept before alone until its first bout.
-    if (keeping_)
-      static_cast<void>(options_.store->keep(text));
-    else if (owns_kept_)
-      static_cast<void>(options_.store->forget());
-    owns_kept_ = owns_kept_ || keeping_;
+    if (keeping_) claim_kept();
+    if (keeping_ && !keep_refused_) {
+      if (!store->keep(whole)) {
+        refused_keep();
+      } else {
+        kept_bytes_ = whole.size();
+        owns_kept_ = true;
+        if (whole.size() < text.size())
+          stop_keeping(Notice::kept_full, console::one_line(store->name()) + ": " + Notice::past_the_limit);
+        else if (!store->lasting() && !told_not_kept_) {
+          // Said once, at the first bout: quick saves still work meanwhile.
+          told_not_kept_ = true;
+          tell(Notice::not_lasting);
+          if (!store->error().empty()) errors_once(store->error());
+        }
+      }
+    } else if (!keeping_) {
+      forget_kept();
+    }
   }
-  if (options_.record) static_cast<void>(options_.record->rewrite(text));
+  if (options_.record && !record_refused_) {
+    if (!options_.record->rewrite(whole))
+      stop_recording(Notice::record_failed, false);
+    else if (recorded_bytes_ = whole.size(); whole.size() < text.size())
+      stop_recording(Notice::record_full, true);
+  }
 }
 
 std::string Session::text() const {
@@ -368,9 +512,18 @@ void Session::restore_live(std::vector<Event> events) {
 void Session::command(const Key& key) {
   console::Store* store = options_.store;
   switch (key.command) {
-    case Command::quick_save:
-      inner_.notice(store && store->save_quick(text()) ? Notice::saved : Notice::not_saved);
+    case Command::quick_save: {
+      const std::string now = text();
+      if (!store || now.size() > replay::max_recording_bytes) {
+        inner_.notice(Notice::not_saved);
+      } else if (store->save_quick(now)) {
+        inner_.notice(store->lasting() ? Notice::saved : Notice::saved_for_this_run);
+      } else {
+        inner_.notice(Notice::not_saved_because[static_cast<int>(store->refusal())]);
+        errors_once(store->error());
+      }
       return;
+    }
     case Command::rewind: {
       flush_idle();
       const std::vector<std::size_t> starts = replay::key_starts(events_);

@@ -27,6 +27,7 @@ class Session : public console::replay::Viewer {
     console::Duration key_beat{0};           // a playback's hold on a key the player stopped for
     bool take_over_at_end = false;           // a playback's end hands the game to the player
     std::string name;                        // of the recording watched, for what the player is told
+    std::string record_name;                 // of `record`, for the messages
     long long step_limit = -1;               // requests replayed before StepLimit (tests); -1: no end
   };
   using Event = console::replay::Event;
@@ -69,6 +70,9 @@ class Session : public console::replay::Viewer {
   // that takes the game over): granted, the whole game is kept again from
   // the next event on.
   bool reclaim();
+  // The --record file stopped short of the game: it could not be written,
+  // or the game grew past the limit of a recording.
+  bool recording_cut() const { return recording_cut_; }
 
   // The session of the game being played, if any.
   static Session* current();
@@ -109,6 +113,14 @@ class Session : public console::replay::Viewer {
   long keys_played() const;
   void report_progress();
   void append(Event e);
+  void claim_kept();
+  void set_aside_kept();
+  void forget_kept();
+  void stop_keeping(const char* notice, const std::string& error);
+  void refused_keep();
+  void stop_recording(const char* notice, bool at_limit);
+  void errors_once(const std::string& line);
+  void tell(const std::string& text);
   void flush_idle();
   void sync_sinks();
   bool end_of_playback();
@@ -141,6 +153,14 @@ class Session : public console::replay::Viewer {
   long reported_ = -1;
   std::string warning_;
   std::vector<std::string> errors_;
+  std::string start_notice_;      // found before the game runs, told as it starts
+  bool claimed_ = false;          // the store was asked for the claim
+  bool kept_elsewhere_ = false;   // and another program has it
+  bool keep_refused_ = false;     // nothing more is kept this run
+  bool told_not_kept_ = false;    // the player was told why
+  bool record_refused_ = false;
+  bool recording_cut_ = false;
+  std::size_t kept_bytes_ = 0, recorded_bytes_ = 0;
   std::unique_ptr<Events> events_input_;
 };
 
