@@ -41,8 +41,10 @@ shell::Session* playing = nullptr;
 // one that does not play, comes back to it as it was.
 std::optional<std::vector<replay::Event>> interrupted;
 // The game kept from the last visit is continued by the first game that is
-// not a playback (a link opened plays first), unless "New game" dropped it.
+// not a playback (a link opened plays first), unless "New game" dropped it;
+// and again when this tab takes the game over from another.
 bool kept_read = false;
+bool taking_over = false;
 
 shell::PageParams read_params() {
   std::string error;
@@ -70,13 +72,13 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   } else if (interrupted) {
     session.continue_from(std::move(*interrupted));
     interrupted.reset();
-  } else {
-    std::string error;
-    const auto kept = !kept_read ? store.kept(error) : std::nullopt;
+  } else if (!kept_read) {
     kept_read = true;
-    auto events = kept ? replay::parse(*kept, store.name(), error) : std::nullopt;
-    if (!error.empty()) Page::message(error + "; it is set aside (" + store.set_aside().where + "), a new game starts");
-    session.continue_from(events ? std::move(*events) : std::vector<replay::Event>{}, events.has_value());
+    session.continue_kept();
+    // One that does not play: the page has room to say all of it.
+    if (!session.warning().empty()) page.say_in_full(session.warning());
+  } else {
+    session.continue_from({});
   }
   try {
     const shell::Session::Result result = session.run();
@@ -93,7 +95,11 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
     // the player takes over, and the game it interrupts is kept whole (its
     // last idle polls included) to come back to. A playback handed over
     // during a playback leaves the game before both as the one to come back to.
-    if (!pending) {
+    if (taking_over) {
+      taking_over = false;
+      kept_read = false;
+      interrupted.reset();
+    } else if (!pending) {
       static_cast<void>(store.forget());
       interrupted.reset();
       kept_read = true;
@@ -132,6 +138,10 @@ EMSCRIPTEN_KEEPALIVE const char* gronak_recording() {
 EMSCRIPTEN_KEEPALIVE void gronak_keep_now() {
   if (playing) playing->finish();
 }
+
+// This tab has taken the game over from another: the next game continues
+// the kept game, as that tab left it (the page then asks for a new game).
+EMSCRIPTEN_KEEPALIVE void gronak_continue_kept() { taking_over = true; }
 
 // Takes a recording to play back as the next game: empty when it parses (the
 // page then asks for a new game), else the parser's one-line message.

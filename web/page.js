@@ -1,6 +1,8 @@
 // The page's glue: presents what the game draws, reports keys, and carries
 // recordings in and out. The game itself is the C++ in gronak.wasm.
 import createGronak from './gronak.js';
+import { store } from './store.js';
+import { tabs } from './tabs.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('lcd');
@@ -147,28 +149,15 @@ const page = {
     if (document.activeElement !== timeline) timeline.value = String(key);
     position.value = `${key} / ${keys}`;
   },
-  // The kept game and the quick save, in the page's storage; where storage
-  // is refused, nothing is kept and the game plays on.
-  storeGet(key) {
-    try { return localStorage.getItem(key); } catch { return null; }
-  },
-  storeSet(key, text, append) {
-    try {
-      const before = localStorage.getItem(key);
-      if (append && before === null) return 0;  // dropped meanwhile (another tab): not half a game
-      localStorage.setItem(key, append ? before + text : text);
-      return 1;
-    } catch {
-      return 0;
-    }
-  },
-  storeMove(from, to) {
-    try {
-      const text = localStorage.getItem(from);
-      if (to !== null && text !== null) localStorage.setItem(to, text);
-      localStorage.removeItem(from);
-    } catch { /* nothing was kept */ }
-  },
+  // The kept game and the quick save, in the page's storage (store.js),
+  // kept by one tab at a time (tabs.js).
+  storeSize: store.size,
+  storeGet: store.get,
+  storeSet: store.set,
+  storeRemove: store.remove,
+  storeSetAside: store.setAside,
+  storeUsable: store.usable,
+  storeHolding: tabs.holding,
   // Whether a pause of `ms` must wait at all (see sleep).
   mustWait(ms) {
     return ms > 0 || newGame || stopped() || performance.now() - lastYield >= WORK_SLICE_MS;
@@ -294,6 +283,22 @@ $('new-game').addEventListener('click', () => {
 const keepNow = () => game?._gronak_keep_now();
 addEventListener('pagehide', keepNow);
 document.addEventListener('visibilitychange', () => { if (document.hidden) keepNow(); });
+
+// One tab keeps the game (tabs.js): the one it is taken from writes what it
+// has first; the one taking it plays on from there.
+tabs.attach({
+  letGo() {
+    keepNow();
+    return store.get('gronak.game');
+  },
+  taken(text) {
+    keysToGame();
+    if (text !== null) store.set('gronak.game', text, false);
+    if (!game) return;
+    game._gronak_continue_kept();
+    requestNewGame();
+  },
+});
 
 // ------------------------------------------------------------- recordings
 let game = null;
@@ -520,6 +525,7 @@ addEventListener('resize', fit);
 fit();
 
 // ------------------------------------------------------------------ start
+await tabs.claim();
 game = await createGronak({ page, noInitialRun: true });
 maxBytes = game._gronak_max_recording_bytes();
 const bytes = location.hash.startsWith(LINK) ? await fromLink(location.hash) : null;

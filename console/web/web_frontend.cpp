@@ -134,7 +134,10 @@ std::int64_t Page::calendar_seconds() { return static_cast<std::int64_t>(js_cale
 
 void Page::message(const std::string& line) { js_message(line.c_str()); }
 
-void Page::notice(const std::string& text) { message(text); }
+void Page::notice(const std::string& text) {
+  message(in_full_.empty() ? text : in_full_);
+  in_full_.clear();
+}
 
 void Page::progress(long key, long keys) {
   in_playback_ = keys > 0;

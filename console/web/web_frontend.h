@@ -40,6 +40,9 @@ class Page : public Frontend {
   void progress(long key, long keys) override;
   // Whether a playback is shown (its controls and timeline).
   bool in_playback() const { return in_playback_; }
+  // The next notice is the short form of `full`, for a line that has no
+  // room for more: the page's has, and shows `full` instead.
+  void say_in_full(std::string full) { in_full_ = std::move(full); }
 
   // A line for the page's message area (empty clears it).
   static void message(const std::string& line);
@@ -51,6 +54,7 @@ class Page : public Frontend {
   bool drawn_ = false;
   bool in_playback_ = false;
   std::string text_;
+  std::string in_full_;
 };
 
 }  // namespace console::web

@@ -134,7 +134,7 @@ export const pictureLine = 'QEV studios logo';
 // The row of a menu's marker (1 to 8; 0 with none).
 export const markerRow = (r) => r.findIndex((line) => line.includes('\u2588')) + 1;
 // The column of mon_perso's head, on row 4 (0 with none).
-export const fighterColumn = (r) => r[3].indexOf('O') + 1;
+export const fighterColumn = (r) => (r[3] ?? '').indexOf('O') + 1;
 
 // The page's message line, and a wait until it reads `expected` (a text, or
 // a pattern it matches).
