@@ -3,10 +3,13 @@
 // in turn. The kept game is always one tab's game, whole, never the two mixed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { servedSite, openPage, rows, waitRows, intoABout, fighterColumn, downloadRecording, checkAxe } from './support.mjs';
+import { writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { servedSite, openPage, rows, waitRows, intoABout, fighterColumn, downloadRecording, checkAxe, recordScreens,
+  nativeLastScreen } from './support.mjs';
 
-let site, browser;
-servedSite((s) => ({ site, browser } = s));
+let site, browser, dir;
+servedSite((s) => ({ site, browser, dir } = s), { scratch: 'tabs' });
 
 const kept = (page) => page.evaluate(() => localStorage.getItem('gronak.game'));
 const offer = (page) => page.evaluate(() => {
@@ -46,13 +49,18 @@ test('a second tab says at once that another keeps the game, keeps nothing, and 
   const before = await kept(second);
   assert.ok(firsts.startsWith(before) && before.includes('key 77\n') && !before.includes('key 75'), before);
 
-  // Taken over: the second tab plays on from the first one's last screen, the
+  // Taken over: the second tab plays on from where the first one let go
+  // (the screen the native game reaches on the recording handed over), the
   // first one says so at once and keeps nothing more.
-  const left = await rows(first);
+  await recordScreens(second);
   await second.click('#take-over');
   await waitOffer(first, lost, 'the first tab');
   await waitOffer(second, null, 'the second tab, keeping');
-  assert.deepEqual(await waitRows(second, (r) => r.join('\n') === left.join('\n'), 'the first tab\'s screen'), left);
+  const handed = path.join(dir, 'handed.rec');
+  writeFileSync(handed, await kept(second));
+  const there = nativeLastScreen(handed).join('\n');
+  await second.waitForFunction((t) => window.screens.includes(t), there)
+    .catch(async () => assert.fail(`the second tab never showed\n${there}\nbut\n${(await rows(second)).join('\n')}`));
   await step(second, 1, start + 4);
   await step(first, -1, start + 2);
   // The first tab's game, then the second one's; neither's step back.
