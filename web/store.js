@@ -4,16 +4,10 @@
 // beside the next one (a value near localStorage's whole quota has no room
 // for a copy of itself there), and is never deleted.
 
+import { texts } from './texts.js';
+
 // Why a write was not taken, as the game's store names it.
 export const Refusal = { none: 0, noRoom: 1, notAllowed: 2, elsewhere: 3, failed: 4 };
-
-// What the player is told of a kept game set aside, or not.
-export const texts = {
-  setAsideWhere: (number) => `set-aside game ${number} in the page's storage`,
-  setAsideNoRoom: 'there is no room for a copy of it in the page\'s storage',
-  setAsideRefused: 'the browser would not let the page keep a copy of it',
-  gone: 'it is no longer there',
-};
 
 function refusalOf(error) {
   if (error?.name === 'QuotaExceededError') return Refusal.noRoom;
@@ -62,7 +56,7 @@ export const store = {
   // Resolves to { where } or, left where it was, { why }.
   async setAside(key) {
     const text = store.get(key);
-    if (text === null) return { why: texts.gone };
+    if (text === null) return { why: texts.setAsideGone };
     let number;
     try {
       number = await putAside(key, text);

@@ -4,15 +4,9 @@
 // with an offer to take the game over: the tab keeping it then writes what
 // it has, lets go and hands its game over, and says so in turn.
 
-const LOCK = 'gronak.game';
+import { texts } from './texts.js';
 
-// What the player is told, in one place.
-export const texts = {
-  elsewhere: 'This game is kept in another tab: what you play here is not kept.',
-  takeOver: 'Take it over here',
-  lost: 'Another tab has taken this game over: what you play here is not kept.',
-  takeBack: 'Take it back',
-};
+const LOCK = 'gronak.game';
 
 let holding = false;
 let letGo = null;   // resolves the held lock's promise
@@ -77,7 +71,7 @@ function show(why) {
   const panel = document.getElementById('tab-panel');
   panel.hidden = why === null;
   if (why === null) return;
-  document.getElementById('tab-text').textContent = texts[why];
+  document.getElementById('tab-text').textContent = why === 'lost' ? texts.takenOver : texts.keptElsewhere;
   document.getElementById('take-over').textContent = why === 'lost' ? texts.takeBack : texts.takeOver;
 }
 

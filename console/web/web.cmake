@@ -59,6 +59,6 @@ endforeach()
 add_custom_target(gronak_site_icons ALL DEPENDS ${GRONAK_SITE_ICONS})
 
 # The page's own files, copied as they are.
-foreach(file index.html page.css page.js store.js tabs.js sw.js manifest.webmanifest)
+foreach(file index.html page.css page.js store.js tabs.js texts.js sw.js manifest.webmanifest)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${GRONAK_SITE_DIR}/${file} COPYONLY)
 endforeach()

@@ -43,14 +43,25 @@ constexpr const char* quick_key = "gronak.quicksave";
 constexpr const char* game_name = "the kept game";
 constexpr const char* quick_name = "the quick save";
 
-// What each refusal says, after the kept game's name, for the messages.
-constexpr const char* refusal_texts[] = {
-    "",
-    "the page's storage is full",
-    "the browser does not let the page keep it",
-    "another tab keeps it",
-    "the page's storage did not take it",
+// Why a write was not taken, by the number web/store.js gives (its
+// Refusal), and what that says after the name of what was not written.
+struct PageRefusal {
+  Refusal refusal;
+  const char* says;
 };
+constexpr PageRefusal page_refusals[] = {
+    {Refusal::none, ""},
+    {Refusal::no_room, "the page's storage is full"},
+    {Refusal::not_allowed, "the browser does not let the page keep it"},
+    {Refusal::elsewhere, "another tab keeps it"},
+    {Refusal::failed, "the page's storage did not take it"},
+};
+
+const char* says(Refusal r) {
+  for (const PageRefusal& p : page_refusals)
+    if (p.refusal == r) return p.says;
+  return "";
+}
 
 std::string take(char* text) {
   std::string out(text);
@@ -87,8 +98,8 @@ bool PageStore::refuse(Refusal why, const char* what) {
 
 bool PageStore::taken(int refusal, const char* what) {
   if (refusal == 0) return true;
-  const bool known = refusal > 0 && refusal < static_cast<int>(std::size(refusal_texts));
-  return refuse(known ? static_cast<Refusal>(refusal) : Refusal::failed, what);
+  const bool known = refusal > 0 && refusal < static_cast<int>(std::size(page_refusals));
+  return refuse(known ? page_refusals[refusal].refusal : Refusal::failed, what);
 }
 
 bool PageStore::may_write_game() {
@@ -108,7 +119,7 @@ bool PageStore::keep_more(std::string_view lines) {
 bool PageStore::forget() { return may_write_game() && taken(js_store_remove(game_key), game_name); }
 
 SetAside PageStore::set_aside() {
-  if (!claim()) return {false, {}, refusal_texts[static_cast<int>(Refusal::elsewhere)]};
+  if (!claim()) return {false, {}, says(Refusal::elsewhere)};
   const std::string answer = take(js_store_set_aside(game_key));
   const std::string said = answer.substr(2);
   if (answer[0] == '1') return {true, said, {}};
@@ -132,9 +143,8 @@ std::optional<std::string> PageStore::quick() {
 }
 
 std::string PageStore::error() const {
-  if (refusal_ == Refusal::none)
-    return lasting() ? "" : std::string(game_name) + ": " + refusal_texts[static_cast<int>(Refusal::not_allowed)];
-  return std::string(refused_) + ": " + refusal_texts[static_cast<int>(refusal_)];
+  if (refusal_ == Refusal::none) return lasting() ? "" : std::string(game_name) + ": " + says(Refusal::not_allowed);
+  return std::string(refused_) + ": " + says(refusal_);
 }
 
 bool PageStore::lasting() const { return js_store_usable() != 0; }
