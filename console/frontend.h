@@ -89,6 +89,10 @@ class Frontend {
   virtual void progress(long /*key*/, long /*keys*/) {}
   // What a playback is doing, shown until the next call (see PlaybackState).
   virtual void playback_state(const PlaybackState& /*state*/) {}
+  // Whether a key may come while the game pauses, as from a keyboard: the
+  // session then takes its own keys (F2, F3, F4) in the pause, at once. A
+  // scripted front end whose keys come only when the game asks says false.
+  virtual bool keys_arrive_in_pauses() const { return true; }
 };
 
 }  // namespace console

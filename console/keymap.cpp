@@ -3,6 +3,8 @@
 namespace console {
 
 const char* const key_legend = "c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC";
+const char* const session_legend = "F2:save F3:rewind F4:load";
+const char* const playback_legend = "space:pause Left/Right:step +/-:pace Home:start t:take-over q:stop";
 
 namespace {
 struct CharKey {

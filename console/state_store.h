@@ -45,16 +45,16 @@ class Store {
   // there before (or nothing), never part of what was asked, and refusal()
   // and error() say why.
   // Replaces the kept game by `text`, a whole recording.
-  [[nodiscard]] virtual bool keep(std::string_view text) = 0;
+  virtual bool keep(std::string_view text) = 0;
   // Adds whole lines to the kept game.
-  [[nodiscard]] virtual bool keep_more(std::string_view lines) = 0;
+  virtual bool keep_more(std::string_view lines) = 0;
   // There is nothing to continue any more.
-  [[nodiscard]] virtual bool forget() = 0;
+  virtual bool forget() = 0;
   // Moves a kept game that does not play out of the way, beside it, never
   // deleting it nor one set aside before.
   virtual SetAside set_aside() = 0;
   // The quick save.
-  [[nodiscard]] virtual bool save_quick(std::string_view text) = 0;
+  virtual bool save_quick(std::string_view text) = 0;
   virtual std::optional<std::string> quick() = 0;
   // The kept game's name in messages.
   virtual std::string name() const = 0;
@@ -74,13 +74,16 @@ class RecordSink {
  public:
   virtual ~RecordSink() = default;
   // Each says whether it was taken; after one that was not, nothing more is.
-  [[nodiscard]] virtual bool append(std::string_view lines) = 0;
-  [[nodiscard]] virtual bool rewrite(std::string_view text) = 0;
+  virtual bool append(std::string_view lines) = 0;
+  virtual bool rewrite(std::string_view text) = 0;
 };
 
 // A text file that grows by whole lines: a write that fails (a full disk)
 // is cut back to the last whole line, so that what is there always parses;
-// after a failure nothing more is written and `error` says why.
+// after a failure nothing more is written and `error` says why. A rewrite
+// keeps what the file and the new text share and writes the rest after it,
+// in place: no second copy, so that a nearly full disk takes what fits, and
+// at any moment the file is whole lines of the one game or the other.
 class LineFile : public RecordSink {
  public:
   // Creates `path` (refusing an existing file unless `replace`) with `text`.
@@ -90,9 +93,10 @@ class LineFile : public RecordSink {
   static std::unique_ptr<LineFile> adopt(int fd, const std::string& path);
   ~LineFile() override;
   bool append(std::string_view lines) override;
-  // Puts `text` in place of everything, as a new file renamed over the old.
+  // Puts `text` in place of everything.
   bool rewrite(std::string_view text) override;
   const std::string& error() const { return error_; }
+  int error_number() const { return errno_; }
   const std::string& path() const { return path_; }
 
  private:
@@ -101,6 +105,9 @@ class LineFile : public RecordSink {
   int fd_;
   std::string path_;
   std::string error_;
+  int errno_ = 0;
+  std::string content_;     // what the file holds, as written here
+  bool content_known_ = true;
 };
 
 // Writes `text` to `path` whole, through a new file renamed over it: 0, or
@@ -108,7 +115,9 @@ class LineFile : public RecordSink {
 int write_whole(const std::string& path, std::string_view text);
 
 // The native store, in $XDG_STATE_HOME/gronak (by default
-// ~/.local/state/gronak), made with mode 0700: game.rec and quicksave.rec.
+// ~/.local/state/gronak), made with mode 0700: game.rec and quicksave.rec,
+// and the lock by which one program keeps the game at a time. A kept game
+// that does not play is set aside as game.rec.bad, then game.rec.bad.2, ...
 class FileStore : public Store {
  public:
   // Null, with a one-line reason, where no folder can be named.
@@ -129,9 +138,13 @@ class FileStore : public Store {
   std::string name() const override { return game_path(); }
   Refusal refusal() const override { return refusal_; }
   std::string error() const override { return error_; }
+  // Without the claim, nothing this program writes outlives it.
+  bool lasting() const override { return claim_ != Claim::elsewhere; }
 
  private:
+  enum class Claim { unasked, held, elsewhere };
   bool have_folder();
+  bool holds_claim();
   bool refuse(Refusal why, std::string error);
   bool refuse_errno(const std::string& path, int err);
   std::string game_path() const { return folder_ + "/game.rec"; }
@@ -140,6 +153,9 @@ class FileStore : public Store {
   std::unique_ptr<LineFile> game_;
   Refusal refusal_ = Refusal::none;
   std::string error_;
+  Claim claim_ = Claim::unasked;
+  int lock_ = -1;
+  std::optional<std::string> own_quick_;
 };
 
 // A store in memory, for tests and where nothing can be written.

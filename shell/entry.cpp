@@ -173,6 +173,12 @@ int play(const shell::Options& options) {
   if (options.continue_game && !options.continue_file.empty()) {
     auto events = replay::load(options.continue_file, error);
     if (!events) return complain(error, status_bad_input);
+    // Played back unseen first: a file that the game does not take is
+    // refused at once, as one with a syntax error is.
+    if (const int line = shell::Session::misfit_line(*events))
+      return complain(console::one_line(options.continue_file) + ":" + std::to_string(line) +
+                          ": out of sync: the game does not take this event there",
+                      status_bad_input);
     start = std::move(*events);
   }
   // Before the terminal is touched, so that a refusal reads plainly.

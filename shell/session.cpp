@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/headless.h"
 #include "console/keymap.h"
 #include "console/one_line.h"
 #include "fight/tuning.h"
@@ -26,6 +27,7 @@ struct Notice {
   static constexpr const char* saved_for_this_run = "Saved for this run only";
   static constexpr const char* loaded = "Loaded";
   static constexpr const char* nothing_saved = "Nothing saved";
+  static constexpr const char* nothing_to_rewind = "Nothing to rewind";
   static constexpr const char* not_saved = "Not saved";
   static constexpr const char* bad_save = "The quick save does not play";
   static constexpr const char* paused = "Paused";
@@ -83,6 +85,29 @@ Session::~Session() {
 }
 
 Session* Session::current() { return running; }
+
+int Session::misfit_line(const std::vector<Event>& events) {
+  fight::restore_program_start();
+  console::Headless unseen;
+  unseen.record_frames = false;
+  replay::Player player(events);
+  console::Settings pacing_off;
+  pacing_off.speed_percent = 0;
+  console::install(unseen, pacing_off, &player);
+  int line = 0;
+  try {
+    shell::main();
+    // The game ended before its events did.
+    if (!player.done()) line = player.next_line();
+  } catch (const replay::Finished&) {
+  } catch (const replay::OutOfSync& e) {
+    line = e.line;
+  }
+  // Both die with this call: leave the console on a front end that outlives it.
+  static console::Headless parked;
+  console::install(parked);
+  return line;
+}
 
 void Session::game_ended() {
   Session* s = running;
@@ -194,6 +219,11 @@ void Session::watch(std::vector<Event> events) {
 
 Session::Result Session::run() {
   running = this;
+  // However it ends, the playback's state is not shown any more.
+  struct Over {
+    Session& s;
+    ~Over() { s.report_state(false); }
+  } over{*this};
   if (mode_ == Mode::live) claim_kept();
   if (!start_notice_.empty()) inner_.notice(start_notice_);
   start_notice_.clear();
@@ -211,7 +241,7 @@ Session::Result Session::run() {
                                            [](const Event& e) { return e.kind == Event::Seed; }));
     }
     live_.emplace(*this, settings.seed);
-    held_.reset();
+    waiting_.clear();  // keys typed for the game left behind
     live_now_ = false;
     keeping_ = false;  // until a bout begins
     paused_ = false;
@@ -447,7 +477,7 @@ void Session::present(const console::Display& display) {
 
 void Session::sleep(console::Duration d) {
   if (!caught_up()) return;
-  if (mode_ != Mode::watching) return inner_.sleep(d);
+  if (mode_ != Mode::watching) return live_sleep(d);
   // In short steps, taking the viewer's keys, so that they act at once even
   // in the long pauses (the intro, a knock-out); a seek ends the pause.
   constexpr console::Duration step = std::chrono::milliseconds(20);
@@ -470,30 +500,64 @@ void Session::sleep(console::Duration d) {
 
 // The player's keys, less the ones that steer the session.
 Key Session::read_key() {
+  if (!waiting_.empty()) {
+    const Key k = waiting_.front();
+    waiting_.pop_front();
+    return k;
+  }
   for (;;) {
-    Key k;
-    if (held_) {
-      k = *held_;
-      held_.reset();
-    } else {
-      k = inner_.read_key();
-    }
+    const Key k = inner_.read_key();
     if (k.command == Command::none) return k;
     command(k);
   }
 }
 
 bool Session::key_waiting() {
-  if (held_) return true;
+  if (!waiting_.empty()) return true;
   while (inner_.key_waiting()) {
     const Key k = inner_.read_key();
     if (k.command == Command::none) {
-      held_ = k;
+      waiting_.push_back(k);
       return true;
     }
     command(k);
   }
   return false;
+}
+
+// Every key typed so far: the session's own act now, the game's wait their
+// turn, in order. A command never waits, so it is never dropped for the
+// keys that do; a game's key typed while the most keys wait is dropped, as
+// the front end drops it.
+void Session::take_keys() {
+  while (inner_.key_waiting()) {
+    const Key k = inner_.read_key();
+    if (k.command != Command::none)
+      command(k);
+    else if (waiting_.size() < console::max_waiting_keys)
+      waiting_.push_back(k);
+  }
+}
+
+// A pause of live play, in short steps that take the keys as they come, so
+// that F2, F3 and F4 act at once even in the long pauses (the intro, a
+// special move's animation): a rewind or a load ends the pause there.
+void Session::live_sleep(console::Duration d) {
+  if (!inner_.keys_arrive_in_pauses()) return inner_.sleep(d);
+  constexpr console::Duration step = std::chrono::milliseconds(20);
+  // A pause of no time (speed 0) still goes to the front end, which may
+  // have to give its host a turn now and then (the page).
+  if (d <= console::Duration::zero()) {
+    inner_.sleep(console::Duration::zero());
+    return take_keys();
+  }
+  const console::Duration until = inner_.now() + d;
+  for (;;) {
+    take_keys();
+    const console::Duration left = until - inner_.now();
+    if (left <= console::Duration::zero()) return;
+    inner_.sleep(std::min(left, step));
+  }
 }
 
 void Session::prepare_live(std::vector<Event> events) {
@@ -502,6 +566,7 @@ void Session::prepare_live(std::vector<Event> events) {
   visible_from_ = events_.size();
   sinks_stale_ = true;
   mode_ = Mode::live;
+  report_state(false);  // no playback any more
 }
 
 void Session::restore_live(std::vector<Event> events) {
@@ -527,7 +592,7 @@ void Session::command(const Key& key) {
     case Command::rewind: {
       flush_idle();
       const std::vector<std::size_t> starts = replay::key_starts(events_);
-      if (starts.empty()) return;
+      if (starts.empty()) return inner_.notice(Notice::nothing_to_rewind);
       restore_live(replay::cut_at_key(events_, starts.size() - 1));
       return;
     }
@@ -575,7 +640,26 @@ void Session::set_pace(int step) {
   pace_ = std::clamp(pace_ + step, slowest_pace, fastest_pace);
   if (!silent_) console::set_speed(pace_speed());
   if (player_) player_->key_beat = options_.key_beat * pace_speed() / 100;
-  inner_.notice(std::string("Pace ").append(pace_names[pace_ - slowest_pace]));
+  report_state();
+}
+
+// What a playback is doing, shown by the front end for as long as it lasts;
+// sent only when it changes.
+void Session::report_state(bool active) {
+  console::PlaybackState state;
+  if (active && mode_ == Mode::watching) {
+    state.active = true;
+    state.paused = paused_ && !at_end_;
+    state.at_end = at_end_;
+    state.pace = pace_;
+    state.text = at_end_ ? Notice::at_end
+                         : std::string(state.paused ? Notice::paused : Notice::playing)
+                               .append(" ")
+                               .append(pace_names[pace_ - slowest_pace]);
+  }
+  if (state == shown_state_) return;
+  shown_state_ = state;
+  inner_.playback_state(state);
 }
 
 // Called at every request of the game and in the steps of every pause.
@@ -587,6 +671,7 @@ void Session::check() {
     become_visible();
   }
   report_progress();
+  report_state();
   // A seek under way leaves the keys after it for when it is there.
   while (!silent_ && inner_.key_waiting()) viewer_key(inner_.read_key());
   while (paused_ && !silent_) {
@@ -651,7 +736,7 @@ void Session::viewer_key(const Key& k) {
   switch (k.code) {
     case ' ':
       paused_ = !paused_;
-      inner_.notice(paused_ ? Notice::paused : Notice::playing);
+      report_state();
       return;
     case '+':
       return set_pace(1);
@@ -680,7 +765,13 @@ bool Session::end_of_playback() {
   silent_ = false;
   report_progress();
   inner_.present(console::display());
-  inner_.notice(Notice::at_end);
+  at_end_ = true;
+  report_state();
+  // Whatever the viewer does next, the playback is no longer at its end.
+  struct Leaving {
+    Session& s;
+    ~Leaving() { s.at_end_ = false; }
+  } leaving{*this};
   const long keys = static_cast<long>(starts_.size());
   for (;;) {
     const Key k = inner_.read_key();

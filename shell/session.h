@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,11 @@ class Session : public console::replay::Viewer {
   // or the game grew past the limit of a recording.
   bool recording_cut() const { return recording_cut_; }
 
+  // Plays `events` unseen, at speed 0, to learn whether the game takes
+  // them: 0, or the line of the first it does not take. For a recording to
+  // continue, refused before any screen is set up.
+  static int misfit_line(const std::vector<Event>& events);
+
   // The session of the game being played, if any.
   static Session* current();
   // Called by the shell when a game ends as a player ends it (the exit
@@ -101,6 +107,8 @@ class Session : public console::replay::Viewer {
   void go_live();
   void become_visible();
   void command(const console::Key& key);
+  void take_keys();
+  void live_sleep(console::Duration d);
   void viewer_key(const console::Key& key);
   void seek(long key);
   void seek_event(std::size_t target);
@@ -112,6 +120,7 @@ class Session : public console::replay::Viewer {
   int pace_speed() const;
   long keys_played() const;
   void report_progress();
+  void report_state(bool active = true);
   void append(Event e);
   void claim_kept();
   void set_aside_kept();
@@ -136,7 +145,7 @@ class Session : public console::replay::Viewer {
   Mode mode_ = Mode::live;
   std::optional<console::replay::Player> player_;
   std::optional<console::LiveInput> live_;
-  std::optional<console::Key> held_;
+  std::deque<console::Key> waiting_;  // the game's keys, taken from the front end
   std::uint64_t pending_idle_ = 0;
   std::size_t visible_from_ = 0;  // the event from which screens are shown
   bool silent_ = false;
@@ -151,6 +160,8 @@ class Session : public console::replay::Viewer {
   std::optional<std::vector<Event>> before_load_;  // undoes a quick load that does not play
   int pace_ = 0;                  // a playback's pace: 2^pace times
   long reported_ = -1;
+  bool at_end_ = false;           // a playback's last screen waits for the viewer
+  console::PlaybackState shown_state_;
   std::string warning_;
   std::vector<std::string> errors_;
   std::string start_notice_;      // found before the game runs, told as it starts

@@ -321,8 +321,11 @@ TEST(SessionPlayback, PaceAndPositionAreSaid) {
   Session session(term, options_with(&store));
   session.watch(game);
   EXPECT_EQ(session.run().kind, Session::Result::stopped);
-  EXPECT_EQ(term.notices, (std::vector<std::string>{"Pace 2x", "Pace 4x", "Pace 2x", "Pace 1x", "Pace 0.5x",
-                                                    "Pace 0.25x", "Pace 0.125x", "Pace 0.125x"}));
+  std::vector<std::string> said;
+  for (const console::PlaybackState& s : term.states) said.push_back(s.text);
+  // Each change once; the last key leaves the slowest pace as it was.
+  EXPECT_EQ(said, (std::vector<std::string>{"Playing 1x", "Playing 2x", "Playing 4x", "Playing 2x", "Playing 1x",
+                                            "Playing 0.5x", "Playing 0.25x", "Playing 0.125x", ""}));
   ASSERT_FALSE(term.positions.empty());
   EXPECT_EQ(term.positions.front(), (std::pair<long, long>{0, 6}));
 }
@@ -336,7 +339,10 @@ TEST(SessionPlayback, TheEndOfARecordingWaitsThenAnyKeyStops) {
   session.watch(game);
   EXPECT_EQ(session.run().kind, Session::Result::stopped);
   EXPECT_EQ(here(), where_events_lead(game));
-  EXPECT_EQ(term.notices.back(), "End: t plays on, q stops");
+  ASSERT_GE(term.states.size(), 2u);
+  EXPECT_EQ(term.states[term.states.size() - 2].text, "End: t plays on, q stops");
+  EXPECT_TRUE(term.states[term.states.size() - 2].at_end);
+  EXPECT_FALSE(term.states.back().active);
   EXPECT_FALSE(store.game);  // only a game played is kept
 }
 

@@ -48,8 +48,10 @@ constexpr std::size_t max_waiting_keys = 15;
 // While the window is minimised the game stands still; it looks this often
 // for the window coming back, a close or a signal.
 constexpr int minimised_poll_ms = 100;
-// The keys the window adds to the terminal's, for the legend strip.
+// The keys the window adds to the terminal's, for the legend strip; in a
+// playback, those that still mean something beside the playback's own.
 constexpr const char* window_legend = "arrows:move F1:keys F2:save F3:rewind F4:load F6:F6 F11:full F12:screenshot";
+constexpr const char* window_playback_legend = "F1:keys F11:full F12:screenshot";
 // Pixels of case colour between the LCD and the legend strip.
 constexpr int strip_gap = 4;
 // How long the title names a screenshot just written.
@@ -127,11 +129,12 @@ bool init_video_quietly() {
   return up;
 }
 
-// The legend strip's rows: the terminal's legend and the window's own keys,
-// parted at blanks into rows of the LCD's width.
-std::vector<std::string> strip_rows() {
+// The legend strip's rows: the terminal's legend and the window's own keys
+// (or a playback's), parted at blanks into rows of the LCD's width.
+std::vector<std::string> strip_rows(bool playback) {
   std::vector<std::string> rows;
-  const std::string all = std::string(key_legend) + " " + window_legend;
+  const std::string all = playback ? std::string(playback_legend) + " " + window_playback_legend
+                                   : std::string(key_legend) + " " + window_legend;
   std::size_t at = 0;
   while (at < all.size()) {
     std::size_t end = all.find(' ', at);
@@ -177,13 +180,24 @@ struct Window::Impl {
   std::optional<Clock::time_point> title_until;
   std::string title = title_hint;
 
-  // The legend strip under the LCD (F1), and whether it was ever shown.
-  const std::vector<std::string> legend = strip_rows();
-  const std::vector<std::uint8_t> legend_pixels = strip_pixels(legend);
+  // The legend strip under the LCD (F1), and whether it was ever shown. The
+  // game's and a playback's have one height, so that the window keeps its
+  // size when one gives way to the other.
+  std::vector<std::string> game_legend = strip_rows(false);
+  std::vector<std::string> playback_legend_rows = strip_rows(true);
+  const std::size_t strip_rows_count = [this] {
+    const std::size_t n = std::max(game_legend.size(), playback_legend_rows.size());
+    game_legend.resize(n);
+    playback_legend_rows.resize(n);
+    return n;
+  }();
+  std::vector<std::string> legend = game_legend;
+  std::vector<std::uint8_t> legend_pixels = strip_pixels(legend);
+  std::string state_title;  // what a playback is doing, while it does
   bool strip_shown = false;
   bool strip_ever_shown = false;
   int canvas_height() const { return lcd_height + (strip_shown ? strip_extra() : 0); }
-  int strip_extra() const { return strip_gap + static_cast<int>(legend.size()) * glyph_height; }
+  int strip_extra() const { return strip_gap + static_cast<int>(strip_rows_count) * glyph_height; }
 
   // Minimised, the game's clock stands still: `paused` is the time spent so.
   bool minimised = false;
@@ -211,8 +225,9 @@ struct Window::Impl {
   };
   std::map<std::pair<SDL_JoystickID, int>, Held> held_arrows;
 
+  // Not the session's own keys, which wait for nothing once read.
   void queue(Key key) {
-    if (keys.size() < max_waiting_keys) keys.push_back(key);
+    if (keys.size() < max_waiting_keys || key.command != Command::none) keys.push_back(key);
   }
 
   void press_pad(SDL_JoystickID pad, int source, Key key) {
@@ -277,7 +292,7 @@ struct Window::Impl {
     strip_shown = !strip_shown;
     if (!strip_ever_shown) {
       strip_ever_shown = true;
-      if (!title_until) set_title(title_text);
+      if (!title_until) set_title(base_title());
     }
     const int extra = strip_extra() * scale_now * (strip_shown ? 1 : -1);
     SDL_SetWindowMinimumSize(window, lcd_width, canvas_height());
@@ -297,7 +312,20 @@ struct Window::Impl {
     return std::max(1, std::min(w / lcd_width, h / canvas_height()));
   }
 
-  std::string base_title() const { return strip_ever_shown ? title_text : title_hint; }
+  std::string base_title() const {
+    if (!state_title.empty()) return std::string(title_text) + " - " + state_title;
+    return strip_ever_shown ? title_text : title_hint;
+  }
+
+  void playback_state(const PlaybackState& state) {
+    state_title = state.active ? state.text : std::string();
+    if (!title_until) set_title(base_title());
+    const std::vector<std::string>& rows = state.active ? playback_legend_rows : game_legend;
+    if (rows == legend) return;
+    legend = rows;
+    legend_pixels = strip_pixels(legend);
+    if (strip_shown) redraw();
+  }
 
   // Most frames of a bout repeat the one before: those cost one render_lcd.
   void show(const Display& display) {
@@ -607,6 +635,10 @@ Duration Window::now() { return std::chrono::duration_cast<Duration>(impl_->game
 std::int64_t Window::calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void Window::notice(const std::string& text) { impl_->notice(std::string(title_text) + " - " + text); }
+
+void Window::playback_state(const PlaybackState& state) { impl_->playback_state(state); }
+
+std::vector<std::string> Window::strip_text() const { return impl_->legend; }
 
 std::vector<std::uint32_t> Window::draw_and_read(const Display& display, int& width, int& height) {
   impl_->draw(display);
