@@ -90,7 +90,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
     if (result.kind == shell::Session::Result::stopped) Page::message(options.name + ": playback stopped (q)");
     if (result.kind == shell::Session::Result::out_of_sync)
       Page::message(options.name + ": replay out of sync at line " + std::to_string(result.line));
-  } catch (const console::web::NewGame&) {
+  } catch (const console::web::NewGame& asked) {
     // "New game" drops the kept game; a recording handed over keeps it until
     // the player takes over, and the game it interrupts is kept whole (its
     // last idle polls included) to come back to. A playback handed over
@@ -103,7 +103,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
       static_cast<void>(store.forget());
       interrupted.reset();
       kept_read = true;
-    } else if (!page.in_playback()) {
+    } else if (!asked.in_playback) {
       session.finish();
       std::string error;
       interrupted = replay::parse(session.text(), "the game in progress", error);

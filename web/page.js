@@ -19,17 +19,21 @@ let firstFrame = 0;  // when the first picture reached the canvas, for the bench
 const NEW_GAME = -1;
 // As a PC's keyboard buffer: 15 keys wait at most, and a key typed into a
 // full buffer is dropped, so that Esc never waits behind a flood of keys.
+// The session's own keys (Rewind, Save, Load, a playback's Home and seek)
+// are never dropped: the session takes them even in the game's pauses.
 const MAX_WAITING = 15;
 const queue = [];
 let keyWaiter = null, newGame = false;
 const keyValues = new Map();  // data-key name -> value for the game
+const commands = new Set();   // the values of the session's keys (a seek's low 16 bits)
+const isCommand = (value) => value > 0 && commands.has(value & 0xffff);
 
 function push(value) {
   if (keyWaiter) {
     const wake = keyWaiter;
     keyWaiter = null;
     wake(value);
-  } else if (queue.length < MAX_WAITING) {
+  } else if (isCommand(value) || queue.filter((v) => !isCommand(v)).length < MAX_WAITING) {
     queue.push(value);
   }
 }
@@ -110,7 +114,10 @@ document.addEventListener('freeze', () => { frozen = true; followLifecycle(); })
 document.addEventListener('resume', () => { frozen = false; followLifecycle(); });
 
 const page = {
-  defineKey(name, value) { keyValues.set(name, value); },
+  defineKey(name, value, command) {
+    keyValues.set(name, value);
+    if (command) commands.add(value);
+  },
   palette(dark, light) {
     // ImageData is RGBA in memory: as a little-endian word, ABGR.
     const abgr = (rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0;
@@ -148,6 +155,15 @@ const page = {
     timeline.max = String(keys);
     if (document.activeElement !== timeline) timeline.value = String(key);
     position.value = `${key} / ${keys}`;
+  },
+  // What a playback is doing, for as long as it does it: the pause key shows
+  // whether it is down (its symbol, what a press does next), and the words
+  // stand beside the position.
+  playbackState({ active, paused, text }) {
+    const key = $('pause');
+    key.setAttribute('aria-pressed', String(active && paused));
+    key.querySelector('b').textContent = active && paused ? '\u25b6' : '\u25ae\u25ae';
+    $('playback-state').textContent = active ? text : '';
   },
   // The kept game and the quick save, in the page's storage (store.js),
   // kept by one tab at a time (tabs.js).

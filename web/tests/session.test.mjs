@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { servedSite, openPage, rows, waitRows, pictureLine, nativeLastScreen, downloadRecording, checkAxe,
-  fighterColumn, waitMessage, intoABout } from './support.mjs';
+  fighterColumn, waitMessage, waitPaused, intoABout } from './support.mjs';
 
 let site, browser, dir;
 servedSite((s) => ({ site, browser, dir } = s), { scratch: 'session' });
@@ -104,7 +104,7 @@ test('a playback shows its timeline and controls; dragged, the timeline seeks; t
   assert.ok(await page.locator('#timeline').isVisible() && await page.locator('#playback').isVisible());
   assert.ok(await page.locator('.tools').isHidden(), 'the controls take the tools\' place');
   await page.click('[data-key="PAUSE"]');
-  await waitMessage(page, 'Paused');
+  await waitPaused(page, true);
   await checkAxe(page, 'a playback\'s timeline and controls');
   const keys = Number(await page.getAttribute('#timeline', 'max'));
   assert.ok(keys >= 6, `${keys} key presses`);
@@ -130,4 +130,43 @@ test('a playback shows its timeline and controls; dragged, the timeline seeks; t
   assert.deepEqual(await nativeScreenOf(page, 'branch.rec'), live);
   assert.deepEqual(page.problems, []);
   await context.close();
+});
+
+// When each click on a keypad key and each message came, on the page's clock.
+const timeAnswers = (page) => page.evaluate(() => {
+  window.said = [];
+  window.pressed = [];
+  const line = document.getElementById('message');
+  new MutationObserver(() => window.said.push([performance.now(), line.textContent]))
+    .observe(line, { childList: true, characterData: true, subtree: true });
+  document.addEventListener('pointerdown', (e) => {
+    const key = e.target.closest('[data-key]');
+    if (key) window.pressed.push([performance.now(), key.dataset.key]);
+  }, true);
+});
+
+test('Save, Rewind and Load act within 100 ms of the click, in the intro\'s long pictures too, and behind a flood of keys', async () => {
+  const page = await openPage(browser, site.url);
+  await waitRows(page, (r) => r[0] === pictureLine, 'the intro');
+  await timeAnswers(page);
+  // The intro shows its pictures for 4 s and reads no key until its end.
+  for (const [key, answer] of [['SAVE', 'Saved'], ['REWIND', 'Nothing to rewind'], ['LOAD', 'Loaded']]) {
+    await page.click(`[data-key="${key}"]`);
+    await waitMessage(page, answer);
+    const [[pressedAt]] = await page.evaluate(() => window.pressed.splice(0));
+    const [saidAt] = (await page.evaluate(() => window.said)).find(([, text]) => text === answer);
+    assert.ok(saidAt - pressedAt < 100, `${key}: ${answer} ${Math.round(saidAt - pressedAt)} ms after the click`);
+    assert.deepEqual(await rows(page), [pictureLine], `${key} in the intro`);
+    await page.evaluate(() => { window.said = []; });
+  }
+  // 30 keys at once fill the 15 places the game's keys have; F2 after them
+  // is still taken.
+  await page.evaluate(() => {
+    for (let i = 0; i < 30; ++i) document.dispatchEvent(new KeyboardEvent('keydown', { key: 'v', bubbles: true }));
+    document.getElementById('message').textContent = '';
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'F2', bubbles: true }));
+  });
+  await waitMessage(page, 'Saved', 1000);
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
 });

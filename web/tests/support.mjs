@@ -173,6 +173,11 @@ export async function toMenu(page) {
   return waitRows(page, (r) => r[0] === '////// GRONAK ///////', 'the menu', 15000);
 }
 
+// Waits until a playback's pause key shows it paused (pressed) or playing.
+export function waitPaused(page, paused, timeout = 10000) {
+  return page.waitForSelector(`#pause[aria-pressed="${paused}"]`, { state: 'attached', timeout });
+}
+
 // From the menu into the first bout: Fight !, the level screen, its key.
 export async function toFight(page) {
   await page.keyboard.press('Enter');
