@@ -7,7 +7,7 @@ import { mkdirSync, openSync, closeSync, ftruncateSync } from 'node:fs';
 import path from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { servedSite, openPage, rows, waitRows, toMenu, toFight, pictureLine, nativeLastScreen, recordScreens,
-  setHidden, downloadRecording, checkAxe, replays, markerRow, waitMessage } from './support.mjs';
+  setHidden, downloadRecording, checkAxe, replays, markerRow, waitMessage, countTimers, timers } from './support.mjs';
 
 let site, browser, dir;
 servedSite((s) => ({ site, browser, dir } = s), { scratch: 'hostile' });
@@ -99,17 +99,13 @@ test('q during a playback\'s intro stops it at once, with its message', async ()
 
 test('at speed 0 a whole playback sets no timer, reaches the native game\'s last screen, and gives the player the game', async () => {
   const context = await browser.newContext();
-  await context.addInitScript(() => {
-    const set = window.setTimeout;
-    window.timers = 0;
-    window.setTimeout = (...args) => { ++window.timers; return set(...args); };
-  });
+  await countTimers(context);
   const page = await openPage(browser, `${site.url}?speed=0`, { context });
   await toMenu(page);
-  const before = await page.evaluate(() => window.timers);
+  const before = await timers(page);
   await page.setInputFiles('#play-file', path.join(replays, 'won_bout.rec'));
   await waitMessage(page, 'won_bout.rec played back: the game is yours now');
-  assert.equal(await page.evaluate(() => window.timers), before);
+  assert.equal(await timers(page), before);
   assert.deepEqual(await rows(page), nativeLastScreen(path.join(replays, 'won_bout.rec')));
   assert.deepEqual(page.problems, []);
   await context.close();

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { servedSite, openPage, rows, waitRows, intoABout, fighterColumn, waitMessage, waitPaused, replays,
-  downloadRecording, boutBegins, checkAxe } from './support.mjs';
+  downloadRecording, boutBegins, checkAxe, countTimers, timers } from './support.mjs';
 
 let site, browser, dir;
 servedSite((s) => ({ site, browser, dir } = s), { scratch: 'playback' });
@@ -79,25 +79,21 @@ test('a playback that ends mid-bout holds its last screen until the player\'s fi
   // A bout that runs sets a timer for every tick's pause, about 160 a second
   // at this speed; one that waits for a key sets none.
   const context = await browser.newContext();
-  await context.addInitScript(() => {
-    const set = window.setTimeout;
-    window.timers = 0;
-    window.setTimeout = (...args) => { ++window.timers; return set(...args); };
-  });
+  await countTimers(context);
   const page = await openPage(browser, `${site.url}?speed=20`, { context });
   await page.setInputFiles('#play-file', file);
   await waitMessage(page, 'mid_bout.rec played back: the game is yours now');
   await page.waitForFunction(() => document.getElementById('playback-state').textContent === 'End: a key plays on, q stops');
   const last = await rows(page);
   assert.ok(last[0].startsWith('***** Level 1'), last.join('\n'));
-  const timers = await page.evaluate(() => window.timers);
+  const set = await timers(page);
   await page.waitForTimeout(1000);
   assert.deepEqual(await rows(page), last, 'the last screen stays');
-  assert.equal(await page.evaluate(() => window.timers), timers, 'the bout waits');
+  assert.equal(await timers(page), set, 'the bout waits');
   await page.keyboard.press('ArrowRight');
   await waitRows(page, (r) => fighterColumn(r) === fighterColumn(last) + 1, 'the first key, a step');
   await page.waitForTimeout(300);
-  assert.ok((await page.evaluate(() => window.timers)) > timers + 10, 'the bout goes on');
+  assert.ok((await timers(page)) > set + 10, 'the bout goes on');
   assert.equal(await controlsShown(page), false);
   // What the player played is the playback, then that step.
   assert.ok((await downloadRecording(page)).startsWith(`${boutBegins}idle 3\nkey 0\nkey 77\n`));

@@ -151,6 +151,17 @@ export async function waitMessage(page, expected, timeout = 10000) {
   }
 }
 
+// Counts the timers the pages of `context` set from now on (a game waiting
+// for a key sets none); `timers(page)` reads the count.
+export function countTimers(context) {
+  return context.addInitScript(() => {
+    const set = window.setTimeout;
+    window.timers = 0;
+    window.setTimeout = (...args) => { ++window.timers; return set(...args); };
+  });
+}
+export const timers = (page) => page.evaluate(() => window.timers);
+
 // Keeps every text screen the page shows from now on, however briefly, in
 // window.screens (a strike's pose may last a single tick).
 export function recordScreens(page) {
