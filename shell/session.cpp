@@ -543,12 +543,14 @@ void Session::take_keys() {
   }
 }
 
-// A pause of live play, in short steps that take the keys as they come, so
-// that F2, F3 and F4 act at once even in the long pauses (the intro, a
-// special move's animation): a rewind or a load ends the pause there.
+// A pause of live play, in steps of at most 50 ms that take the keys as
+// they come, so that F2, F3 and F4 act at once even in the long pauses (the
+// intro, a special move's animation): a rewind or a load ends the pause
+// there. A pause shorter than a step (a tick of the match loop) is one
+// sleep, its keys taken before it, as the game's own poll takes them after.
 void Session::live_sleep(console::Duration d) {
   if (!inner_.keys_arrive_in_pauses()) return inner_.sleep(d);
-  constexpr console::Duration step = std::chrono::milliseconds(20);
+  constexpr console::Duration step = std::chrono::milliseconds(50);
   // A pause of no time (speed 0) still goes to the front end, which may
   // have to give its host a turn now and then (the page).
   if (d <= console::Duration::zero()) {
@@ -556,10 +558,8 @@ void Session::live_sleep(console::Duration d) {
     return take_keys();
   }
   const console::Duration until = inner_.now() + d;
-  for (;;) {
+  for (console::Duration left = d; left > console::Duration::zero(); left = until - inner_.now()) {
     take_keys();
-    const console::Duration left = until - inner_.now();
-    if (left <= console::Duration::zero()) return;
     inner_.sleep(std::min(left, step));
   }
 }

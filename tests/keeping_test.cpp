@@ -23,13 +23,6 @@ using console::MemoryStore;
 using console::Refusal;
 using shell::Session;
 
-Session::Options options_with(console::Store* store) {
-  Session::Options o;
-  o.settings.seed = 7;
-  o.store = store;
-  return o;
-}
-
 // Runs until the script runs out (the player walks away), then as the
 // program ends.
 void play_until_script_ends(Session& session, Headless& term) {
@@ -64,7 +57,7 @@ TEST(KeptGame, ALineRefusedStopsTheKeepingSoThatNoLaterLineLeavesAGap) {
   RefusesOneLine store;
   Headless term;
   some_strikes(into_a_bout(term, 6));
-  Session session(term, options_with(&store));
+  Session session(term, session_options(&store));
   session.continue_from({});
   play_until_script_ends(session, term);
   ASSERT_TRUE(store.game);
@@ -101,7 +94,7 @@ TEST(KeptGame, AGameGrownPastTheLimitKeepsAndRecordsWhatTheGameTakesBack) {
   MemorySink record;
   Headless term;
   for (int i = 0; i < 20; ++i) term.key('x');
-  Session::Options options = options_with(&store);
+  Session::Options options = session_options(&store);
   options.record = &record;
   options.record_name = "out.rec";
   Session session(term, options);
@@ -127,7 +120,7 @@ TEST(KeptGame, AGameGrownPastTheLimitKeepsAndRecordsWhatTheGameTakesBack) {
   std::string error;
   const auto events = replay::parse(*store.game, "game.rec", error);
   ASSERT_TRUE(events) << error;
-  Session continued(again, options_with(&other));
+  Session continued(again, session_options(&other));
   continued.continue_from(*events, true);
   play_until_script_ends(continued, again);
   EXPECT_EQ(continued.warning(), "");
@@ -141,7 +134,7 @@ TEST(KeptGame, AnotherProgramKeepingTheGameIsToldAtOnceAndNothingOfItsGameIsTouc
   Headless term;
   into_a_bout(term, 4).command(Command::quick_save).key('o').idle(4).command(Command::quick_load);
   term.esc().esc().key('x');  // to the menu, Quitter, the exit screen's key
-  Session session(term, options_with(&store));
+  Session session(term, session_options(&store));
   session.continue_from({});
   term.polls_after_end_limit = 0;
   EXPECT_EQ(session.run().kind, Session::Result::ended);
@@ -161,7 +154,7 @@ TEST(KeptGame, WhereNothingOutlivesTheProgramTheFirstBoutSaysSoOnce) {
   store.not_lasting_because = "no folder to keep the game in (neither XDG_STATE_HOME nor HOME is set)";
   Headless term;
   into_a_bout(term, 4).command(Command::quick_save).esc().exe().idle(4).command(Command::quick_load);
-  Session session(term, options_with(&store));
+  Session session(term, session_options(&store));
   session.continue_from({});
   play_until_script_ends(session, term);
   EXPECT_EQ(term.notices, (std::vector<std::string>{"Nothing is kept after this run", "Saved for this run only",
@@ -174,7 +167,7 @@ TEST(KeptGame, EveryWriteNotTakenIsToldNotOnlyTheLast) {
   store.refuse_writes = Refusal::not_allowed;
   Headless term;
   into_a_bout(term, 4).command(Command::quick_save).key('o').idle(4).command(Command::quick_save);
-  Session session(term, options_with(&store));
+  Session session(term, session_options(&store));
   session.continue_from({});
   play_until_script_ends(session, term);
   EXPECT_EQ(term.notices, (std::vector<std::string>{"Game not kept: not allowed", "Not saved: not allowed",

@@ -23,13 +23,6 @@ using console::MemoryStore;
 using shell::Session;
 using std::chrono::milliseconds;
 
-Session::Options options_with(MemoryStore* store) {
-  Session::Options o;
-  o.settings.seed = 7;
-  o.store = store;
-  return o;
-}
-
 TEST(PauseCommands, F4InTheIntroLoadsAtOnceNotAfterItsPictures) {
   MemoryStore store;
   store.quick_save = "gronak-replay 1\nkey 120\nkey 0\nkey 80\n";  // the menu, its marker on Aide
@@ -37,13 +30,13 @@ TEST(PauseCommands, F4InTheIntroLoadsAtOnceNotAfterItsPictures) {
   term.keys_in_pauses = true;  // keys come as from a keyboard, the game's pauses included
   term.command(Command::quick_load);
   term.polls_after_end_limit = 0;
-  Session session(term, options_with(&store));
+  Session session(term, session_options(&store));
   session.continue_from({});
   EXPECT_THROW(session.run(), console::ScriptEnded);
   EXPECT_EQ(term.notices, (std::vector<std::string>{"Loaded"}));
   EXPECT_EQ(console::display().text.row(4), "* \xdb Aide            |");
-  // The intro's pictures last four seconds: the load came in its first step.
-  EXPECT_LE(term.virtual_time(), milliseconds(20));
+  // The intro's pictures last four seconds: the load came before its first step ended.
+  EXPECT_LE(term.virtual_time(), milliseconds(50));
 }
 
 TEST(PauseCommands, KeysTypedInAPauseWaitInOrderFifteenAtMostWhileACommandActsAtOnce) {
@@ -57,7 +50,7 @@ TEST(PauseCommands, KeysTypedInAPauseWaitInOrderFifteenAtMostWhileACommandActsAt
   }
   // The pauses go on polling after the last key; the menu's wait then ends it.
   term.polls_after_end_limit = 1'000'000;
-  Session session(term, options_with(&store));
+  Session session(term, session_options(&store));
   session.continue_from({});
   EXPECT_THROW(session.run(), console::ScriptEnded);
   EXPECT_EQ(term.notices, (std::vector<std::string>{"Saved"}));

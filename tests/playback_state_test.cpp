@@ -19,20 +19,13 @@ using console::Headless;
 using console::MemoryStore;
 using shell::Session;
 
-Session::Options options_with(MemoryStore* store) {
-  Session::Options o;
-  o.settings.seed = 7;
-  o.store = store;
-  return o;
-}
-
 // A short game's recording: into a bout, two strikes.
 std::vector<console::replay::Event> a_short_game() {
   MemoryStore store;
   Headless term;
   term.key('x').exe().key('x').idle(6).key('o').idle(5).key('v').idle(5);
   term.polls_after_end_limit = 0;
-  Session session(term, options_with(&store));
+  Session session(term, session_options(&store));
   session.continue_from({});
   EXPECT_THROW(session.run(), console::ScriptEnded);
   return parsed(session.text());
@@ -44,7 +37,7 @@ TEST(PlaybackState, PausedStaysShownUntilItChangesAndTakingOverEndsIt) {
   Headless term;
   term.key(' ').key('+').key(' ').key(' ').key('t').idle(3);
   term.polls_after_end_limit = 0;
-  Session session(term, options_with(&store));
+  Session session(term, session_options(&store));
   session.watch(game);
   EXPECT_THROW(session.run(), console::ScriptEnded);
   struct Seen {
@@ -69,7 +62,7 @@ TEST(PlaybackState, F3WithNothingToRewindSaysSo) {
   Headless term;
   term.command(Command::rewind).key('x');
   term.polls_after_end_limit = 0;
-  Session session(term, options_with(&store));
+  Session session(term, session_options(&store));
   session.continue_from({});
   EXPECT_THROW(session.run(), console::ScriptEnded);
   EXPECT_EQ(term.notices, (std::vector<std::string>{"Nothing to rewind"}));

@@ -178,10 +178,7 @@ TEST(StateFiles, InAReadOnlyFolderTheKeptGamesAndTheQuickSavesErrorsAreBothTold)
     console::Headless term;
     term.key('x').exe().key('x').idle(4).command(Command::quick_save).key('o').idle(4).command(Command::quick_save);
     term.polls_after_end_limit = 0;
-    shell::Session::Options options;
-    options.settings.seed = 7;
-    options.store = &store;
-    shell::Session session(term, options);
+    shell::Session session(term, session_options(&store));
     session.continue_from({});
     EXPECT_THROW(session.run(), console::ScriptEnded);
     session.finish();

@@ -63,4 +63,11 @@ std::vector<console::replay::Event> parsed(const std::string& text) {
 std::vector<std::string> Game::screen_rows() const { return rows_of(console::display()); }
 std::string Game::row(int y) const { return console::display().text.row(y); }
 
+shell::Session::Options session_options(console::Store* store) {
+  shell::Session::Options o;
+  o.settings.seed = 7;
+  o.store = store;
+  return o;
+}
+
 }  // namespace testing_support

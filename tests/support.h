@@ -12,6 +12,8 @@
 #include "console/console.h"
 #include "console/headless.h"
 #include "console/replay.h"
+#include "console/state_store.h"
+#include "shell/session.h"
 
 namespace testing_support {
 
@@ -42,5 +44,8 @@ std::filesystem::path scratch_dir();
 std::string slurp(const std::filesystem::path& p);
 // The events of a recording's text, which must parse.
 std::vector<console::replay::Event> parsed(const std::string& text);
+
+// A session's options as the tests take them: seeded with 7, kept in `store`.
+shell::Session::Options session_options(console::Store* store);
 
 }  // namespace testing_support

@@ -22,30 +22,18 @@ settled() {
   done
   return 1
 }
-# becomes TEXT CASE: the pane is TEXT within 5 s.
+# becomes WHAT TEXT CASE: WHAT (pane or frame) shows TEXT within 5 s.
 becomes() {
   local now
   for _ in $(seq 50); do
-    now=$(pane)
-    [ "$now" = "$1" ] && return 0
+    now=$($1)
+    [ "$now" = "$2" ] && return 0
     sleep 0.1
   done
-  fail "$2: the pane is
+  fail "$3: the $1 is
 $now
 not
-$1"
-}
-frame_becomes() {
-  local now
-  for _ in $(seq 50); do
-    now=$(frame)
-    [ "$now" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "$2: the frame is
-$now
-not
-$1"
+$2"
 }
 legend="c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC F2:save F3:rewind F4:load"
 playback_keys="space:pause Left/Right:step +/-:pace Home:start t:take-over q:stop"
@@ -62,7 +50,7 @@ $intro"
 $T send-keys x
 wait_for "* █ Fight !         X" "the menu"
 $T send-keys F3
-becomes "$intro" "F3 from the menu"
+becomes pane "$intro" "F3 from the menu"
 intro_frame=$(sed -n '/┌/,/└/p' <<<"$intro")
 
 # A picture's frame holds braille cells and blanks, nothing of the legend.
@@ -93,7 +81,7 @@ pane | grep -qF "Paused 1x" || fail "'Paused 1x' went while the playback was sti
 $T send-keys +
 wait_for "Paused 2x" "faster while paused"
 $T send-keys Right
-frame_becomes "$intro_frame" "a step to the intro's key"
+becomes frame "$intro_frame" "a step to the intro's key"
 $T send-keys Right
 wait_for "* █ Fight !         X" "a step to the menu"
 $T send-keys Left

@@ -4,7 +4,8 @@
 # a kept game that does not play says so on the screen as the new game
 # starts; a FIFO in place of game.rec or quicksave.rec blocks nothing, and a
 # kill is taken at once; two programs on one kept game: the second says so at
-# once, keeps nothing, and the first's game is kept whole.
+# once, keeps nothing, and the first's game is kept whole; with nowhere to
+# keep it, the first bout says so.
 source "$(dirname "$0")/lib/tmux.bash"
 
 STATE="$XDG_STATE_HOME/gronak"
@@ -116,4 +117,21 @@ $(trace_end_rows "$WORK/t.trace")
 not to the first program's screen
 $(rows_of first)"
 quit first
+
+# 6. Nowhere to keep the game (neither HOME nor XDG_STATE_HOME): the first
+#    bout says so, once, and standard error says why when the game ends.
+new_server
+rm -f "$WORK/none.status"
+$T new-session -d -s none -x 80 -y 24 \
+  "env -u HOME -u XDG_STATE_HOME LC_ALL=C.UTF-8 TERM=tmux-256color \"$BIN\" 2>\"$WORK/none.err\"; echo \$? > '$WORK/none.status'; sleep 600"
+to_menu none
+$T send-keys -t none Enter
+wait_in none "Vies : 3" "nowhere to keep"
+$T send-keys -t none Enter
+wait_in none "Nothing is kept after this run" "nowhere to keep" 2
+$T send-keys -t none Escape
+wait_in none "Retour au jeu" "nowhere to keep"
+quit none
+[ "$(cat "$WORK/none.err")" = "gronak: no folder to keep the game in (neither XDG_STATE_HOME nor HOME is set)" ] ||
+  fail "nowhere to keep: stderr says: $(cat "$WORK/none.err")"
 echo "PASS"
