@@ -1,6 +1,7 @@
 #include "shell/session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "console/headless.h"
 #include "console/keymap.h"
@@ -34,6 +35,7 @@ struct Notice {
   static constexpr const char* playing = "Playing";
   static constexpr const char* yours = "Your game now";
   static constexpr const char* at_end = "End: t plays on, q stops";
+  static constexpr const char* at_end_yours = "End: a key plays on, q stops";
   // Why the game is not kept (any more), by the store's refusal.
   static constexpr const char* not_kept[] = {
       "Game not kept",                           // none: cannot happen
@@ -242,6 +244,8 @@ Session::Result Session::run() {
     }
     live_.emplace(*this, settings.seed);
     waiting_.clear();  // keys typed for the game left behind
+    // The key that took a playback's end over is the game's first.
+    if (first_key_) waiting_.push_back(*std::exchange(first_key_, std::nullopt));
     live_now_ = false;
     keeping_ = false;  // until a bout begins
     paused_ = false;
@@ -652,7 +656,7 @@ void Session::report_state(bool active) {
     state.paused = paused_ && !at_end_;
     state.at_end = at_end_;
     state.pace = pace_;
-    state.text = at_end_ ? Notice::at_end
+    state.text = at_end_ ? (options_.take_over_at_end ? Notice::at_end_yours : Notice::at_end)
                          : std::string(state.paused ? Notice::paused : Notice::playing)
                                .append(" ")
                                .append(pace_names[pace_ - slowest_pace]);
@@ -756,12 +760,12 @@ void Session::viewer_key(const Key& k) {
 // The recording has run out: the last screen stays, and the viewer says what
 // comes next (or the player simply plays on). False when the viewer stops.
 bool Session::end_of_playback() {
-  if (options_.take_over_at_end) {
+  // Handed over, the game still waits for the player's first key on the
+  // last screen: a bout ended mid-way does not go on, nor the opponent
+  // strike, while the player is still watching.
+  if (options_.take_over_at_end)
     inner_.notice(options_.name.empty() ? std::string(Notice::yours)
                                         : options_.name + " played back: the game is yours now");
-    prepare_live(events_);
-    return true;
-  }
   silent_ = false;
   report_progress();
   inner_.present(console::display());
@@ -789,8 +793,16 @@ bool Session::end_of_playback() {
       prepare_live(events_);
       return true;
     }
-    if (k.command == Command::none && !k.extended && k.code != ' ' && k.code != '+' && k.code != '-')
-      return false;
+    const bool control = !k.extended && (k.code == ' ' || k.code == '+' || k.code == '-');
+    if (options_.take_over_at_end) {
+      // q stops; any other key of the game's plays on, as the game's first.
+      if (!k.extended && (k.code == 'q' || k.code == 'Q')) return false;
+      if (k.command != Command::none || control) continue;
+      first_key_ = k;
+      prepare_live(events_);
+      return true;
+    }
+    if (k.command == Command::none && !k.extended && !control) return false;
   }
 }
 

@@ -161,6 +161,7 @@ class Session : public console::replay::Viewer {
   int pace_ = 0;                  // a playback's pace: 2^pace times
   long reported_ = -1;
   bool at_end_ = false;           // a playback's last screen waits for the viewer
+  std::optional<console::Key> first_key_;  // the key that took it over, for the game
   console::PlaybackState shown_state_;
   std::string warning_;
   std::vector<std::string> errors_;
