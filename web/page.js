@@ -1,6 +1,7 @@
 // The page's glue: presents what the game draws, reports keys, and carries
 // recordings in and out. The game itself is the C++ in gronak.wasm.
 import createGronak from './gronak.js';
+import { gifCalls, setUpGifButtons } from './gif.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('lcd');
@@ -182,6 +183,8 @@ const page = {
   },
 };
 
+Object.assign(page, gifCalls);
+
 // The computer's keys, as the terminal reads them; F2, F3, F4 and Home are
 // the session's, kept from the browser (F3 would find in the page).
 const namedKeys = {
@@ -273,6 +276,7 @@ for (const button of document.querySelectorAll('[data-key]')) {
   });
 }
 addEventListener('blur', release);
+setUpGifButtons(push, (name) => keyValues.get(name));
 
 // A playback's timeline: dragged or moved by its keys, the playback goes to
 // that key press.
