@@ -51,6 +51,9 @@ class Camera : public replay::Viewer {
   std::int64_t calendar_seconds() override { return 1'040'000'000; }
 
   void key_read(int code) {
+    ++keys_read_;
+    if (out && keys_read_ == span->from_key) start_film();  // on this key's screen
+    if (out && keys_read_ == span->to_key) to_read_ = true;
     if (!timeline) return;
     // The second code of an arrow belongs to the press its 0 began.
     const bool second = lead_;
@@ -67,7 +70,8 @@ class Camera : public replay::Viewer {
     const LcdImage last = render_lcd(console::display());
     if (timeline) timeline->length = clock_;
     if (!out) return;
-    if (clock_ < span->to) picture(last);
+    // A cut by keys ends once its last key took effect, before anything drawn since.
+    if (clock_ < span->to && !span->to_key) picture(last);
     start_film();
     out->end(std::min(clock_, span->to) - span->from);
   }
@@ -87,10 +91,13 @@ class Camera : public replay::Viewer {
 
   void picture(const LcdImage& image) {
     if (shown_ && image == *shown_) return;
-    if (out && clock_ > span->from) {
-      if (clock_ >= span->to) throw Enough{};
-      start_film();
-      out->show(image, clock_ - span->from);
+    if (out) {
+      // A cut by keys goes on at `to` until its last key is read.
+      const bool past = span->to_key ? clock_ > span->to || (clock_ == span->to && to_read_) : clock_ >= span->to;
+      if (past) throw Enough{};
+      // By time, the film starts with the picture on screen at `from`.
+      if (!started_ && !span->from_key && clock_ > span->from) start_film();
+      if (started_) out->show(image, clock_ - span->from);
     }
     shown_ = image;
     start_ = clock_;
@@ -110,6 +117,8 @@ class Camera : public replay::Viewer {
   bool pending_ = false;  // a key was read: when it takes effect is yet to come
   bool lead_ = false;     // the last key read was the 0 of an arrow
   bool started_ = false;
+  long keys_read_ = 0;
+  bool to_read_ = false;  // the cut's last key has been read
 };
 
 replay::Outcome play(const std::vector<replay::Event>& events, const std::function<void()>& game,

@@ -25,10 +25,15 @@ struct Timeline {
   std::vector<KeyTimes> keys;
 };
 
-// Where a playback's film begins and ends, on its clock.
+// Where a playback's film begins and ends, on its clock. A cut by keys
+// (from_key and to_key, from 1) opens on the screen on which from_key is
+// read, shown from `from`, and ends once to_key has been read and taken
+// effect at `to`: a screen shown for no time at all (keys read one after
+// another at the same instant) still begins or ends it.
 struct Span {
   Duration from{0};
   Duration to = Duration::max();
+  long from_key = 0, to_key = 0;  // 0: by time alone
 };
 
 // Plays `events` through `game`, which runs the program from its start-up

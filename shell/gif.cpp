@@ -43,7 +43,7 @@ film::Span span_of(const Clip& clip, const film::Timeline& timeline) {
   switch (clip.kind) {
     case Clip::keys:
       return {timeline.keys[static_cast<std::size_t>(clip.from - 1)].shown,
-              timeline.keys[static_cast<std::size_t>(clip.to - 1)].done};
+              timeline.keys[static_cast<std::size_t>(clip.to - 1)].done, clip.from, clip.to};
     case Clip::last:
       return {std::max(console::Duration{0}, timeline.length - clip.length), console::Duration::max()};
     case Clip::whole:
