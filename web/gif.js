@@ -8,7 +8,7 @@ import { GifWriter } from './omggif.js';
 const LCD_WIDTH = 128, LCD_HEIGHT = 64;
 const KEEP_IN_PLACE = 1;  // each frame is drawn over the one before
 
-let gif = null;  // the GIF being made: { scale, palette, frames }
+let gif = null;  // the GIF being made: { scale, palette, frames, began }
 
 // LZW codes are at most 12 bits a pixel, in sub-blocks of 255 bytes; a frame
 // adds its control block and descriptor. A buffer this large always holds
@@ -32,7 +32,7 @@ function download(bytes, name) {
 // The calls the game makes, merged into the page object it is given.
 export const gifCalls = {
   gifBegin(scale, dark, light) {
-    gif = { scale, palette: [light, dark], frames: [] };
+    gif = { scale, palette: [light, dark], frames: [], began: performance.now() };
   },
   // `lcd`: the whole LCD as it is from this frame on, 1 a dark pixel; the
   // frame stores its rectangle (x, y, width, height), scaled.
@@ -50,15 +50,19 @@ export const gifCalls = {
   },
   // Writes the GIF and hands it to the browser: '' when done, else why not.
   gifEnd(name) {
-    const { scale: s, palette, frames } = gif;
+    const { scale: s, palette, frames, began } = gif;
     gif = null;
+    const encoding = performance.now();
     try {
       const buffer = new Uint8Array(worstCase(frames, palette.length * 3));
       // No loop: it plays once and its last picture stays.
       const writer = new GifWriter(buffer, LCD_WIDTH * s, LCD_HEIGHT * s, { palette });
       for (const f of frames)
         writer.addFrame(f.x * s, f.y * s, f.width * s, f.height * s, f.pixels, { delay: f.delay, disposal: KEEP_IN_PLACE });
-      download(buffer.subarray(0, writer.end()), name);
+      const bytes = buffer.subarray(0, writer.end());
+      // For the bench: the game's playback, then the encoding, in ms.
+      document.documentElement.dataset.gifTimes = `${encoding - began},${performance.now() - encoding},${bytes.length}`;
+      download(bytes, name);
       return '';
     } catch (error) {
       return String(error?.message ?? error);

@@ -35,6 +35,13 @@ for rec in "$REPLAYS"/*.rec; do
   done
 done
 
+# With --headless, the trace as ever, and the same GIF.
+"$BIN" --replay "$REPLAYS/won_bout.rec" --headless --gif "$WORK/both.gif" >"$WORK/both.trace" </dev/null ||
+  fail "--headless --gif: status $?"
+cmp -s "$WORK/both.trace" "$REPLAYS/won_bout.trace" || fail "--headless --gif printed another trace"
+"$BIN" --replay "$REPLAYS/won_bout.rec" --gif "$WORK/alone.gif" </dev/null || fail "--gif: status $?"
+cmp -s "$WORK/both.gif" "$WORK/alone.gif" || fail "--headless --gif wrote another GIF"
+
 # 2. A whole game (lost_game.rec: 176 s at 1x) in far less than it plays.
 start=$(date +%s%N)
 "$BIN" --replay "$REPLAYS/lost_game.rec" --gif "$WORK/lost.gif" </dev/null || fail "lost_game: status $?"
