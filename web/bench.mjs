@@ -138,7 +138,7 @@ try {
       await p.setInputFiles('#play-file', file);
       await p.waitForFunction(() => !document.getElementById('playback').hidden);
       const start = performance.now();
-      const [download] = await Promise.all([p.waitForEvent('download'), p.locator('#playback [data-gif]').click()]);
+      const [download] = await Promise.all([p.waitForEvent('download'), p.locator('.brand [data-gif]').click()]);
       const took = performance.now() - start;
       await download.path();
       const [film, encode, bytes] = (await p.evaluate(() => document.documentElement.dataset.gifTimes)).split(',').map(Number);

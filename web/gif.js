@@ -71,8 +71,8 @@ export const gifCalls = {
   gifDrop() { gif = null; },
 };
 
-// The buttons (one among the tools, one among a playback's controls) ask
-// the game for the GIF as a key of the session, as Rewind does.
+// The button (beside New game, in a game and in a playback alike) asks the
+// game for the GIF as a key of the session, as Rewind does.
 export function setUpGifButtons(push, keyValue) {
   for (const button of document.querySelectorAll('[data-gif]')) {
     button.addEventListener('click', () => {

@@ -1,7 +1,7 @@
 // "Save GIF": the page's GIF of the game so far, and during a playback of
 // the recording, is the native `gronak --gif` of the same recording frame
 // for frame (rectangles, delays, pixels); the playback goes on where it was;
-// the buttons are on the page on a phone as on a desktop.
+// the button is on one line beside New game, on a phone as on a desktop.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -74,7 +74,7 @@ test('Save GIF downloads the game so far, the very GIF that gronak --gif makes o
   // next is the one the GIF was made of.
   await page.keyboard.press('Escape');
   const menu = await waitRows(page, (r) => r[2].includes('Retour au jeu'), 'the menu, the game kept');
-  const gif = await saveGif(page, '.tools [data-gif]');
+  const gif = await saveGif(page, '.brand [data-gif]');
   assert.match(await page.locator('#message').textContent(), /GIF saved as gronak\.gif/);
   const file = path.join(dir, 'game.rec');
   writeFileSync(file, await downloadRecording(page));
@@ -97,7 +97,7 @@ test('during a playback Save GIF downloads the whole recording, and the playback
   await page.locator('#play-file').setInputFiles(recording);
   await waitRows(page, (r) => r[0].startsWith('***** Level 1'), 'the playback in its bout');
   const before = await rows(page);
-  const gif = await saveGif(page, '#playback [data-gif]');
+  const gif = await saveGif(page, '.brand [data-gif]');
   assertSameGif(gif, nativeGif(recording, 'special_moves'), 'the recording played back');
   assert.match(await page.locator('#message').textContent(), /GIF saved as gronak\.gif/);
   // Still in the bout it was in, and on to the recording's end.
@@ -109,14 +109,20 @@ test('during a playback Save GIF downloads the whole recording, and the playback
   await page.close();
 });
 
-test('Save GIF is on the page at 320, 360 and 390 px wide, beside the other tools, and the page still fits', async () => {
+test('Save GIF is beside New game at 320, 360 and 390 px wide, on one line, and the page still fits', async () => {
   for (const width of [320, 360, 390]) {
     const context = await browser.newContext({ viewport: { width, height: 640 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
     const page = await openPage(browser, site.url, { context });
     await toMenu(page);
-    const button = await page.locator('.tools [data-gif]').boundingBox();
-    assert.ok(button.x >= 0 && button.x + button.width <= width && button.y + button.height <= 640 && button.height >= 36,
-      `${width} px: Save GIF at ${JSON.stringify(button)}`);
+    const boxes = await page.evaluate(() => [...document.querySelectorAll('.brand, .brand > *')].map((e) => {
+      const r = e.getBoundingClientRect();
+      return { what: e.textContent, left: r.left, right: r.right, height: r.height };
+    }));
+    const [brand, ...inside] = boxes;
+    assert.deepEqual(inside.map((b) => b.what), ['GRONAK', 'New game', 'Save GIF', 'v1.0']);
+    for (const b of inside)
+      assert.ok(b.left >= brand.left && b.right <= brand.right + 0.5 && b.height <= 24, `${width} px: ${JSON.stringify(b)}`);
+    assert.ok(brand.height <= 24, `${width} px: the header takes ${brand.height} px`);
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth &&
       document.documentElement.scrollHeight <= innerHeight), `${width} px: the page fits`);
     if (width === 360) await checkAxe(page, 'the menu with Save GIF');
