@@ -17,6 +17,7 @@
 #include "console/web/web_store.h"
 #include "console/replay.h"
 #include "console/web/web_frontend.h"
+#include "console/web/web_gif.h"
 #include "fight/tuning.h"
 #include "shell/page_params.h"
 #include "shell/session.h"
@@ -46,6 +47,15 @@ std::optional<std::vector<replay::Event>> interrupted;
 bool kept_read = false;
 bool taking_over = false;
 
+// Save GIF: the game so far (in a playback, the recording) as a download.
+struct PageGifs : shell::gif::Out {
+  PageGifs() { key_beat = ::key_beat; }
+  std::unique_ptr<console::gif::Writer> open(std::string& name, std::string&) override {
+    name = "gronak.gif";
+    return std::make_unique<console::web::PageGif>(name);
+  }
+};
+
 shell::PageParams read_params() {
   std::string error;
   const shell::PageParams params = shell::parse_page_params(Page::query(), error);
@@ -62,6 +72,8 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   options.store = &store;
   options.key_beat = key_beat;
   options.take_over_at_end = true;
+  static PageGifs gifs;
+  options.gif = &gifs;
   if (pending) options.name = pending_name;
   shell::Session session(page, options);
   playing = &session;

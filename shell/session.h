@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "console/replay.h"
 #include "console/state_store.h"
+#include "shell/gif.h"
 
 namespace shell {
 
@@ -30,6 +31,7 @@ class Session : public console::replay::Viewer {
     std::string name;                        // of the recording watched, for what the player is told
     std::string record_name;                 // of `record`, for the messages
     long long step_limit = -1;               // requests replayed before StepLimit (tests); -1: no end
+    gif::Out* gif = nullptr;                 // where F9's and Save GIF's GIFs go; null: nowhere
   };
   using Event = console::replay::Event;
 
@@ -134,6 +136,15 @@ class Session : public console::replay::Viewer {
   void sync_sinks();
   bool end_of_playback();
   std::vector<Event> consumed() const;
+  bool before_visible() const;
+  // A GIF: asked for in the game, made once the game is unwound (its
+  // playback needs the game's state), then the game is back where it was.
+  struct GifRequest {
+    std::vector<Event> events;
+    console::Command kind;
+  };
+  void ask_gif(console::Command kind);
+  void make_gif();
 
   // The game's Input: Frontend::key_waiting and Input::key_waiting share a
   // name but not a meaning.
@@ -148,6 +159,8 @@ class Session : public console::replay::Viewer {
   std::deque<console::Key> waiting_;  // the game's keys, taken from the front end
   std::uint64_t pending_idle_ = 0;
   std::size_t visible_from_ = 0;  // the event from which screens are shown
+  std::uint32_t visible_idle_ = 0;  // and the polls of it already played, when it is an idle run
+  std::optional<GifRequest> gif_request_;
   bool silent_ = false;
   bool live_now_ = false;
   bool paused_ = false;

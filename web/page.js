@@ -3,6 +3,7 @@
 import createGronak from './gronak.js';
 import { store } from './store.js';
 import { tabs } from './tabs.js';
+import { gifCalls, setUpGifButtons } from './gif.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('lcd');
@@ -187,6 +188,8 @@ const page = {
   },
 };
 
+Object.assign(page, gifCalls);
+
 // The computer's keys, as the terminal reads them; F2, F3, F4 and Home are
 // the session's, kept from the browser (F3 would find in the page).
 const namedKeys = {
@@ -278,6 +281,7 @@ for (const button of document.querySelectorAll('[data-key]')) {
   });
 }
 addEventListener('blur', release);
+setUpGifButtons(push, (name) => keyValues.get(name));
 
 // A playback's timeline: dragged or moved by its keys, the playback goes to
 // that key press.

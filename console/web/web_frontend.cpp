@@ -67,6 +67,7 @@ struct NamedCommand {
 constexpr NamedCommand named_commands[] = {
     {"SAVE", Command::quick_save}, {"REWIND", Command::rewind}, {"LOAD", Command::quick_load},
     {"HOME", Command::home},       {"SEEK", Command::seek},
+    {"GIF", Command::gif_game},
 };
 
 Key decode(int value) {

@@ -84,10 +84,11 @@ TEST_F(WindowTest, DrawsTheLcdImageAtFourTimesAndAtTheLargestScaleThatFitsAResiz
   }
 }
 
-void push_key(SDL_Keycode sym) {
+void push_key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
   e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
   e.key.state = SDL_PRESSED;
   SDL_PushEvent(&e);
@@ -144,6 +145,23 @@ TEST_F(WindowTest, KeysReachTheGameAsInTheTerminal) {
       EXPECT_EQ(got.extended, want.extended);
     }
     EXPECT_FALSE(window->key_waiting()) << "a key too many";
+  }
+}
+
+TEST_F(WindowTest, F9AsksForAGifOfTheLastThirtySecondsAndShiftF9ForTheWholeGame) {
+  open();
+  const struct {
+    Uint16 mod;
+    console::Command command;
+  } cases[] = {{KMOD_NONE, console::Command::gif_clip},
+               {KMOD_LSHIFT, console::Command::gif_game},
+               {KMOD_RSHIFT, console::Command::gif_game}};
+  for (const auto& c : cases) {
+    push_key(SDLK_F9, c.mod);
+    ASSERT_TRUE(window->key_waiting());
+    const Key got = window->read_key();
+    EXPECT_EQ(got.command, c.command) << "mod " << c.mod;
+    EXPECT_FALSE(window->key_waiting()) << "one key, no character with it";
   }
 }
 
