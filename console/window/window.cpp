@@ -50,8 +50,9 @@ constexpr std::size_t max_waiting_keys = 15;
 constexpr int minimised_poll_ms = 100;
 // The keys the window adds to the terminal's, for the legend strip; in a
 // playback, those that still mean something beside the playback's own.
-constexpr const char* window_legend = "arrows:move F1:keys F2:save F3:rewind F4:load F6:F6 F11:full F12:screenshot";
-constexpr const char* window_playback_legend = "F1:keys F11:full F12:screenshot";
+constexpr const char* window_legend =
+    "arrows:move F1:keys F2:save F3:rewind F4:load F6:F6 F9:GIF-of-30s Shift+F9:GIF-of-all F11:full F12:screenshot";
+constexpr const char* window_playback_legend = "F1:keys F9:GIF-of-30s Shift+F9:GIF-of-all F11:full F12:screenshot";
 // Pixels of case colour between the LCD and the legend strip.
 constexpr int strip_gap = 4;
 // How long the title names a screenshot just written.
@@ -512,6 +513,10 @@ struct Window::Impl {
           if (!e.key.repeat) screenshot();
         } else if (e.key.keysym.sym == SDLK_F1) {
           if (!e.key.repeat) toggle_strip();
+        } else if (e.key.keysym.sym == SDLK_F9) {
+          // The session makes the GIF: the last 30 seconds, with Shift the whole game.
+          if (!e.key.repeat)
+            queue({0, false, (e.key.keysym.mod & KMOD_SHIFT) ? Command::gif_game : Command::gif_clip});
         } else if (const auto key = key_for_keydown(e.key.keysym.sym, players)) {
           queue(*key);
         }
