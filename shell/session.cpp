@@ -487,13 +487,15 @@ void Session::sync_sinks() {
 
 std::string Session::text() const {
   if (mode_ == Mode::watching) return replay::text_of(consumed());
-  std::vector<Event> all = events_;
+  // The polls still pending follow the events, which are not copied for
+  // them: the page's fixed heap holds a recording of 1 MiB, hardly twice.
+  std::string text = replay::text_of(events_);
   for (std::uint64_t left = pending_idle_; left > 0;) {
     const std::uint64_t part = std::min<std::uint64_t>(left, replay::max_idle_run);
-    all.push_back({Event::Idle, static_cast<std::uint32_t>(part), 0});
+    text += replay::line_of({Event::Idle, static_cast<std::uint32_t>(part), 0});
     left -= part;
   }
-  return replay::text_of(all);
+  return text;
 }
 
 std::vector<Session::Event> Session::cut_at(Point at) const {
