@@ -12,6 +12,7 @@ struct Case {
   int speed;
   std::optional<std::uint32_t> seed;
   const char* error;  // empty: none
+  bool versus = false;
 };
 
 const Case cases[] = {
@@ -34,6 +35,10 @@ const Case cases[] = {
      std::nullopt,
      "bad value for seed: '?012345678901234567890123456789012345678...' (a whole number from 0 to "
      "4294967295); seeding from the clock"},
+    {"VersusIsTwoPlayers", "?versus=1&seed=5", 100, 5u, "", true},
+    {"VersusZeroIsOne", "?versus=1&versus=0", 100, std::nullopt, "", false},
+    {"VersusBad", "?versus=yes", 100, std::nullopt,
+     "bad value for versus: 'yes' (1 for two players, 0 for one); playing against the computer", false},
 };
 
 class PageParams : public testing::TestWithParam<Case> {};
@@ -44,6 +49,7 @@ TEST_P(PageParams, Reads) {
   const shell::PageParams p = shell::parse_page_params(c.query, error);
   EXPECT_EQ(p.speed_percent, c.speed);
   EXPECT_EQ(p.seed, c.seed);
+  EXPECT_EQ(p.versus, c.versus);
   EXPECT_EQ(error, c.error);
 }
 

@@ -130,21 +130,25 @@ bool init_video_quietly() {
   return up;
 }
 
-// The legend strip's rows: the terminal's legend and the window's own keys
-// (or a playback's), parted at blanks into rows of the LCD's width.
-std::vector<std::string> strip_rows(bool playback) {
+// The legend strip's rows: the terminal's legend for `players` players and
+// the window's own keys (or a playback's), parted at blanks into rows of the
+// LCD's width; each line of a legend of several (a versus match's) begins a
+// row, and the window's own keys follow its last line on a row of their own.
+std::vector<std::string> strip_rows(bool playback, int players) {
   std::vector<std::string> rows;
   const std::string all = playback ? std::string(playback_legend) + " " + window_playback_legend
-                                   : std::string(key_legend) + " " + window_legend;
+                                   : std::string(legend_for(players)) + (players == 2 ? "\n" : " ") + window_legend;
   std::size_t at = 0;
+  bool new_row = true;
   while (at < all.size()) {
-    std::size_t end = all.find(' ', at);
+    std::size_t end = all.find_first_of(" \n", at);
     if (end == std::string::npos) end = all.size();
     const std::string entry = all.substr(at, end - at);
-    if (!rows.empty() && rows.back().size() + 1 + entry.size() <= static_cast<std::size_t>(columns))
+    if (!new_row && rows.back().size() + 1 + entry.size() <= static_cast<std::size_t>(columns))
       rows.back() += " " + entry;
     else
       rows.push_back(entry);
+    new_row = end < all.size() && all[end] == '\n';
     at = end + 1;
   }
   return rows;
@@ -181,20 +185,25 @@ struct Window::Impl {
   std::optional<Clock::time_point> title_until;
   std::string title = title_hint;
 
+  // How many play: the keyboard's table, the pads' players, the legend.
+  int players = 1;
   // The legend strip under the LCD (F1), and whether it was ever shown. The
   // game's and a playback's have one height, so that the window keeps its
   // size when one gives way to the other.
-  std::vector<std::string> game_legend = strip_rows(false);
-  std::vector<std::string> playback_legend_rows = strip_rows(true);
-  const std::size_t strip_rows_count = [this] {
-    const std::size_t n = std::max(game_legend.size(), playback_legend_rows.size());
-    game_legend.resize(n);
-    playback_legend_rows.resize(n);
-    return n;
-  }();
-  std::vector<std::string> legend = game_legend;
-  std::vector<std::uint8_t> legend_pixels = strip_pixels(legend);
+  std::vector<std::string> game_legend, playback_legend_rows, legend;
+  std::vector<std::uint8_t> legend_pixels;
+  std::size_t strip_rows_count = 0;
+  bool playing_back = false;
   std::string state_title;  // what a playback is doing, while it does
+  void lay_out_legends() {
+    game_legend = strip_rows(false, players);
+    playback_legend_rows = strip_rows(true, players);
+    strip_rows_count = std::max(game_legend.size(), playback_legend_rows.size());
+    game_legend.resize(strip_rows_count);
+    playback_legend_rows.resize(strip_rows_count);
+    legend = playing_back ? playback_legend_rows : game_legend;
+    legend_pixels = strip_pixels(legend);
+  }
   bool strip_shown = false;
   bool strip_ever_shown = false;
   int canvas_height() const { return lcd_height + (strip_shown ? strip_extra() : 0); }
@@ -208,6 +217,25 @@ struct Window::Impl {
   bool pads_up = false;
   Clock::time_point last_pad_update;
   std::map<SDL_JoystickID, SDL_GameController*> pads;
+  // In a versus match the first pad plugged in plays player 1, the second
+  // player 2 (a pad plugged in again takes the first seat free); a third
+  // plays nobody. Against the computer every pad plays player 1.
+  std::map<SDL_JoystickID, int> seats;
+  int seat_of(SDL_JoystickID pad) const {
+    if (players != 2) return 1;
+    const auto it = seats.find(pad);
+    return it == seats.end() ? 0 : it->second;
+  }
+  void take_seat(SDL_JoystickID pad) {
+    for (const int seat : {1, 2}) {
+      bool taken = false;
+      for (const auto& [id, s] : seats) taken = taken || s == seat;
+      if (!taken) {
+        seats[pad] = seat;
+        return;
+      }
+    }
+  }
   std::array<std::optional<Key>, SDL_CONTROLLER_BUTTON_MAX> button_keys{};
   struct StickAxis {
     SDL_GameControllerAxis axis;
@@ -232,6 +260,8 @@ struct Window::Impl {
   }
 
   void press_pad(SDL_JoystickID pad, int source, Key key) {
+    key.player = seat_of(pad);
+    if (key.player == 0) return;
     queue(key);
     if (key.extended) held_arrows[{pad, source}] = {key, Clock::now() + repeat_delay};
   }
@@ -321,11 +351,34 @@ struct Window::Impl {
   void playback_state(const PlaybackState& state) {
     state_title = state.active ? state.text : std::string();
     if (!title_until) set_title(base_title());
+    playing_back = state.active;
     const std::vector<std::string>& rows = state.active ? playback_legend_rows : game_legend;
     if (rows == legend) return;
     legend = rows;
     legend_pixels = strip_pixels(legend);
     if (strip_shown) redraw();
+  }
+
+  // The strip for `count` players: a window of its own size grows or
+  // shrinks by the rows it gains or loses, so that the LCD keeps its scale.
+  void set_players(int count) {
+    if (count == players) return;
+    const int scale_now = shown_scale();
+    const int before = canvas_height();
+    players = count;
+    lay_out_legends();
+    std::string error;
+    make_texture(error);
+    if (strip_shown) {
+      SDL_SetWindowMinimumSize(window, lcd_width, canvas_height());
+      if (!(SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        SDL_SetWindowSize(window, w, std::max(canvas_height(), h + (canvas_height() - before) * scale_now));
+      }
+      SDL_RenderSetLogicalSize(renderer, lcd_width, canvas_height());
+    }
+    if (has_shown) redraw();
   }
 
   // Most frames of a bout repeat the one before: those cost one render_lcd.
@@ -464,20 +517,22 @@ struct Window::Impl {
           // The session makes the GIF: the last 30 seconds, with Shift the whole game.
           if (!e.key.repeat)
             queue({0, false, (e.key.keysym.mod & KMOD_SHIFT) ? Command::gif_game : Command::gif_clip});
-        } else if (const auto key = key_for_keydown(e.key.keysym.sym)) {
+        } else if (const auto key = key_for_keydown(e.key.keysym.sym, players)) {
           queue(*key);
         }
         break;
       case SDL_TEXTINPUT:
-        for (const Key& k : keys_for_text(e.text.text)) queue(k);
+        for (const Key& k : keys_for_text(e.text.text, players)) queue(k);
         break;
       case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
           const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-          if (pads.count(id))
+          if (pads.count(id)) {
             SDL_GameControllerClose(pad);  // announced twice: keep one
-          else
+          } else {
             pads[id] = pad;
+            take_seat(id);
+          }
         }
         break;
       case SDL_CONTROLLERDEVICEREMOVED:
@@ -485,6 +540,7 @@ struct Window::Impl {
           SDL_GameControllerClose(it->second);
           pads.erase(it);
         }
+        seats.erase(e.cdevice.which);
         std::erase_if(held_arrows, [&](const auto& h) { return h.first.first == e.cdevice.which; });
         std::erase_if(stick_held, [&](const auto& h) { return h.first.first == e.cdevice.which; });
         break;
@@ -585,6 +641,7 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
   if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) x11_errors::install();
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
+  impl->lay_out_legends();
   impl->window = SDL_CreateWindow(title_hint, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   lcd_width * start_scale, lcd_height * start_scale, SDL_WINDOW_RESIZABLE);
   if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
@@ -640,6 +697,8 @@ Duration Window::now() { return std::chrono::duration_cast<Duration>(impl_->game
 std::int64_t Window::calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void Window::notice(const std::string& text) { impl_->notice(std::string(title_text) + " - " + text); }
+
+void Window::players(int count) { impl_->set_players(count); }
 
 void Window::playback_state(const PlaybackState& state) { impl_->playback_state(state); }
 

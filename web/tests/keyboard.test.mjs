@@ -38,7 +38,7 @@ test('by keyboard alone: Tab reaches every control with its ring, a control take
   await checkAxe(page, 'the menu');
 
   const seen = [];
-  for (let i = 0; i < 20; ++i) {
+  for (let i = 0; i < 24; ++i) {
     await page.keyboard.press('Tab');
     const name = await focused(page);
     if (seen.includes(name) || name === 'the game') break;  // round to the start
@@ -46,7 +46,7 @@ test('by keyboard alone: Tab reaches every control with its ring, a control take
     seen.push(name);
   }
   for (const name of ['CTRL', 'OPTN', 'VARS', 'CARET', 'F6', 'ESC', 'UP', 'LEFT', 'RIGHT', 'DOWN', 'EXE',
-    'download', 'play-file', 'copy-link', 'show-text']) assert.ok(seen.includes(name), `Tab reaches ${name}: ${seen}`);
+    'download', 'play-file', 'copy-link', 'show-text', 'two-players']) assert.ok(seen.includes(name), `Tab reaches ${name}: ${seen}`);
 
   // "Show text" takes Enter and Space; the game keeps its menu.
   await tabTo(page, 'show-text');
