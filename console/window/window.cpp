@@ -101,11 +101,9 @@ std::string displays_tried() {
   return out;
 }
 
-bool usable_driver(const char* driver) {
-  if (!driver) return false;
-  for (const char* d : seen_drivers)
-    if (SDL_strcasecmp(driver, d) == 0) return true;
-  // SDL_VIDEODRIVER may list several, parted by commas.
+// SDL_VIDEODRIVER names the driver, among the several it may list, parted
+// by commas.
+bool named_driver(const char* driver) {
   if (!set("SDL_VIDEODRIVER")) return false;
   const auto lower = [](std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -113,6 +111,17 @@ bool usable_driver(const char* driver) {
   };
   return lower(std::getenv("SDL_VIDEODRIVER")).find(lower(driver)) != std::string::npos;
 }
+
+bool usable_driver(const char* driver) {
+  if (!driver) return false;
+  for (const char* d : seen_drivers)
+    if (SDL_strcasecmp(driver, d) == 0) return true;
+  return named_driver(driver);
+}
+
+// SDL tries X11 first where DISPLAY is set, unless the user names other
+// drivers only.
+bool x11_tried() { return set("DISPLAY") && (!set("SDL_VIDEODRIVER") || named_driver("x11")); }
 
 // SDL_Init with standard error shut: the display libraries it tries say in
 // several lines of their own what our one line says.
@@ -553,6 +562,7 @@ Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 // more errors through Xlib's own handler.
 Window::~Window() {
   x11_errors::exit_if_lost();
+  x11_errors::letting_go();
   impl_.reset();
   signals::uninstall();
 }
@@ -571,6 +581,7 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
   // no window. Unless the user names one, only those that show count.
   const bool named = set("SDL_VIDEODRIVER");
   if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  if (x11_tried()) x11_errors::install();
   if (!init_video_quietly()) {
     error = named ? "cannot open a window: " + one_line(SDL_GetError()) + (tried.empty() ? "" : " (" + tried + ")")
                   : none_answers;
@@ -582,6 +593,7 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
     SDL_Quit();
     return nullptr;
   }
+  // Ours again, in place of the handler SDL set while it opened the display.
   if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) x11_errors::install();
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;

@@ -169,23 +169,14 @@ ended 2 "its window was destroyed"
   fail "a destroyed window says: $(cat "$WORK/out")"
 
 # 7. The X server goes away: one line naming it, status 1, at once.
-exec 3< <(Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp 2>/dev/null & echo "pid $!"; wait)
-# Its pid and, once it is up, its display number, in either order.
-XPID= number=
-for _ in 1 2; do
-  read -r line <&3
-  case $line in
-    pid\ *) XPID=${line#pid } ;;
-    *) number=$line ;;
-  esac
-done
-[ -n "$number" ] && [ -n "$XPID" ] || fail "no second Xvfb"
-DISPLAY=:$number "$BIN" --window >"$WORK/out" 2>&1 &
+second_xvfb
+DISPLAY=:$XNUMBER "$BIN" --window >"$WORK/out" 2>&1 &
 PID=$!
-DISPLAY=:$number timeout 10 xdotool search --sync --name '^GRONAK' >/dev/null || fail "no window on the second Xvfb"
+DISPLAY=:$XNUMBER timeout 10 xdotool search --sync --name '^GRONAK' >/dev/null || fail "no window on the second Xvfb"
 kill "$XPID"
+HELPERS=()
 ended 2 "its X server went away"
 [ $status -eq 1 ] || fail "status $status after the X server went away: $(cat "$WORK/out")"
-[ "$(cat "$WORK/out")" = "gronak: lost the connection to the display ':$number'" ] ||
+[ "$(cat "$WORK/out")" = "gronak: lost the connection to the display ':$XNUMBER'" ] ||
   fail "a lost X server says: $(cat "$WORK/out")"
 echo "window: ok"
