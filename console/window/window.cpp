@@ -27,6 +27,7 @@
 #include "console/window/window_keys.h"
 #include "console/window/window_signals.h"
 #include "console/window/x11_errors.h"
+#include "console/window/x11_probe.h"
 
 namespace console::window {
 namespace {
@@ -93,6 +94,10 @@ bool set(const char* name) {
   return value && *value;
 }
 
+// An X display across a network that has not answered in this time, one
+// way or the other, counts as none: it answers in a few round trips.
+constexpr milliseconds display_deadline = milliseconds(3000);
+
 // The displays that were tried, for a message: "DISPLAY ':9'" and the like.
 std::string displays_tried() {
   std::string out;
@@ -123,20 +128,21 @@ bool usable_driver(const char* driver) {
 // drivers only.
 bool x11_tried() { return set("DISPLAY") && (!set("SDL_VIDEODRIVER") || named_driver("x11")); }
 
-// SDL_Init with standard error shut: the display libraries it tries say in
-// several lines of their own what our one line says.
-bool init_video_quietly() {
+// Runs `opens` with standard error shut: the display libraries it tries say
+// in several lines of their own what our one line says.
+template <typename Opens>
+auto quietly(Opens opens) {
   std::fflush(stderr);
   const int saved = ::dup(STDERR_FILENO);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-  const bool up = SDL_Init(SDL_INIT_VIDEO) == 0;
+  const auto result = opens();
   if (saved >= 0) {
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
   }
   if (null >= 0) ::close(null);
-  return up;
+  return result;
 }
 
 // The legend strip's rows: the terminal's legend and the window's own keys
@@ -581,8 +587,20 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
   // no window. Unless the user names one, only those that show count.
   const bool named = set("SDL_VIDEODRIVER");
   if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  if (x11_tried() && x11_probe::across_network(std::getenv("DISPLAY"))) {
+    // SDL would wait for a display that says nothing for as long as it says
+    // nothing; and where there is none, it need not look it up again.
+    const x11_probe::Answer answer = quietly([] { return x11_probe::ask(display_deadline); });
+    if (answer == x11_probe::Answer::silent) {
+      error = none_answers;
+      return nullptr;
+    }
+    if (answer == x11_probe::Answer::refused && !named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+  }
   if (x11_tried()) x11_errors::install();
-  if (!init_video_quietly()) {
+  const bool up = quietly([] { return SDL_Init(SDL_INIT_VIDEO) == 0; });
+  x11_probe::release();
+  if (!up) {
     error = named ? "cannot open a window: " + one_line(SDL_GetError()) + (tried.empty() ? "" : " (" + tried + ")")
                   : none_answers;
     SDL_Quit();

@@ -21,7 +21,21 @@ status=$?
 
 # A display that does not answer: SDL would play unseen on its offscreen
 # driver. One line naming it, status 1, at once, and no recording left.
+# Among them one that takes the connection and never says a word, as a
+# stale ssh forwarding does: a listener on 127.0.0.1 that accepts nothing.
 rec=$(mktemp -u)
+silent=$(mktemp)
+python3 -c 'import socket, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen()
+print(s.getsockname()[1] - 6000, flush=True)
+time.sleep(60)' >"$silent" &
+silent_pid=$!
+trap 'kill $silent_pid 2>/dev/null; rm -f "$silent"' EXIT
+for _ in $(seq 100); do [ -s "$silent" ] && break; sleep 0.1; done
+[ -s "$silent" ] || fail "the silent listener did not start"
+silent_display=127.0.0.1:$(cat "$silent")
 while IFS='|' read -r display wayland said; do
   start=$(date +%s%N)
   out=$(env -u SDL_VIDEODRIVER DISPLAY="$display" WAYLAND_DISPLAY="$wayland" timeout 10 "$BIN" --window --record "$rec" 2>&1)
@@ -32,11 +46,15 @@ while IFS='|' read -r display wayland said; do
     { echo "FAIL: --window on '$display' '$wayland' says: $out" >&2; exit 1; }
   [ $took -lt 5000 ] || { echo "FAIL: --window on '$display' '$wayland' took $took ms to give up" >&2; exit 1; }
   [ ! -e "$rec" ] || { echo "FAIL: a recording was left by a window that never opened" >&2; exit 1; }
-done <<'CASES'
+done <<CASES
 :999||DISPLAY ':999'
 nohost:0||DISPLAY 'nohost:0'
+$silent_display||DISPLAY '$silent_display'
 |nowhere|WAYLAND_DISPLAY 'nowhere'
 CASES
+kill $silent_pid
+rm -f "$silent"
+trap - EXIT
 
 # Everything else on a display of our own.
 under_xvfb

@@ -1,26 +1,27 @@
 #!/usr/bin/env python3
 """An X relay that makes the server read SDL's wake-ups late, every time.
 
-SDL talks to the X server over two connections: the first holds the window,
-the second only sends the window a wake-up event (a SendEvent request) when
-an event comes while the game waits, as a close does. On a loaded machine
-the server may read that wake-up after the first connection has destroyed
-the window, and answers it with a BadWindow error on the second connection.
-This relay does that every time: on the second connection a client opens, a
-SendEvent request and everything after it wait until the first connection
-has closed. All else passes untouched, both ways.
+SDL talks to the X server over two connections: one makes the window, the
+other only sends the window a wake-up event (a SendEvent request) when an
+event comes while the game waits, as a close does. On a loaded machine the
+server may read that wake-up after the first connection has destroyed the
+window, and answers it with a BadWindow error on the second connection.
+This relay does that every time: on a connection that has made no window, a
+SendEvent request and everything after it wait until a connection that made
+one has closed. All else passes untouched, both ways.
 
 usage: late_wakeup_relay.py SERVER_SOCKET
 Listens on 127.0.0.1 and prints the display number for DISPLAY=127.0.0.1:N
 first, then a line for every request held ("held SendEvent") and for every
-error the server answers on the second connection ("error CODE for request
-OPCODE"; BadWindow is 3, SendEvent 25).
+error the server answers on a connection that held one ("error CODE for
+request OPCODE"; BadWindow is 3, SendEvent 25).
 """
 import selectors
 import socket
 import struct
 import sys
 
+CREATE_WINDOW = 1
 SEND_EVENT = 25
 X_TCP_PORT = 6000
 
@@ -32,17 +33,18 @@ def pad4(n):
 class Connection:
     """One client's connection, relayed to the server."""
 
-    def __init__(self, index, client, server):
-        self.index = index
+    def __init__(self, client, server):
         self.client = client
         self.server = server
         self.up = b""  # client bytes not yet relayed (whole requests only)
-        self.down = b""  # server bytes not yet parsed, on the second connection
+        self.down = b""  # server bytes not yet parsed
         self.setup_sent = False
         self.setup_answered = False
         self.order = "<"
-        self.held = []  # requests waiting for the first connection to close
+        self.made_window = False
+        self.held = []  # requests waiting for the window's connection to close
         self.holding = False
+        self.held_any = False
 
     def split_requests(self):
         """The whole requests in self.up, in order; the rest stays."""
@@ -73,7 +75,7 @@ class Connection:
         return out
 
     def report_errors(self):
-        """Names the errors the server sends on the second connection."""
+        """Names the errors the server sends on this connection."""
         while True:
             if not self.setup_answered:
                 if len(self.down) < 8:
@@ -94,7 +96,7 @@ class Connection:
                 size += extra * 4
             if len(self.down) < size:
                 return
-            if kind == 0:
+            if kind == 0 and self.held_any:
                 print(f"error {self.down[1]} for request {self.down[10]}", flush=True)
             self.down = self.down[size:]
 
@@ -109,7 +111,7 @@ def main():
     selector = selectors.DefaultSelector()
     selector.register(listener, selectors.EVENT_READ, None)
     connections = []
-    first_closed = False
+    window_gone = False
 
     def release(connection):
         for _, request in connection.held:
@@ -118,15 +120,15 @@ def main():
         connection.holding = False
 
     def close(connection):
-        nonlocal first_closed
+        nonlocal window_gone
         for sock in (connection.client, connection.server):
             try:
                 selector.unregister(sock)
             except (KeyError, ValueError):
                 pass
             sock.close()
-        if connection.index == 0:
-            first_closed = True
+        if connection.made_window:
+            window_gone = True
             for other in connections:
                 if other.holding and other.client.fileno() >= 0:
                     release(other)
@@ -137,7 +139,7 @@ def main():
                 client, _ = listener.accept()
                 server = socket.socket(socket.AF_UNIX)
                 server.connect(server_path)
-                connection = Connection(len(connections), client, server)
+                connection = Connection(client, server)
                 connections.append(connection)
                 selector.register(client, selectors.EVENT_READ, (connection, True))
                 selector.register(server, selectors.EVENT_READ, (connection, False))
@@ -151,16 +153,17 @@ def main():
                 close(connection)
                 continue
             if not from_client:
-                # Said before the client can read it, and end.
-                if connection.index == 1:
-                    connection.down += data
-                    connection.report_errors()
+                # Followed from the start, said before the client can read it.
+                connection.down += data
+                connection.report_errors()
                 connection.client.sendall(data)
                 continue
             connection.up += data
             for opcode, request in connection.split_requests():
-                if connection.index == 1 and not first_closed and (connection.holding or opcode == SEND_EVENT):
-                    connection.holding = True
+                hold = connection.holding or (opcode == SEND_EVENT and not connection.made_window)
+                connection.made_window |= opcode == CREATE_WINDOW
+                if hold and not window_gone:
+                    connection.holding = connection.held_any = True
                     connection.held.append((opcode, request))
                     if opcode == SEND_EVENT:
                         print("held SendEvent", flush=True)
