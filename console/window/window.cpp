@@ -27,6 +27,7 @@
 #include "console/window/window_keys.h"
 #include "console/window/window_signals.h"
 #include "console/window/x11_errors.h"
+#include "console/window/x11_probe.h"
 
 namespace console::window {
 namespace {
@@ -93,6 +94,10 @@ bool set(const char* name) {
   return value && *value;
 }
 
+// An X display across a network that has not answered in this time, one
+// way or the other, counts as none: it answers in a few round trips.
+constexpr milliseconds display_deadline = milliseconds(3000);
+
 // The displays that were tried, for a message: "DISPLAY ':9'" and the like.
 std::string displays_tried() {
   std::string out;
@@ -101,11 +106,9 @@ std::string displays_tried() {
   return out;
 }
 
-bool usable_driver(const char* driver) {
-  if (!driver) return false;
-  for (const char* d : seen_drivers)
-    if (SDL_strcasecmp(driver, d) == 0) return true;
-  // SDL_VIDEODRIVER may list several, parted by commas.
+// SDL_VIDEODRIVER names the driver, among the several it may list, parted
+// by commas.
+bool named_driver(const char* driver) {
   if (!set("SDL_VIDEODRIVER")) return false;
   const auto lower = [](std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -114,20 +117,32 @@ bool usable_driver(const char* driver) {
   return lower(std::getenv("SDL_VIDEODRIVER")).find(lower(driver)) != std::string::npos;
 }
 
-// SDL_Init with standard error shut: the display libraries it tries say in
-// several lines of their own what our one line says.
-bool init_video_quietly() {
+bool usable_driver(const char* driver) {
+  if (!driver) return false;
+  for (const char* d : seen_drivers)
+    if (SDL_strcasecmp(driver, d) == 0) return true;
+  return named_driver(driver);
+}
+
+// SDL tries X11 first where DISPLAY is set, unless the user names other
+// drivers only.
+bool x11_tried() { return set("DISPLAY") && (!set("SDL_VIDEODRIVER") || named_driver("x11")); }
+
+// Runs `opens` with standard error shut: the display libraries it tries say
+// in several lines of their own what our one line says.
+template <typename Opens>
+auto quietly(Opens opens) {
   std::fflush(stderr);
   const int saved = ::dup(STDERR_FILENO);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-  const bool up = SDL_Init(SDL_INIT_VIDEO) == 0;
+  const auto result = opens();
   if (saved >= 0) {
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
   }
   if (null >= 0) ::close(null);
-  return up;
+  return result;
 }
 
 // The legend strip's rows: the terminal's legend for `players` players and
@@ -609,6 +624,7 @@ Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 // more errors through Xlib's own handler.
 Window::~Window() {
   x11_errors::exit_if_lost();
+  x11_errors::letting_go();
   impl_.reset();
   signals::uninstall();
 }
@@ -627,7 +643,20 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
   // no window. Unless the user names one, only those that show count.
   const bool named = set("SDL_VIDEODRIVER");
   if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-  if (!init_video_quietly()) {
+  if (x11_tried() && x11_probe::across_network(std::getenv("DISPLAY"))) {
+    // SDL would wait for a display that says nothing for as long as it says
+    // nothing; and where there is none, it need not look it up again.
+    const x11_probe::Answer answer = quietly([] { return x11_probe::ask(display_deadline); });
+    if (answer == x11_probe::Answer::silent) {
+      error = none_answers;
+      return nullptr;
+    }
+    if (answer == x11_probe::Answer::refused && !named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+  }
+  if (x11_tried()) x11_errors::install();
+  const bool up = quietly([] { return SDL_Init(SDL_INIT_VIDEO) == 0; });
+  x11_probe::release();
+  if (!up) {
     error = named ? "cannot open a window: " + one_line(SDL_GetError()) + (tried.empty() ? "" : " (" + tried + ")")
                   : none_answers;
     SDL_Quit();
@@ -638,6 +667,7 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
     SDL_Quit();
     return nullptr;
   }
+  // Ours again, in place of the handler SDL set while it opened the display.
   if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) x11_errors::install();
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
