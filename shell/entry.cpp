@@ -235,18 +235,27 @@ int play(const shell::Options& options) {
   }
   // Before the terminal is touched, so that a refusal reads plainly.
   std::unique_ptr<console::LineFile> record;
+  // A new game's first line, its version: a versus match's says `versus`
+  // next, the first thing the game takes. A game continued is written whole
+  // once it plays.
+  const std::string_view first_line = options.versus ? replay::versus_header : replay::header;
   if (!options.record_file.empty()) {
-    // A new game's first line, its version: a versus match's says `versus`
-    // next, the first thing the game takes. A game continued is written
-    // whole once it plays.
-    const std::string_view first_line = options.versus ? replay::versus_header : replay::header;
-    record = console::LineFile::create(options.record_file, options.force, std::string(first_line) + "\n", error);
+    // A file it replaces (--force) is emptied only once the game can start.
+    record = console::LineFile::open(options.record_file, options.force, error);
     if (!record) return complain(error, status_cannot_start);
+    if (record->created() && !record->begin(std::string(first_line) + "\n")) {
+      ::unlink(options.record_file.c_str());
+      return complain(record->error(), status_cannot_start);
+    }
   }
   auto screen = open_screen(options, error);
   if (!screen) {
-    if (record && !options.force) ::unlink(options.record_file.c_str());
+    if (record && record->created()) ::unlink(options.record_file.c_str());
     return complain(error, status_cannot_start);
+  }
+  if (record && !record->created() && !record->begin(std::string(first_line) + "\n")) {
+    screen.reset();  // the terminal back before the message
+    return complain(record->error(), status_cannot_start);
   }
   shell::Session::Options so;
   so.settings = settings_of(options);
