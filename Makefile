@@ -69,8 +69,9 @@ WEB_BUILD ?= build-web
 # Expanded when a recipe runs, after `deps` has installed emscripten (and acorn).
 WEB_ENV = NODE_PATH=$(patsubst %/acorn/package.json,%,$(shell dpkg -L node-acorn 2>/dev/null | grep -m1 '/acorn/package.json$$'))
 
-# Its icons are the package's, drawn by the native build's gronak_icons.
-web: build
+# Its icons are the package's, drawn by the native build's gronak_icons; its
+# GIF encoder comes from npm.
+web: build node_modules/.package-lock.json
 	@./$(BUILD)/gronak_icons $(WEB_BUILD)/icons
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DGRONAK_WERROR=$(WERROR) -DGRONAK_WEB_ICONS=$(abspath $(WEB_BUILD)/icons) >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
@@ -79,7 +80,8 @@ serve: web
 	@echo "GRONAK: http://127.0.0.1:8000/ (Ctrl-C stops the server)"
 	@python3 -m http.server 8000 --bind 127.0.0.1 --directory $(WEB_BUILD)/site
 
-# The browser tests' one package (playwright-core, which downloads no browser).
+# The page's GIF encoder (omggif) and the browser tests' packages
+# (playwright-core, which downloads no browser).
 node_modules/.package-lock.json: package.json package-lock.json
 	@PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 

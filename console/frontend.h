@@ -30,6 +30,8 @@ enum class Command {
   quick_load,  // F4
   home,        // Home: a playback back to its start
   seek,        // the page's timeline: a playback to the key in `code`
+  gif_clip,    // F9: the last 30 seconds as a GIF
+  gif_game,    // Shift+F9, the page's Save GIF: the game so far (a playback: its recording) as a GIF
 };
 
 // A key as a front end reports it: an extended key (arrows) reaches the game

@@ -273,8 +273,10 @@ std::string line_of(const Event& e) {
 }
 
 std::string text_of(const std::vector<Event>& events) {
-  std::string text(is_versus(events) ? versus_header : header);
-  text += '\n';
+  std::string text;
+  // Lines are seldom longer: grown once, not doubled to twice a megabyte.
+  text.reserve(header.size() + 1 + 9 * events.size());
+  text.append(is_versus(events) ? versus_header : header).push_back('\n');
   for (const Event& e : events) text += line_of(e);
   return text;
 }

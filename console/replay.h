@@ -41,9 +41,13 @@ inline constexpr std::size_t max_recording_bytes = 1 << 20;
 struct Event {
   enum Kind { Seed, Idle, Key, Versus } kind;
   std::uint32_t value;  // the seed, the number of idle polls, or the raw code
-  int line;             // its line in the file, for the messages
-  int player = 1;       // of a key: 1, or 2 (`key2`)
+  // Its line in the file, for the messages (a recording of 1 MiB has at
+  // most a million), and whose a key is: 1, or 2 (`key2`). In one word, so
+  // that the events of the largest recording still fit the page's fixed heap.
+  int line : 24;
+  int player : 8 = 1;
 };
+static_assert(sizeof(Event) == 12, "an event is three words");
 
 // True when `events` are a versus match's.
 inline bool is_versus(const std::vector<Event>& events) {

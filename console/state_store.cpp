@@ -49,20 +49,45 @@ bool make_folders(const std::string& path, mode_t mode) {
 
 // ------------------------------------------------------------- LineFile
 
-std::unique_ptr<LineFile> LineFile::create(const std::string& path, bool replace, std::string_view text,
-                                           std::string& error) {
-  // O_EXCL makes "does it exist?" and "create it" one step.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND | (replace ? O_TRUNC : O_EXCL);
-  const int fd = ::open(path.c_str(), flags, 0644);
+std::unique_ptr<LineFile> LineFile::open(const std::string& path, bool replace, std::string& error) {
+  // O_EXCL makes "does it exist?" and "create it" one step; a file being
+  // replaced is opened as it is, and emptied only by begin().
+  bool created = true;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_APPEND, 0644);
+  if (fd < 0 && errno == EEXIST && replace) {
+    created = false;
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_APPEND);
+  }
   if (fd < 0) {
     error = errno == EEXIST ? "cannot record to '" + one_line(path) + "': the file already exists (--force overwrites it)"
                             : "cannot record to '" + one_line(path) + "': " + std::strerror(errno);
     return nullptr;
   }
   std::unique_ptr<LineFile> file(new LineFile(fd, path));
-  if (!file->append(text)) {
+  file->created_ = created;
+  return file;
+}
+
+bool LineFile::begin(std::string_view text) {
+  if (fd_ < 0 || !error_.empty()) return false;
+  // Only a regular file has anything to empty (a forced /dev/null has not).
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd_, 0) != 0) {
+    fail(errno);
+    return false;
+  }
+  content_.clear();
+  content_known_ = true;
+  return append(text);
+}
+
+std::unique_ptr<LineFile> LineFile::create(const std::string& path, bool replace, std::string_view text,
+                                           std::string& error) {
+  std::unique_ptr<LineFile> file = open(path, replace, error);
+  if (!file) return nullptr;
+  if (!file->begin(text)) {
     error = file->error_;
-    if (!replace) ::unlink(path.c_str());
+    if (file->created_) ::unlink(path.c_str());
     return nullptr;
   }
   return file;

@@ -89,6 +89,14 @@ class LineFile : public RecordSink {
   // Creates `path` (refusing an existing file unless `replace`) with `text`.
   static std::unique_ptr<LineFile> create(const std::string& path, bool replace, std::string_view text,
                                           std::string& error);
+  // Opens `path` to record into as create does, but writes nothing yet: a
+  // file being replaced keeps what it holds until `begin`, so that a game
+  // that never starts (no terminal) costs the player nothing.
+  static std::unique_ptr<LineFile> open(const std::string& path, bool replace, std::string& error);
+  // Empties the file and writes `text`, its first lines.
+  bool begin(std::string_view text);
+  // True when `open` made the file: it was not there before.
+  bool created() const { return created_; }
   // Takes over `fd`, a file open for appending.
   static std::unique_ptr<LineFile> adopt(int fd, const std::string& path);
   ~LineFile() override;
@@ -108,6 +116,7 @@ class LineFile : public RecordSink {
   int errno_ = 0;
   std::string content_;     // what the file holds, as written here
   bool content_known_ = true;
+  bool created_ = true;
 };
 
 // Writes `text` to `path` whole, through a new file renamed over it: 0, or

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "console/gif_file.h"
 #include "console/lcd_image.h"
 #include "console/one_line.h"
 #include "console/png.h"
@@ -23,6 +24,7 @@
 #include "console/window/loader.h"
 #include "console/window/window.h"
 #include "console/net/enet.h"
+#include "shell/gif.h"
 #include "shell/options.h"
 #include "shell/session.h"
 #include "shell/shell.h"
@@ -125,10 +127,57 @@ int finish_session(shell::Session& session, std::unique_ptr<console::Frontend> s
   return session.recording_cut() ? status_cannot_start : 0;
 }
 
+// The window's GIFs (F9): gronak-NNNN.gif in the current folder, beside its
+// screenshots.
+struct NumberedGifs : shell::gif::Out {
+  explicit NumberedGifs(int scale) : scale(scale) { key_beat = ::key_beat; }
+  int scale;
+  std::unique_ptr<console::gif::Writer> open(std::string& name, std::string& error) override {
+    return console::gif::File::create_numbered(scale, name, error);
+  }
+};
+
+bool refuse_existing(const std::string& file, const shell::Options& options, std::string& error) {
+  if (file.empty() || options.force || ::access(file.c_str(), F_OK) != 0) return false;
+  error = "cannot write '" + console::one_line(file) + "': the file already exists (--force overwrites it)";
+  return true;
+}
+
+// --gif: the playback at 1x as an animated GIF, whole or cut to keys.
+int write_gif(const shell::Options& options, const std::vector<replay::Event>& events) {
+  std::string error;
+  console::film::Timeline timeline;
+  const replay::Outcome outcome = shell::gif::time(events, key_beat, timeline);
+  if (outcome.kind == replay::Outcome::OutOfSync) return out_of_sync(outcome.line);
+  shell::gif::Clip clip;
+  if (options.gif_from || options.gif_to) {
+    const long keys = static_cast<long>(timeline.keys.size());
+    clip.kind = shell::gif::Clip::keys;
+    clip.from = options.gif_from.value_or(1);
+    clip.to = options.gif_to.value_or(keys);
+    const bool from_outside = options.gif_from && clip.from > keys;
+    if (from_outside || clip.to > keys || clip.from > clip.to) {
+      const std::string option = from_outside ? "--gif-from " + std::to_string(clip.from) : "--gif-to " + std::to_string(clip.to);
+      return complain(option + " is outside the recording: '" + console::one_line(options.replay_file) + "' has " +
+                          (keys == 0 ? std::string("no key") : "keys 1 to " + std::to_string(keys)),
+                      status_bad_input);
+    }
+  }
+  auto file = console::gif::File::create(options.gif_file, options.gif_scale, options.force, error);
+  if (!file) return complain(error, status_cannot_start);
+  if (!shell::gif::write(events, key_beat, shell::gif::span_of(clip, timeline), *file, error))
+    return complain(error, status_cannot_start);
+  return 0;
+}
+
 int play_back(const shell::Options& options) {
   std::string error;
   auto events = replay::load(options.replay_file, error);
   if (!events) return complain(error, status_bad_input);
+  // As a screenshot, refused before the playback; File refuses it again if
+  // it appears meanwhile.
+  if (refuse_existing(options.gif_file, options, error)) return complain(error, status_cannot_start);
+  if (!options.gif_file.empty() && !options.headless) return write_gif(options, *events);
 
   if (options.headless) {
     const std::string& shot = options.screenshot_file;
@@ -144,10 +193,11 @@ int play_back(const shell::Options& options) {
       if (!shot.empty()) last_screen = console::render_lcd(console::display());
       return shell::trace_state();
     };
-    const replay::Outcome outcome = replay::play_headless(std::move(*events), shell::main, final_state, std::cout);
+    const replay::Outcome outcome = replay::play_headless(*events, shell::main, final_state, std::cout);
     if (outcome.kind == replay::Outcome::OutOfSync) return out_of_sync(outcome.line);
     if (last_screen && !console::write_png(shot, *last_screen, options.screenshot_scale, options.force, error))
       return complain(error, status_cannot_start);
+    if (outcome.status() == 0 && !options.gif_file.empty()) return write_gif(options, *events);
     return outcome.status();
   }
 
@@ -158,6 +208,8 @@ int play_back(const shell::Options& options) {
   so.settings = settings_of(options);
   so.store = &keeping.store();
   so.key_beat = key_beat;
+  NumberedGifs gifs(options.gif_scale);
+  so.gif = &gifs;
   shell::Session session(*screen, so);
   session.watch(std::move(*events));
   shell::Session::Result result;
@@ -187,24 +239,35 @@ int play(const shell::Options& options) {
   }
   // Before the terminal is touched, so that a refusal reads plainly.
   std::unique_ptr<console::LineFile> record;
+  // A new game's first line, its version: a versus match's says `versus`
+  // next, the first thing the game takes. A game continued is written whole
+  // once it plays.
+  const std::string_view first_line = options.versus ? replay::versus_header : replay::header;
   if (!options.record_file.empty()) {
-    // A new game's first line, its version: a versus match's says `versus`
-    // next, the first thing the game takes. A game continued is written
-    // whole once it plays.
-    const std::string_view first_line = options.versus ? replay::versus_header : replay::header;
-    record = console::LineFile::create(options.record_file, options.force, std::string(first_line) + "\n", error);
+    // A file it replaces (--force) is emptied only once the game can start.
+    record = console::LineFile::open(options.record_file, options.force, error);
     if (!record) return complain(error, status_cannot_start);
+    if (record->created() && !record->begin(std::string(first_line) + "\n")) {
+      ::unlink(options.record_file.c_str());
+      return complain(record->error(), status_cannot_start);
+    }
   }
   auto screen = open_screen(options, error);
   if (!screen) {
-    if (record && !options.force) ::unlink(options.record_file.c_str());
+    if (record && record->created()) ::unlink(options.record_file.c_str());
     return complain(error, status_cannot_start);
+  }
+  if (record && !record->created() && !record->begin(std::string(first_line) + "\n")) {
+    screen.reset();  // the terminal back before the message
+    return complain(record->error(), status_cannot_start);
   }
   shell::Session::Options so;
   so.settings = settings_of(options);
   so.store = &keeping.store();
   so.record = record.get();
   so.record_name = options.record_file;
+  NumberedGifs gifs(options.gif_scale);
+  so.gif = &gifs;
   so.versus = options.versus;
   shell::Session session(*screen, so);
   if (options.continue_game && options.continue_file.empty())

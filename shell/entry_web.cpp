@@ -18,6 +18,7 @@
 #include "console/replay.h"
 #include "console/web/web_frontend.h"
 #include "console/web/web_transport.h"
+#include "console/web/web_gif.h"
 #include "fight/tuning.h"
 #include "shell/netplay/play.h"
 #include "shell/netplay/texts.h"
@@ -45,6 +46,23 @@ int pending_net = 0;
 // A new game is a versus match ("2 players", ?versus=1), or one against the
 // computer ("New game"); a game continued or played back is what it records.
 bool versus_games = false;
+// The game a recording handed over interrupted: a playback stopped (q), or
+// one that does not play, comes back to it as it was.
+std::optional<std::vector<replay::Event>> interrupted;
+// The game kept from the last visit is continued by the first game that is
+// not a playback (a link opened plays first), unless "New game" dropped it;
+// and again when this tab takes the game over from another.
+bool kept_read = false;
+bool taking_over = false;
+
+// Save GIF: the game so far (in a playback, the recording) as a download.
+struct PageGifs : shell::gif::Out {
+  PageGifs() { key_beat = ::key_beat; }
+  std::unique_ptr<console::gif::Writer> open(std::string& name, std::string&) override {
+    name = "gronak.gif";
+    return std::make_unique<console::web::PageGif>(name);
+  }
+};
 
 shell::PageParams read_params() {
   std::string error;
@@ -56,14 +74,15 @@ shell::PageParams read_params() {
 // One game: a recording handed over, played back, after which the player has
 // the game; or the game kept from the last visit, continued; or a new one.
 // The page asking for another game (a recording, "New game") ends it.
-void play_one_game(Page& page, console::web::PageStore& store, const console::Settings& settings,
-                   bool first) {
+void play_one_game(Page& page, console::web::PageStore& store, const console::Settings& settings) {
   shell::Session::Options options;
   options.settings = settings;
   options.store = &store;
   options.key_beat = key_beat;
   options.take_over_at_end = true;
   options.versus = versus_games;
+  static PageGifs gifs;
+  options.gif = &gifs;
   if (pending) options.name = pending_name;
   shell::Session session(page, options);
   playing = &session;
@@ -71,26 +90,49 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
     session.watch(std::move(*pending));
     pending.reset();
     Page::message("Playing back " + options.name + " \u2014 q stops");
+  } else if (interrupted) {
+    session.continue_from(std::move(*interrupted));
+    interrupted.reset();
+  } else if (!kept_read) {
+    kept_read = true;
+    session.continue_kept();
+    // One that does not play: the page has room to say all of it.
+    if (!session.warning().empty()) page.say_in_full(session.warning());
   } else {
-    std::string error;
-    const auto kept = first ? store.kept(error) : std::nullopt;
-    auto events = kept ? replay::parse(*kept, store.name(), error) : std::nullopt;
-    if (!error.empty()) Page::message(error + "; it is set aside (" + store.set_aside().where + "), a new game starts");
-    session.continue_from(events ? std::move(*events) : std::vector<replay::Event>{}, events.has_value());
+    session.continue_from({});
   }
   try {
     const shell::Session::Result result = session.run();
     // A playback that ran to the program's end (its exit screen) says so too.
     if (result.kind == shell::Session::Result::ended && !options.name.empty())
       Page::message(options.name + " played back: the game is yours now");
+    // The game ended (its exit screen): the next one is new.
+    if (result.kind == shell::Session::Result::ended) interrupted.reset();
     if (result.kind == shell::Session::Result::stopped) Page::message(options.name + ": playback stopped (q)");
     if (result.kind == shell::Session::Result::out_of_sync)
       Page::message(options.name + ": replay out of sync at line " + std::to_string(result.line));
-  } catch (const console::web::NewGame&) {
+  } catch (const console::web::NewGame& asked) {
     // "New game" drops the kept game; a recording handed over keeps it until
-    // the player takes over.
-    if (!pending) static_cast<void>(store.forget());
+    // the player takes over, and the game it interrupts is kept whole (its
+    // last idle polls included) to come back to, as it is for a network
+    // match. A playback handed over during a playback leaves the game before
+    // both as the one to come back to.
+    if (taking_over) {
+      taking_over = false;
+      kept_read = false;
+      interrupted.reset();
+    } else if (!pending && !pending_net) {
+      static_cast<void>(store.forget());
+      interrupted.reset();
+      kept_read = true;
+    } else if (!asked.in_playback) {
+      session.finish();
+      std::string error;
+      interrupted = replay::parse(session.text(), "the game in progress", error);
+    }
   }
+  // No playback any more: its controls and timeline go at once.
+  page.progress(0, 0);
   if (!session.warning().empty()) Page::message(session.warning());
   playing = nullptr;
 }
@@ -168,6 +210,10 @@ EMSCRIPTEN_KEEPALIVE void gronak_keep_now() {
   if (playing) playing->finish();
 }
 
+// This tab has taken the game over from another: the next game continues
+// the kept game, as that tab left it (the page then asks for a new game).
+EMSCRIPTEN_KEEPALIVE void gronak_continue_kept() { taking_over = true; }
+
 // Takes a recording to play back as the next game: empty when it parses (the
 // page then asks for a new game), else the parser's one-line message.
 EMSCRIPTEN_KEEPALIVE const char* gronak_play(const char* name, const char* text, int length) {
@@ -191,7 +237,7 @@ int main() {
   versus_games = params.versus;
   Page page;
   console::web::PageStore store;
-  for (bool first = true;; first = false) {
+  for (;;) {
     if (pending_net) {
       const int role = pending_net;
       pending_net = 0;
@@ -201,6 +247,6 @@ int main() {
       }
       continue;
     }
-    play_one_game(page, store, settings, first);
+    play_one_game(page, store, settings);
   }
 }

@@ -1,6 +1,7 @@
 #include "shell/session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "console/headless.h"
 #include "console/keymap.h"
@@ -34,6 +35,7 @@ struct Notice {
   static constexpr const char* playing = "Playing";
   static constexpr const char* yours = "Your game now";
   static constexpr const char* at_end = "End: t plays on, q stops";
+  static constexpr const char* at_end_yours = "End: a key plays on, q stops";
   // Why the game is not kept (any more), by the store's refusal.
   static constexpr const char* not_kept[] = {
       "Game not kept",                           // none: cannot happen
@@ -253,10 +255,12 @@ Session::Result Session::run() {
     polls_[0] = polls_[1] = 0;
     inner_.players(versus_ ? 2 : 1);
     waiting_.clear();  // keys typed for the game left behind
+    // The key that took a playback's end over is the game's first.
+    if (first_key_) waiting_.push_back(*std::exchange(first_key_, std::nullopt));
     live_now_ = false;
     keeping_ = false;  // until a bout begins
     paused_ = false;
-    silent_ = visible_from_ > 0;
+    silent_ = visible_from_ > 0 || visible_idle_ > 0;
     settings.speed_percent = silent_ ? 0 : pace_speed();
     console::install(*this, settings, events_input_.get());
     if (!silent_ && pause_when_visible_) {
@@ -277,6 +281,7 @@ Session::Result Session::run() {
       if (mode_ == Mode::live) forget_kept();
       return {Result::ended};
     } catch (const Restore&) {
+      if (gif_request_) make_gif();
     } catch (const replay::Finished&) {
       // Only a playback runs out of events.
       if (!end_of_playback()) return {Result::stopped};
@@ -338,6 +343,7 @@ void Session::go_live() {
 
 void Session::become_visible() {
   silent_ = false;
+  visible_idle_ = 0;
   console::set_speed(pace_speed());
   if (player_) player_->key_beat = options_.key_beat * pace_speed() / 100;
   inner_.present(console::display());
@@ -501,13 +507,15 @@ void Session::sync_sinks() {
 
 std::string Session::text() const {
   if (mode_ == Mode::watching) return replay::text_of(consumed());
-  std::vector<Event> all = events_;
+  // The polls still pending follow the events, which are not copied for
+  // them: the page's fixed heap holds a recording of 1 MiB, hardly twice.
+  std::string text = replay::text_of(events_);
   for (std::uint64_t left = pending_idle_; left > 0;) {
     const std::uint64_t part = std::min<std::uint64_t>(left, replay::max_idle_run);
-    all.push_back({Event::Idle, static_cast<std::uint32_t>(part), 0});
+    text += replay::line_of({Event::Idle, static_cast<std::uint32_t>(part), 0});
     left -= part;
   }
-  return replay::text_of(all);
+  return text;
 }
 
 std::vector<Session::Event> Session::cut_at(Point at) const {
@@ -701,6 +709,9 @@ void Session::command(const Key& key) {
       restore_live(std::move(*events));
       return;
     }
+    case Command::gif_clip:
+    case Command::gif_game:
+      return ask_gif(key.command);
     default:
       return;  // the controls of a playback mean nothing in a game
   }
@@ -743,7 +754,7 @@ void Session::report_state(bool active) {
     state.paused = paused_ && !at_end_;
     state.at_end = at_end_;
     state.pace = pace_;
-    state.text = at_end_ ? Notice::at_end
+    state.text = at_end_ ? (options_.take_over_at_end ? Notice::at_end_yours : Notice::at_end)
                          : std::string(state.paused ? Notice::paused : Notice::playing)
                                .append(" ")
                                .append(pace_names[pace_ - slowest_pace]);
@@ -758,7 +769,7 @@ void Session::check() {
   if (mode_ != Mode::watching) return;
   if (silent_) {
     // Seen again only where the game asks for the event it was to reach.
-    if (in_pause_ || !player_ || player_->position() < visible_from_) return;
+    if (in_pause_ || !player_ || before_visible()) return;
     become_visible();
   }
   report_progress();
@@ -817,6 +828,7 @@ void Session::take_over() {
 void Session::viewer_key(const Key& k) {
   if (k.command == Command::home) return seek(0);
   if (k.command == Command::seek) return seek(k.code);
+  if (k.command == Command::gif_clip || k.command == Command::gif_game) return ask_gif(k.command);
   if (k.command != Command::none) return;
   using namespace console::keycode;
   if (k.extended) {
@@ -847,12 +859,12 @@ void Session::viewer_key(const Key& k) {
 // The recording has run out: the last screen stays, and the viewer says what
 // comes next (or the player simply plays on). False when the viewer stops.
 bool Session::end_of_playback() {
-  if (options_.take_over_at_end) {
+  // Handed over, the game still waits for the player's first key on the
+  // last screen: a bout ended mid-way does not go on, nor the opponent
+  // strike, while the player is still watching.
+  if (options_.take_over_at_end)
     inner_.notice(options_.name.empty() ? std::string(Notice::yours)
                                         : options_.name + " played back: the game is yours now");
-    prepare_live(events_);
-    return true;
-  }
   silent_ = false;
   report_progress();
   inner_.present(console::display());
@@ -875,14 +887,67 @@ bool Session::end_of_playback() {
       visible_from_ = starts_[static_cast<std::size_t>(target)];
       return true;
     }
+    if (k.command == Command::gif_clip || k.command == Command::gif_game) {
+      // The game is unwound already, and nothing here needs it.
+      gif_request_ = GifRequest{events_, k.command};
+      make_gif();
+      continue;
+    }
     if (!k.extended && (k.code == 't' || k.code == 'T')) {
       inner_.notice(Notice::yours);
       prepare_live(events_);
       return true;
     }
-    if (k.command == Command::none && !k.extended && k.code != ' ' && k.code != '+' && k.code != '-')
-      return false;
+    const bool control = !k.extended && (k.code == ' ' || k.code == '+' || k.code == '-');
+    if (options_.take_over_at_end) {
+      // q stops; any other key of the game's plays on, as the game's first.
+      if (!k.extended && (k.code == 'q' || k.code == 'Q')) return false;
+      if (k.command != Command::none || control) continue;
+      first_key_ = k;
+      prepare_live(events_);
+      return true;
+    }
+    if (k.command == Command::none && !k.extended && !control) return false;
   }
+}
+
+// ------------------------------------------------------------------- GIFs
+
+// In a playback, the whole recording or the last seconds played; in a
+// game, the game so far. The game then comes back to the very request it
+// stood at: in a playback, the polls of an idle run included.
+void Session::ask_gif(Command kind) {
+  if (!options_.gif) return;
+  if (mode_ == Mode::watching) {
+    gif_request_ = GifRequest{kind == Command::gif_game ? events_ : consumed(), kind};
+    pause_when_visible_ = paused_;
+    paused_ = false;
+    visible_from_ = player_->position();
+    visible_idle_ = player_->idle_used();
+  } else {
+    flush_idle();
+    gif_request_ = GifRequest{events_, kind};
+    visible_from_ = events_.size();
+  }
+  throw Restore{};
+}
+
+void Session::make_gif() {
+  const GifRequest request = std::move(*gif_request_);
+  gif_request_.reset();
+  gif::Clip clip;
+  if (request.kind == Command::gif_clip) clip.kind = gif::Clip::last;
+  // The GIF's playback is no game of the player's: what it plays through
+  // (the exit screen, a game lost) must not end the one kept.
+  running = nullptr;
+  const std::string notice = gif::save(request.events, clip, *options_.gif);
+  running = this;
+  inner_.notice(notice);
+}
+
+bool Session::before_visible() const {
+  const std::size_t at = player_->position();
+  return at < visible_from_ || (at == visible_from_ && player_->idle_used() < visible_idle_);
 }
 
 }  // namespace shell

@@ -28,6 +28,7 @@
 #include "console/console.h"
 #include "console/replay.h"
 #include "console/state_store.h"
+#include "shell/gif.h"
 
 namespace shell {
 
@@ -52,6 +53,7 @@ class Session : public console::replay::Viewer {
     std::string name;                        // of the recording watched, for what the player is told
     std::string record_name;                 // of `record`, for the messages
     long long step_limit = -1;               // requests replayed before StepLimit (tests); -1: no end
+    gif::Out* gif = nullptr;                 // where F9's and Save GIF's GIFs go; null: nowhere
     // A new game is a versus match; `record` then begins with the first line
     // of a versus match's recording, else with a game's against the computer
     // (and is written afresh when the game played is the other).
@@ -191,6 +193,15 @@ class Session : public console::replay::Viewer {
   void sync_sinks();
   bool end_of_playback();
   std::vector<Event> consumed() const;
+  bool before_visible() const;
+  // A GIF: asked for in the game, made once the game is unwound (its
+  // playback needs the game's state), then the game is back where it was.
+  struct GifRequest {
+    std::vector<Event> events;
+    console::Command kind;
+  };
+  void ask_gif(console::Command kind);
+  void make_gif();
   void take_game_of(const std::vector<Event>& events);
   console::Input& live_input();
   void write_line(const std::string& line);
@@ -208,6 +219,8 @@ class Session : public console::replay::Viewer {
   std::deque<console::Key> waiting_;  // the game's keys, taken from the front end
   std::uint64_t pending_idle_ = 0;
   std::size_t visible_from_ = 0;  // the event from which screens are shown
+  std::uint32_t visible_idle_ = 0;  // and the polls of it already played, when it is an idle run
+  std::optional<GifRequest> gif_request_;
   bool silent_ = false;
   bool live_now_ = false;
   bool paused_ = false;
@@ -226,6 +239,7 @@ class Session : public console::replay::Viewer {
   int pace_ = 0;                  // a playback's pace: 2^pace times
   long reported_ = -1;
   bool at_end_ = false;           // a playback's last screen waits for the viewer
+  std::optional<console::Key> first_key_;  // the key that took it over, for the game
   console::PlaybackState shown_state_;
   std::string warning_;
   std::vector<std::string> errors_;

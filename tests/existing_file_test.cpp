@@ -51,13 +51,13 @@ const Writer writers[] = {
        return error;
      },
      "cannot write 'FILE': the file already exists", png_signature},
-    // Without a terminal a forced --record still writes its first line: the
-    // game cannot start, and the file stays as forced.
+    // Without a terminal the game cannot start: even forced, the file it
+    // would have replaced is left as it was.
     {"gronak --record FILE",
      [](const fs::path& path, bool force) {
        return run_binary(with_force({"--record", path.string()}, force), path.parent_path()).err;
      },
-     "gronak: cannot record to 'FILE': the file already exists (--force overwrites it)\n", "gronak-replay 1\n"},
+     "gronak: cannot record to 'FILE': the file already exists (--force overwrites it)\n", "mine"},
     {"gronak --replay REC --headless --screenshot FILE",
      [](const fs::path& path, bool force) {
        const BinaryRun run = run_binary(

@@ -47,6 +47,22 @@ TEST(Options, GoodValuesAreTaken) {
   ASSERT_TRUE(window) << error;
   EXPECT_TRUE(window->window);
   EXPECT_EQ(window->screenshot_scale, 3);
+  EXPECT_EQ(window->gif_scale, 3) << "F9's GIFs take the scale too";
+  // A GIF: 2 x 2 pixels an LCD pixel unless told, cut or whole.
+  const auto gif = parse({"--replay", "g.rec", "--gif", "g.gif"}, error);
+  ASSERT_TRUE(gif) << error;
+  EXPECT_EQ(gif->gif_file, "g.gif");
+  EXPECT_EQ(gif->gif_scale, 2);
+  EXPECT_EQ(gif->screenshot_scale, 1);
+  EXPECT_FALSE(gif->gif_from || gif->gif_to);
+  const auto cut = parse({"--replay", "g.rec", "--gif", "g.gif", "--gif-from", "7", "--gif-to", "7", "--force",
+                          "--screenshot-scale", "4", "--headless"},
+                         error);
+  ASSERT_TRUE(cut) << error;
+  EXPECT_EQ(*cut->gif_from, 7);
+  EXPECT_EQ(*cut->gif_to, 7);
+  EXPECT_EQ(cut->gif_scale, 4);
+  EXPECT_TRUE(cut->force && cut->headless);
   const auto versus = parse({"--window", "--versus", "--record", "m.rec", "--continue"}, error);
   ASSERT_TRUE(versus) << error;
   EXPECT_TRUE(versus->versus);
@@ -136,6 +152,14 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--continue", "kept.rec", "--replay", "a"}, "--continue and --replay cannot be used together"},
       {{"--continue", "a.rec", "b.rec"}, "unknown option 'b.rec'"},
       {{"--continue", "--headless"}, "--headless only plays back a recording"},
+      {{"--gif", "g.gif"}, "--gif makes a GIF of a recording"},
+      {{"--replay", "a", "--gif"}, "--gif needs"},
+      {{"--replay", "a", "--gif", "g.gif", "--window"}, "--gif writes the GIF without showing anything"},
+      {{"--replay", "a", "--gif", "g.gif", "--speed", "50"}, "--speed cannot be used with --gif"},
+      {{"--replay", "a", "--gif-from", "3"}, "--gif-from and --gif-to cut a GIF"},
+      {{"--replay", "a", "--gif", "g.gif", "--gif-from", "0"}, "bad value for --gif-from"},
+      {{"--replay", "a", "--gif", "g.gif", "--gif-to", "x"}, "bad value for --gif-to"},
+      {{"--replay", "a", "--gif", "g.gif", "--gif-from", "9", "--gif-to", "3"}, "--gif-from 9 comes after --gif-to 3"},
       {{"--versus", "--replay", "a"}, "--versus cannot be used with --replay"},
   };
   for (const Case& c : cases) {

@@ -4,15 +4,15 @@
 # build, which this configuration never sees.
 set(GRONAK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 
-# The game's sources, less the terminal, the PNG writer (libpng) and the
-# native entries.
+# The game's sources, less the terminal, the PNG and GIF writers (libpng,
+# giflib: the page has its own GIF encoder) and the native entries.
 file(GLOB GRONAK_WEB_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/console/*.cpp ${PROJECT_SOURCE_DIR}/console/web/*.cpp
   ${PROJECT_SOURCE_DIR}/shell/*.cpp ${PROJECT_SOURCE_DIR}/shell/qevmovie/*.cpp ${PROJECT_SOURCE_DIR}/shell/netplay/*.cpp
   ${PROJECT_SOURCE_DIR}/fight/*.cpp)
 # The native files of a kept game too: the page keeps it in its own storage,
 # and a file system in the page would cost it 50 kB of JavaScript.
-list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/terminal[^/]*\\.cpp$|console/png\\.cpp$|console/state_store\\.cpp$|shell/entry[^/]*\\.cpp$")
+list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/terminal[^/]*\\.cpp$|console/png\\.cpp$|console/gif_file\\.cpp$|console/state_store\\.cpp$|shell/entry[^/]*\\.cpp$")
 list(APPEND GRONAK_WEB_SOURCES ${PROJECT_SOURCE_DIR}/shell/entry_web.cpp)
 
 # Build-time programs run under node, writing straight to the build tree.
@@ -41,7 +41,7 @@ target_compile_definitions(gronak_web PRIVATE GRONAK_VERSION="${PROJECT_VERSION}
 target_link_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384 ${GRONAK_WEB_NOT_ASYNC}
   -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createGronak -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_new_games_versus,_gronak_net,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_new_games_versus,_gronak_net,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString)
 set_target_properties(gronak_web PROPERTIES OUTPUT_NAME gronak SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${GRONAK_SITE_DIR})
@@ -64,8 +64,20 @@ foreach(pair "16x16/gronak.png;icon-16.png" "32x32/gronak.png;icon-32.png" "128x
 endforeach()
 add_custom_target(gronak_site_icons ALL DEPENDS ${GRONAK_SITE_ICONS})
 
+# The page's GIF encoder: omggif from npm (make web installs it), made an
+# ES module of the site by naming what it defines.
+set(GRONAK_OMGGIF ${PROJECT_SOURCE_DIR}/node_modules/omggif/omggif.js)
+if(NOT EXISTS "${GRONAK_OMGGIF}")
+  message(FATAL_ERROR "no ${GRONAK_OMGGIF}: build the page with make web, which installs it (npm ci)")
+endif()
+add_custom_command(OUTPUT ${GRONAK_SITE_DIR}/omggif.js
+  COMMAND ${CMAKE_COMMAND} -DIN=${GRONAK_OMGGIF} -DOUT=${GRONAK_SITE_DIR}/omggif.js
+          -P ${PROJECT_SOURCE_DIR}/console/web/es_module.cmake
+  DEPENDS ${GRONAK_OMGGIF} ${PROJECT_SOURCE_DIR}/console/web/es_module.cmake VERBATIM)
+add_custom_target(gronak_site_omggif ALL DEPENDS ${GRONAK_SITE_DIR}/omggif.js)
+
 # The page's own files, copied as they are.
-foreach(file index.html page.css page.js versus.js net.js sw.js manifest.webmanifest)
+foreach(file index.html page.css page.js store.js tabs.js texts.js gif.js versus.js net.js sw.js manifest.webmanifest)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${GRONAK_SITE_DIR}/${file} COPYONLY)
 endforeach()
 

@@ -9,8 +9,8 @@
 
 // The page's side of each operation lives in web/page.js (the object passed
 // to the module as `page`); these are the only calls into it.
-EM_JS(void, js_define_key, (const char* name, int value), {
-  Module.page.defineKey(UTF8ToString(name), value);
+EM_JS(void, js_define_key, (const char* name, int value, int command), {
+  Module.page.defineKey(UTF8ToString(name), value, command !== 0);
 });
 EM_JS(void, js_palette, (int dark, int light), { Module.page.palette(dark, light); });
 EM_JS(void, js_draw, (const std::uint8_t* pixels, int count), {
@@ -26,6 +26,9 @@ EM_JS(double, js_now_ms, (), { return Module.page.now(); });
 EM_JS(double, js_calendar_seconds, (), { return Date.now() / 1000; });
 EM_JS(void, js_progress, (double key, double keys), { Module.page.progress(key, keys); });
 EM_JS(void, js_status, (const char* text), { Module.page.status(UTF8ToString(text)); });
+EM_JS(void, js_playback_state, (int active, int paused, int at_end, const char* text), {
+  Module.page.playbackState({ active: active !== 0, paused: paused !== 0, atEnd: at_end !== 0, text: UTF8ToString(text) });
+});
 EM_JS(void, js_players, (int count), { Module.page.players(count); });
 EM_JS(int, js_query_length, (), { return lengthBytesUTF8(location.search); });
 EM_JS(void, js_query, (char* buffer, int size), { stringToUTF8(location.search, buffer, size); });
@@ -69,12 +72,12 @@ struct NamedCommand {
 constexpr NamedCommand named_commands[] = {
     {"SAVE", Command::quick_save}, {"REWIND", Command::rewind}, {"LOAD", Command::quick_load},
     {"HOME", Command::home},       {"SEEK", Command::seek},
+    {"GIF", Command::gif_game},
 };
 // What a key of each player's keypad adds to its value.
 constexpr const char* player_names[] = {"PLAYER1", "PLAYER2"};
 
 Key decode(int value, int players) {
-  if (value == new_game) throw NewGame{};
   if (value & command_flag)
     return {value >> seek_shift, false, static_cast<Command>((value >> command_shift) & 0xF)};
   const int keypad = (value >> player_shift) & 3;
@@ -102,9 +105,9 @@ std::string screen_text(const Screen& screen) {
 
 Page::Page() {
   for (const NamedKey& k : named_keys)
-    js_define_key(k.name, k.key.code | (k.key.extended ? extended_flag : plain_flag));
-  for (const NamedCommand& c : named_commands) js_define_key(c.name, command_value(c.command));
-  for (int p = 1; p <= 2; ++p) js_define_key(player_names[p - 1], p << player_shift);
+    js_define_key(k.name, k.key.code | (k.key.extended ? extended_flag : plain_flag), 0);
+  for (const NamedCommand& c : named_commands) js_define_key(c.name, command_value(c.command), 1);
+  for (int p = 1; p <= 2; ++p) js_define_key(player_names[p - 1], p << player_shift, 0);
   js_palette(static_cast<int>(lcd_dark_rgb), static_cast<int>(lcd_light_rgb));
 }
 
@@ -124,11 +127,15 @@ void Page::present(const Display& display) {
   }
 }
 
-Key Page::read_key() { return decode(js_next_key(), players_); }
+Key Page::read_key() {
+  const int value = js_next_key();
+  if (value == new_game) throw NewGame{in_playback_};
+  return decode(value, players_);
+}
 
 bool Page::key_waiting() {
   const int waiting = js_key_waiting();
-  if (waiting == new_game) throw NewGame{};
+  if (waiting == new_game) throw NewGame{in_playback_};
   return waiting != 0;
 }
 
@@ -138,7 +145,7 @@ void Page::sleep(Duration d) {
   // and take keys, or the page is hidden.
   const double ms = std::chrono::duration<double, std::milli>(d).count();
   if (!js_must_wait(ms)) return;
-  if (js_sleep(ms) == new_game) throw NewGame{};
+  if (js_sleep(ms) == new_game) throw NewGame{in_playback_};
 }
 
 Duration Page::now() {
@@ -149,7 +156,10 @@ std::int64_t Page::calendar_seconds() { return static_cast<std::int64_t>(js_cale
 
 void Page::message(const std::string& line) { js_message(line.c_str()); }
 
-void Page::notice(const std::string& text) { message(text); }
+void Page::notice(const std::string& text) {
+  message(in_full_.empty() ? text : in_full_);
+  in_full_.clear();
+}
 
 void Page::progress(long key, long keys) { js_progress(static_cast<double>(key), static_cast<double>(keys)); }
 
@@ -160,11 +170,9 @@ void Page::players(int count) {
   js_players(count);
 }
 
-// "Playing back NAME" stays until the playback is paused, or at its end.
 void Page::playback_state(const PlaybackState& state) {
-  if (state.paused || state.at_end) state_said_ = true;
-  if (state.active && state_said_) message(state.text);
-  if (!state.active) state_said_ = false;
+  in_playback_ = state.active;
+  js_playback_state(state.active, state.paused, state.at_end, state.text.c_str());
 }
 
 std::string Page::query() {

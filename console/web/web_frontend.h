@@ -15,7 +15,9 @@ namespace console::web {
 // Thrown out of a wait when the page asks for a new game (a recording to
 // play): the game unwinds to the entry, which starts the new one. Not derived
 // from std::exception, so no handler in the game takes it for its own.
-struct NewGame {};
+struct NewGame {
+  bool in_playback = false;  // it came during a playback, not the player's own game
+};
 
 // The 8 text rows as the terminal shows them, one row a line: printable ASCII
 // as itself, the marker and the panic screen's signs as their Unicode
@@ -40,8 +42,12 @@ class Page : public Frontend {
   void progress(long key, long keys) override;
   // Beside the message line (a network match's round trip).
   void status(const std::string& text) override;
-  // On the message line while it lasts.
+  // The pause button's symbol and pressed state, and the state's words
+  // beside the timeline.
   void playback_state(const PlaybackState& state) override;
+  // The next notice is the short form of `full`, for a line that has no
+  // room for more: the page's has, and shows `full` instead.
+  void say_in_full(std::string full) { in_full_ = std::move(full); }
   // Two players: the keyboard's versus table, and a keypad for each.
   void players(int count) override;
 
@@ -53,8 +59,9 @@ class Page : public Frontend {
  private:
   LcdImage shown_{};
   bool drawn_ = false;
-  bool state_said_ = false;  // the message line says what a playback is doing
+  bool in_playback_ = false;  // for a NewGame: whether it came during a playback
   std::string text_;
+  std::string in_full_;
   int players_ = 1;
 };
 

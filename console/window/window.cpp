@@ -27,6 +27,7 @@
 #include "console/window/window_keys.h"
 #include "console/window/window_signals.h"
 #include "console/window/x11_errors.h"
+#include "console/window/x11_probe.h"
 
 namespace console::window {
 namespace {
@@ -50,8 +51,9 @@ constexpr std::size_t max_waiting_keys = 15;
 constexpr int minimised_poll_ms = 100;
 // The keys the window adds to the terminal's, for the legend strip; in a
 // playback, those that still mean something beside the playback's own.
-constexpr const char* window_legend = "arrows:move F1:keys F2:save F3:rewind F4:load F6:F6 F11:full F12:screenshot";
-constexpr const char* window_playback_legend = "F1:keys F11:full F12:screenshot";
+constexpr const char* window_legend =
+    "arrows:move F1:keys F2:save F3:rewind F4:load F6:F6 F9:GIF-of-30s Shift+F9:GIF-of-all F11:full F12:screenshot";
+constexpr const char* window_playback_legend = "F1:keys F9:GIF-of-30s Shift+F9:GIF-of-all F11:full F12:screenshot";
 // Pixels of case colour between the LCD and the legend strip.
 constexpr int strip_gap = 4;
 // How long the title names a screenshot just written.
@@ -92,6 +94,10 @@ bool set(const char* name) {
   return value && *value;
 }
 
+// An X display across a network that has not answered in this time, one
+// way or the other, counts as none: it answers in a few round trips.
+constexpr milliseconds display_deadline = milliseconds(3000);
+
 // The displays that were tried, for a message: "DISPLAY ':9'" and the like.
 std::string displays_tried() {
   std::string out;
@@ -100,11 +106,9 @@ std::string displays_tried() {
   return out;
 }
 
-bool usable_driver(const char* driver) {
-  if (!driver) return false;
-  for (const char* d : seen_drivers)
-    if (SDL_strcasecmp(driver, d) == 0) return true;
-  // SDL_VIDEODRIVER may list several, parted by commas.
+// SDL_VIDEODRIVER names the driver, among the several it may list, parted
+// by commas.
+bool named_driver(const char* driver) {
   if (!set("SDL_VIDEODRIVER")) return false;
   const auto lower = [](std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -113,20 +117,32 @@ bool usable_driver(const char* driver) {
   return lower(std::getenv("SDL_VIDEODRIVER")).find(lower(driver)) != std::string::npos;
 }
 
-// SDL_Init with standard error shut: the display libraries it tries say in
-// several lines of their own what our one line says.
-bool init_video_quietly() {
+bool usable_driver(const char* driver) {
+  if (!driver) return false;
+  for (const char* d : seen_drivers)
+    if (SDL_strcasecmp(driver, d) == 0) return true;
+  return named_driver(driver);
+}
+
+// SDL tries X11 first where DISPLAY is set, unless the user names other
+// drivers only.
+bool x11_tried() { return set("DISPLAY") && (!set("SDL_VIDEODRIVER") || named_driver("x11")); }
+
+// Runs `opens` with standard error shut: the display libraries it tries say
+// in several lines of their own what our one line says.
+template <typename Opens>
+auto quietly(Opens opens) {
   std::fflush(stderr);
   const int saved = ::dup(STDERR_FILENO);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-  const bool up = SDL_Init(SDL_INIT_VIDEO) == 0;
+  const auto result = opens();
   if (saved >= 0) {
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
   }
   if (null >= 0) ::close(null);
-  return up;
+  return result;
 }
 
 // The legend strip's rows: the terminal's legend for `players` players and
@@ -514,6 +530,10 @@ struct Window::Impl {
           if (!e.key.repeat) screenshot();
         } else if (e.key.keysym.sym == SDLK_F1) {
           if (!e.key.repeat) toggle_strip();
+        } else if (e.key.keysym.sym == SDLK_F9) {
+          // The session makes the GIF: the last 30 seconds, with Shift the whole game.
+          if (!e.key.repeat)
+            queue({0, false, (e.key.keysym.mod & KMOD_SHIFT) ? Command::gif_game : Command::gif_clip});
         } else if (const auto key = key_for_keydown(e.key.keysym.sym, players)) {
           queue(*key);
         }
@@ -606,6 +626,7 @@ Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 // more errors through Xlib's own handler.
 Window::~Window() {
   x11_errors::exit_if_lost();
+  x11_errors::letting_go();
   impl_.reset();
   signals::uninstall();
 }
@@ -624,7 +645,20 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
   // no window. Unless the user names one, only those that show count.
   const bool named = set("SDL_VIDEODRIVER");
   if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-  if (!init_video_quietly()) {
+  if (x11_tried() && x11_probe::across_network(std::getenv("DISPLAY"))) {
+    // SDL would wait for a display that says nothing for as long as it says
+    // nothing; and where there is none, it need not look it up again.
+    const x11_probe::Answer answer = quietly([] { return x11_probe::ask(display_deadline); });
+    if (answer == x11_probe::Answer::silent) {
+      error = none_answers;
+      return nullptr;
+    }
+    if (answer == x11_probe::Answer::refused && !named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+  }
+  if (x11_tried()) x11_errors::install();
+  const bool up = quietly([] { return SDL_Init(SDL_INIT_VIDEO) == 0; });
+  x11_probe::release();
+  if (!up) {
     error = named ? "cannot open a window: " + one_line(SDL_GetError()) + (tried.empty() ? "" : " (" + tried + ")")
                   : none_answers;
     SDL_Quit();
@@ -635,6 +669,7 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
     SDL_Quit();
     return nullptr;
   }
+  // Ours again, in place of the handler SDL set while it opened the display.
   if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) x11_errors::install();
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;

@@ -15,10 +15,11 @@
 namespace testing_support {
 
 // A key pressed, and text typed, as SDL reports them to the window.
-inline void push_key(SDL_Keycode sym) {
+inline void push_key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
   e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
   e.key.state = SDL_PRESSED;
   SDL_PushEvent(&e);

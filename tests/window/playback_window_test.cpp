@@ -56,8 +56,8 @@ TEST_F(PlaybackWindow, TheStripNamesThePlaybacksKeysAtTheGamesHeight) {
 
   window->playback_state(paused());
   EXPECT_EQ(window->strip_text(), (std::vector<std::string>{"space:pause", "Left/Right:step", "+/-:pace Home:start",
-                                                            "t:take-over q:stop", "F1:keys F11:full",
-                                                            "F12:screenshot", ""}));
+                                                            "t:take-over q:stop", "F1:keys F9:GIF-of-30s",
+                                                            "Shift+F9:GIF-of-all", "F11:full", "F12:screenshot", ""}));
   EXPECT_FALSE(window->draw_and_read(screen, w, playback_h) == game_pixels);
   EXPECT_EQ(playback_h, h);
 

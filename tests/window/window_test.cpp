@@ -134,6 +134,23 @@ TEST_F(WindowTest, KeysReachTheGameAsInTheTerminal) {
   }
 }
 
+TEST_F(WindowTest, F9AsksForAGifOfTheLastThirtySecondsAndShiftF9ForTheWholeGame) {
+  open();
+  const struct {
+    Uint16 mod;
+    console::Command command;
+  } cases[] = {{KMOD_NONE, console::Command::gif_clip},
+               {KMOD_LSHIFT, console::Command::gif_game},
+               {KMOD_RSHIFT, console::Command::gif_game}};
+  for (const auto& c : cases) {
+    push_key(SDLK_F9, c.mod);
+    ASSERT_TRUE(window->key_waiting());
+    const Key got = window->read_key();
+    EXPECT_EQ(got.command, c.command) << "mod " << c.mod;
+    EXPECT_FALSE(window->key_waiting()) << "one key, no character with it";
+  }
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsAnyWaitAtOnce) {
   for (int wait = 0; wait < 3; ++wait) {
     open();
