@@ -1,5 +1,6 @@
 // The match loop: bouts from the level screen to the end of the game, the
 // ticks of a bout, the player's keys, the fight screen and its health display.
+#include "console/catalogue.h"
 #include "console/console.h"
 #include "console/keymap.h"
 #include "fight/fight.h"
@@ -13,6 +14,7 @@ namespace {
 using console::gotoxy;
 using console::locate;
 using console::printf;
+using console::tr;
 namespace key = console::keycode;
 
 // The four strike keys only choose the pose; it is thrown on the next drawing.
@@ -59,9 +61,9 @@ bool act_on(int code) {
 
 void level_screen() {
   gotoxy(1, 1);
-  printf("      Level : %i     ", level);
+  printf(tr(N_("      Level : %i     ")), level);
   gotoxy(1, 4);
-  printf("      Vies : %i      ", mon_perso.lives);
+  printf(tr(N_("      Vies : %i      ")), mon_perso.lives);
 }
 
 // Runs ticks until a fighter is down (true) or the player leaves (false).
@@ -115,8 +117,8 @@ void fight() {
 }
 
 void setscreen() {
-  printf("***** Level %i *****\n", level);
-  printf("     <<Health>>    \n");
+  printf(tr(N_("***** Level %i *****\n")), level);
+  printf(tr(N_("     <<Health>>    \n")));
   for (int i = 0; i < 4; ++i) printf("\n");
   printf("ZZZZZZZZZZZZZZZZZZZZZ");
   locate(2, 2, "   ");

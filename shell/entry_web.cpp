@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/catalogue.h"
 #include "console/console.h"
 #include "console/web/web_store.h"
 #include "console/replay.h"
@@ -61,28 +62,31 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   if (pending) {
     session.watch(std::move(*pending));
     pending.reset();
-    Page::message("Playing back " + options.name + " \u2014 q stops");
+    Page::message(console::fill(console::tr(M_("Lecture de %s — q pour arrêter")), {options.name}));
   } else {
     std::string error;
     const auto kept = first ? store.kept(error) : std::nullopt;
     auto events = kept ? replay::parse(*kept, store.name(), error) : std::nullopt;
-    if (!error.empty()) Page::message(error + "; it is set aside (" + store.set_aside() + "), a new game starts");
+    if (!error.empty())
+      Page::message(console::fill(console::tr(M_("%s ; mise de côté (%s), nouvelle partie")), {error, store.set_aside()}));
     session.continue_from(events ? std::move(*events) : std::vector<replay::Event>{}, events.has_value());
   }
   try {
     const shell::Session::Result result = session.run();
     // A playback that ran to the program's end (its exit screen) says so too.
     if (result.kind == shell::Session::Result::ended && !options.name.empty())
-      Page::message(options.name + " played back: the game is yours now");
-    if (result.kind == shell::Session::Result::stopped) Page::message(options.name + ": playback stopped (q)");
+      Page::message(console::fill(console::tr(M_("%s rejoué jusqu'au bout : à toi de jouer")), {options.name}));
+    if (result.kind == shell::Session::Result::stopped)
+      Page::message(console::fill(console::tr(M_("%s : lecture arrêtée (q)")), {options.name}));
     if (result.kind == shell::Session::Result::out_of_sync)
-      Page::message(options.name + ": replay out of sync at line " + std::to_string(result.line));
+      Page::message(console::fill(console::tr(M_("%s : ne se rejoue pas, ligne %s")),
+                                  {options.name, std::to_string(result.line)}));
   } catch (const console::web::NewGame&) {
     // "New game" drops the kept game; a recording handed over keeps it until
     // the player takes over.
     if (!pending) store.forget();
   }
-  if (!session.warning().empty()) Page::message(session.warning());
+  if (!session.shown_warning().empty()) Page::message(session.shown_warning());
   playing = nullptr;
 }
 

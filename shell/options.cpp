@@ -7,6 +7,7 @@
 #include "console/gamepad.h"
 #include "console/keymap.h"
 #include "console/one_line.h"
+#include "shell/language.h"
 #include "shell/numbers.h"
 
 namespace shell {
@@ -70,6 +71,14 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       }
       o.screenshot_scale = *scale;
       scale_given = true;
+    } else if (arg == "--lang") {
+      const char* v = value("a language");
+      if (!v) return std::nullopt;
+      if (!is_language(v)) {
+        error = "bad value for --lang: '" + console::one_line(v) + "' (" + languages_named() + ")";
+        return std::nullopt;
+      }
+      o.language = v;
     } else if (arg == "--window") {
       o.window = true;
     } else if (arg == "--continue") {
@@ -134,6 +143,8 @@ std::string usage() {
              "  --screenshot FILE with --replay and --headless: write the last screen to FILE as PNG\n"
              "                    (--force overwrites an existing FILE)\n"
              "  --screenshot-scale N  pixels of a screenshot per LCD pixel, 1 to 16 (default 1)\n"
+             "  --lang LANG       the game's texts in LANG: " + languages_named() + " (by default the language\n"
+             "                    of LANGUAGE, LC_ALL, LC_MESSAGES or LANG; French where it has none)\n"
              "  --help            show this help and exit\n"
              "  --version         show the version and exit\n"
              "\n"

@@ -18,6 +18,7 @@ struct Options {
   std::string screenshot_file;  // the last screen of a headless playback, as PNG
   int screenshot_scale = 1;     // pixels of the PNG per LCD pixel, also for F12 in the window
   bool window = false;
+  std::string language;         // --lang: the texts' language; empty: the environment's
   bool continue_game = false;   // --continue: the kept game, or continue_file
   std::string continue_file;
   bool help = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/catalogue.h"
 #include "console/keymap.h"
 #include "fight/tuning.h"
 #include "shell/shell.h"
@@ -19,17 +20,28 @@ Session* running = nullptr;
 constexpr int slowest_pace = -3, fastest_pace = 4;
 constexpr const char* pace_names[] = {"0.125x", "0.25x", "0.5x", "1x", "2x", "4x", "8x", "16x"};
 
+// What the player is told, in the player's language (console::tr).
 struct Notice {
-  static constexpr const char* saved = "Saved";
-  static constexpr const char* loaded = "Loaded";
-  static constexpr const char* nothing_saved = "Nothing saved";
-  static constexpr const char* not_saved = "Not saved";
-  static constexpr const char* bad_save = "The quick save does not play";
-  static constexpr const char* paused = "Paused";
-  static constexpr const char* playing = "Playing";
-  static constexpr const char* yours = "Your game now";
-  static constexpr const char* at_end = "End: t plays on, q stops";
+  static constexpr const char* saved = M_("Sauvegarde faite");
+  static constexpr const char* loaded = M_("Sauvegarde reprise");
+  static constexpr const char* nothing_saved = M_("Aucune sauvegarde");
+  static constexpr const char* not_saved = M_("Sauvegarde impossible");
+  static constexpr const char* bad_save = M_("La sauvegarde ne se rejoue pas");
+  static constexpr const char* paused = M_("Pause");
+  static constexpr const char* playing = M_("Lecture");
+  static constexpr const char* yours = M_("A toi de jouer");
+  static constexpr const char* at_end = M_("Fin : t pour jouer, q pour sortir");
+  static constexpr const char* pace = M_("Vitesse %s");
+  static constexpr const char* played_back = M_("%s rejoué jusqu'au bout : à toi de jouer");
+  static constexpr const char* game_over = M_("La partie a reprendre est finie : nouvelle partie");
+  static constexpr const char* kept_bad = M_("La partie gardee ne se rejoue pas (ligne %s) : nouvelle partie");
+  static constexpr const char* kept_aside =
+      M_("La partie gardee ne se rejoue pas (ligne %s) : mise de cote dans %s, nouvelle partie");
+  static constexpr const char* recording_bad =
+      M_("L'enregistrement a reprendre ne se rejoue pas (ligne %s) : nouvelle partie");
 };
+
+void tell(console::Frontend& screen, const char* notice) { screen.notice(console::tr(notice)); }
 
 }  // namespace
 
@@ -111,7 +123,8 @@ Session::Result Session::run() {
         if (!player_->done()) throw replay::OutOfSync{player_->next_line()};
         // A recording of a game played to its end leaves nothing to continue.
         warning_ = "the game to continue is over; a new game starts";
-        inner_.notice(warning_);
+        shown_warning_ = console::tr(Notice::game_over);
+        inner_.notice(shown_warning_);
         continue_from({});
         continue;
       }
@@ -130,7 +143,7 @@ Session::Result Session::run() {
         // A quick save edited by hand: back to where the player was.
         prepare_live(std::move(*before_load_));
         before_load_.reset();
-        inner_.notice(Notice::bad_save);
+        tell(inner_, Notice::bad_save);
         continue;
       }
       // A game to continue that does not play: a new game, and the kept one
@@ -142,7 +155,11 @@ Session::Result Session::run() {
       warning_.append(std::to_string(e.line)).append(")");
       if (!aside.empty()) warning_.append(": moved to ").append(aside);
       warning_.append("; a new game starts");
-      inner_.notice(warning_);
+      const std::string line = std::to_string(e.line);
+      shown_warning_ = !owns_kept_     ? console::fill(console::tr(Notice::recording_bad), {line})
+                       : aside.empty() ? console::fill(console::tr(Notice::kept_bad), {line})
+                                       : console::fill(console::tr(Notice::kept_aside), {line, aside});
+      inner_.notice(shown_warning_);
       continue_from({});
     }
   }
@@ -351,7 +368,7 @@ void Session::command(const Key& key) {
   console::Store* store = options_.store;
   switch (key.command) {
     case Command::quick_save:
-      inner_.notice(store && store->save_quick(text()) ? Notice::saved : Notice::not_saved);
+      tell(inner_, store && store->save_quick(text()) ? Notice::saved : Notice::not_saved);
       return;
     case Command::rewind: {
       flush_idle();
@@ -365,12 +382,12 @@ void Session::command(const Key& key) {
       const auto saved = store ? store->quick() : std::nullopt;
       auto events = saved ? replay::parse(*saved, "quicksave.rec", error) : std::nullopt;
       if (!events) {
-        inner_.notice(saved ? Notice::bad_save : Notice::nothing_saved);
+        tell(inner_, saved ? Notice::bad_save : Notice::nothing_saved);
         return;
       }
       flush_idle();
       before_load_ = events_;
-      inner_.notice(Notice::loaded);
+      tell(inner_, Notice::loaded);
       restore_live(std::move(*events));
       return;
     }
@@ -404,7 +421,7 @@ void Session::set_pace(int step) {
   pace_ = std::clamp(pace_ + step, slowest_pace, fastest_pace);
   if (!silent_) console::set_speed(pace_speed());
   if (player_) player_->key_beat = options_.key_beat * pace_speed() / 100;
-  inner_.notice(std::string("Pace ").append(pace_names[pace_ - slowest_pace]));
+  inner_.notice(console::fill(console::tr(Notice::pace), {pace_names[pace_ - slowest_pace]}));
 }
 
 // Called at every request of the game and in the steps of every pause.
@@ -463,7 +480,7 @@ void Session::step(int direction) {
 
 void Session::take_over() {
   std::vector<Event> played = consumed();
-  inner_.notice(Notice::yours);
+  tell(inner_, Notice::yours);
   restore_live(std::move(played));
 }
 
@@ -480,7 +497,7 @@ void Session::viewer_key(const Key& k) {
   switch (k.code) {
     case ' ':
       paused_ = !paused_;
-      inner_.notice(paused_ ? Notice::paused : Notice::playing);
+      tell(inner_, paused_ ? Notice::paused : Notice::playing);
       return;
     case '+':
       return set_pace(1);
@@ -501,15 +518,15 @@ void Session::viewer_key(const Key& k) {
 // comes next (or the player simply plays on). False when the viewer stops.
 bool Session::end_of_playback() {
   if (options_.take_over_at_end) {
-    inner_.notice(options_.name.empty() ? std::string(Notice::yours)
-                                        : options_.name + " played back: the game is yours now");
+    inner_.notice(options_.name.empty() ? std::string(console::tr(Notice::yours))
+                                        : console::fill(console::tr(Notice::played_back), {options_.name}));
     prepare_live(events_);
     return true;
   }
   silent_ = false;
   report_progress();
   inner_.present(console::display());
-  inner_.notice(Notice::at_end);
+  tell(inner_, Notice::at_end);
   const long keys = static_cast<long>(starts_.size());
   for (;;) {
     const Key k = inner_.read_key();
@@ -523,7 +540,7 @@ bool Session::end_of_playback() {
       return true;
     }
     if (!k.extended && (k.code == 't' || k.code == 'T')) {
-      inner_.notice(Notice::yours);
+      tell(inner_, Notice::yours);
       prepare_live(events_);
       return true;
     }

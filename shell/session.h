@@ -55,6 +55,8 @@ class Session : public console::replay::Viewer {
   // The recording so far, as --record writes it.
   std::string text() const;
   const std::string& warning() const { return warning_; }
+  // The same, as the player was told it, in the player's language.
+  const std::string& shown_warning() const { return shown_warning_; }
 
   // The session of the game being played, if any.
   static Session* current();
@@ -126,6 +128,7 @@ class Session : public console::replay::Viewer {
   int pace_ = 0;                  // a playback's pace: 2^pace times
   long reported_ = -1;
   std::string warning_;
+  std::string shown_warning_;
   std::unique_ptr<Events> events_input_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/page_params.h"
+#include "tests/catalogues.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ struct Case {
   int speed;
   std::optional<std::uint32_t> seed;
   const char* error;  // empty: none
+  const char* language = "en";  // of the message: the page's English, as most browsers ask for
 };
 
 const Case cases[] = {
@@ -34,12 +36,17 @@ const Case cases[] = {
      std::nullopt,
      "bad value for seed: '?012345678901234567890123456789012345678...' (a whole number from 0 to "
      "4294967295); seeding from the clock"},
+    {"InFrenchAsTheGameIsWritten", "?seed=-1&speed=x", 100, std::nullopt,
+     "valeur refusée pour speed : 'x' (un nombre entier de 0 à 1000) ; vitesse 100 ; "
+     "valeur refusée pour seed : '-1' (un nombre entier de 0 à 4294967295) ; graine tirée de l'horloge",
+     "fr"},
 };
 
 class PageParams : public testing::TestWithParam<Case> {};
 
 TEST_P(PageParams, Reads) {
   const Case& c = GetParam();
+  const testing_support::InLanguage language(c.language);
   std::string error = "left over";
   const shell::PageParams p = shell::parse_page_params(c.query, error);
   EXPECT_EQ(p.speed_percent, c.speed);

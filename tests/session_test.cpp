@@ -227,7 +227,7 @@ TEST(SessionQuickSave, F4ReturnsToTheSavedPointWhateverHappenedSince) {
       Command::quick_load);
   const std::string session_text = play_new_game(term, store);
   EXPECT_EQ(console::display().text.row(4), "* \xdb Aide            |");
-  EXPECT_EQ(term.notices, (std::vector<std::string>{"Nothing saved", "Saved", "Loaded"}));
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"Aucune sauvegarde", "Sauvegarde faite", "Sauvegarde reprise"}));
   EXPECT_EQ(session_text, *store.quick_save);
 }
 
@@ -252,7 +252,7 @@ TEST(SessionQuickSave, AnEditedQuickSaveIsRefusedAndThePlayerStaysWhereHeWas) {
   term.key('x').down().command(Command::quick_load);
   play_new_game(term, store);
   EXPECT_EQ(console::display().text.row(4), "* \xdb Aide            |");
-  EXPECT_EQ(term.notices.back(), "The quick save does not play");
+  EXPECT_EQ(term.notices.back(), "La sauvegarde ne se rejoue pas");
 }
 
 // ------------------------------------------------------------ a playback
@@ -310,7 +310,7 @@ TEST(SessionPlayback, TakingOverPlaysOnLiveAndRecordsOneGame) {
   session.finish();  // as the program does when it ends
   ASSERT_TRUE(store.game);
   EXPECT_EQ(*store.game, session.text());
-  EXPECT_EQ(term.notices.back(), "Your game now");
+  EXPECT_EQ(term.notices.back(), "A toi de jouer");
 }
 
 TEST(SessionPlayback, PaceAndPositionAreSaid) {
@@ -321,8 +321,9 @@ TEST(SessionPlayback, PaceAndPositionAreSaid) {
   Session session(term, options_with(&store));
   session.watch(game);
   EXPECT_EQ(session.run().kind, Session::Result::stopped);
-  EXPECT_EQ(term.notices, (std::vector<std::string>{"Pace 2x", "Pace 4x", "Pace 2x", "Pace 1x", "Pace 0.5x",
-                                                    "Pace 0.25x", "Pace 0.125x", "Pace 0.125x"}));
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"Vitesse 2x", "Vitesse 4x", "Vitesse 2x", "Vitesse 1x",
+                                                    "Vitesse 0.5x", "Vitesse 0.25x", "Vitesse 0.125x",
+                                                    "Vitesse 0.125x"}));
   ASSERT_FALSE(term.positions.empty());
   EXPECT_EQ(term.positions.front(), (std::pair<long, long>{0, 6}));
 }
@@ -336,7 +337,7 @@ TEST(SessionPlayback, TheEndOfARecordingWaitsThenAnyKeyStops) {
   session.watch(game);
   EXPECT_EQ(session.run().kind, Session::Result::stopped);
   EXPECT_EQ(here(), where_events_lead(game));
-  EXPECT_EQ(term.notices.back(), "End: t plays on, q stops");
+  EXPECT_EQ(term.notices.back(), "Fin : t pour jouer, q pour sortir");
   EXPECT_FALSE(store.game);  // only a game played is kept
 }
 

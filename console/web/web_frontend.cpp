@@ -102,7 +102,7 @@ void Page::present(const Display& display) {
     drawn_ = true;
     js_draw(shown_.pixels.data(), static_cast<int>(shown_.pixels.size()));
   }
-  std::string text = display.showing_bitmap ? std::string(picture_text) : screen_text(display.text);
+  std::string text = display.showing_bitmap ? std::string(tr(picture_text)) : screen_text(display.text);
   if (text != text_) {
     text_ = std::move(text);
     js_text(text_.c_str());

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/catalogue.h"
 #include "console/font.h"
 #include "console/gamepad.h"
 #include "console/keymap.h"
@@ -36,7 +37,7 @@ using std::chrono::milliseconds;
 
 constexpr const char* title_text = "GRONAK";
 // Until the player first opens the legend, the title says where it is.
-constexpr const char* title_hint = "GRONAK - F1: keys";
+constexpr const char* title_hint = M_("F1 : les touches");
 // The window's class (X11) and app id (Wayland): the desktop entry's
 // StartupWMClass, so that docks put the window under its launcher.
 constexpr const char* app_class = "org.example.gronak";
@@ -49,7 +50,9 @@ constexpr std::size_t max_waiting_keys = 15;
 // for the window coming back, a close or a signal.
 constexpr int minimised_poll_ms = 100;
 // The keys the window adds to the terminal's, for the legend strip.
-constexpr const char* window_legend = "arrows:move F1:keys F2:save F3:rewind F4:load F6:F6 F11:full F12:screenshot";
+// Entries "key:what" parted by blanks, each at most a row of the LCD.
+constexpr const char* window_legend =
+    M_("fleches:bouger F1:touches F2:sauver F3:revenir F4:charger F6:F6 F11:plein-ecran F12:capture");
 // Pixels of case colour between the LCD and the legend strip.
 constexpr int strip_gap = 4;
 // How long the title names a screenshot just written.
@@ -127,11 +130,13 @@ bool init_video_quietly() {
   return up;
 }
 
+std::string hinted_title() { return std::string(title_text) + " - " + tr(title_hint); }
+
 // The legend strip's rows: the terminal's legend and the window's own keys,
 // parted at blanks into rows of the LCD's width.
 std::vector<std::string> strip_rows() {
   std::vector<std::string> rows;
-  const std::string all = std::string(key_legend) + " " + window_legend;
+  const std::string all = std::string(key_legend) + " " + tr(window_legend);
   std::size_t at = 0;
   while (at < all.size()) {
     std::size_t end = all.find(' ', at);
@@ -175,7 +180,7 @@ struct Window::Impl {
   bool closed = false;
   bool fullscreen = false;
   std::optional<Clock::time_point> title_until;
-  std::string title = title_hint;
+  std::string title = hinted_title();
 
   // The legend strip under the LCD (F1), and whether it was ever shown.
   const std::vector<std::string> legend = strip_rows();
@@ -297,7 +302,7 @@ struct Window::Impl {
     return std::max(1, std::min(w / lcd_width, h / canvas_height()));
   }
 
-  std::string base_title() const { return strip_ever_shown ? title_text : title_hint; }
+  std::string base_title() const { return strip_ever_shown ? title_text : hinted_title(); }
 
   // Most frames of a bout repeat the one before: those cost one render_lcd.
   void show(const Display& display) {
@@ -360,7 +365,7 @@ struct Window::Impl {
       if (taken(name)) continue;
       break;
     }
-    if (error.empty()) error = "no free name from gronak-0001.png to gronak-9999.png";
+    if (error.empty()) error = tr(M_("plus de nom libre de gronak-0001.png a gronak-9999.png"));
     notice(std::string(title_text) + " - " + error);
   }
 
@@ -552,7 +557,7 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
   if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) x11_errors::install();
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
-  impl->window = SDL_CreateWindow(title_hint, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  impl->window = SDL_CreateWindow(impl->title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   lcd_width * start_scale, lcd_height * start_scale, SDL_WINDOW_RESIZABLE);
   if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
   if (!impl->renderer) {
