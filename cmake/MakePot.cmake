@@ -15,11 +15,30 @@ list(SORT cpp)
 file(GLOB js RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/web/*.js)
 list(SORT js)
 
+# The page's scripts, staged with their template literals blanked: xgettext
+# 0.21 loses its way after a `${...}` and finds nothing further in the file.
+# A text to translate is never one (t() takes a plain string). Each plain
+# t('...') is listed, to make sure that xgettext found it.
+string(ASCII 1 semicolon)  # a CMake list would part at them
+set(js_texts "")
+foreach(script IN LISTS js)
+  file(READ ${SOURCE_DIR}/${script} code)
+  string(REPLACE ";" "${semicolon}" code "${code}")
+  string(REGEX REPLACE "`[^`]*`" "''" code "${code}")
+  string(REGEX MATCHALL "[^a-zA-Z0-9_.](t|marked)\\('([^'\\\\]|\\\\.)*'\\)" calls "${code}")
+  foreach(call IN LISTS calls)
+    string(REGEX REPLACE "^.(t|marked)\\('(.*)'\\)$" "\\2" text "${call}")
+    string(REPLACE "\\'" "'" text "${text}")
+    list(APPEND js_texts "${text}")
+  endforeach()
+  string(REPLACE "${semicolon}" ";" code "${code}")
+  file(WRITE ${STAGE}/${script} "${code}")
+endforeach()
+
 # The page's HTML as xgettext's JavaScript, staged where xgettext looks
-# first: t("TEXT") for each marked text,
+# first too: t("TEXT") for each marked text,
 # an element's own (data-i18n) or one of its attributes (data-i18n="NAME").
 file(READ ${SOURCE_DIR}/web/index.html html)
-string(ASCII 1 semicolon)  # a CMake list would part at them
 string(REPLACE ";" "${semicolon}" html "${html}")
 string(REGEX MATCHALL "<[^<>]*[ \t\n]data-i18n[^<>]*>[^<]*" marked "${html}")
 set(staged "")
@@ -56,7 +75,8 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "xgettext failed on the C++ sources")
 endif()
 execute_process(
-  COMMAND ${XGETTEXT} ${common} --join-existing --language=JavaScript -k "-kt:1,\"${page_text}\""
+  COMMAND ${XGETTEXT} ${common} --join-existing --language=JavaScript --add-comments=TRANSLATORS: -k
+          "-kt:1,\"${page_text}\"" "-kmarked:1,\"${page_text}\""
           -D ${STAGE} -D ${SOURCE_DIR} ${js} web/index.html
   WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -64,6 +84,15 @@ if(NOT status EQUAL 0)
 endif()
 
 file(READ ${STAGE}/gronak.pot pot)
+foreach(text IN LISTS js_texts)
+  string(REPLACE "${semicolon}" ";" text "${text}")
+  string(REPLACE "\\" "\\\\" escaped "${text}")
+  string(REPLACE "\"" "\\\"" escaped "${escaped}")
+  string(FIND "${pot}" "msgid \"${escaped}\"" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "xgettext did not find t('${text}') in the page's scripts")
+  endif()
+endforeach()
 file(STRINGS ${SOURCE_DIR}/LICENSE copyright REGEX "^Copyright")
 string(REPLACE "# SOME DESCRIPTIVE TITLE." "# The texts of GRONAK, for its translators (see \"Languages\" in the README)." pot "${pot}")
 string(REPLACE "# Copyright (C) YEAR the GRONAK developers" "# ${copyright}" pot "${pot}")

@@ -55,6 +55,10 @@ std::shared_ptr<const Catalogue>& current() {
 
 }  // namespace
 
+Catalogue::Catalogue(std::vector<std::pair<std::string, std::string>> entries) : entries_(std::move(entries)) {
+  std::sort(entries_.begin(), entries_.end());
+}
+
 std::optional<Catalogue> Catalogue::from_mo(std::string_view bytes, std::string& error) {
   Reader r{bytes};
   const auto m = r.word(0);
@@ -74,7 +78,7 @@ std::optional<Catalogue> Catalogue::from_mo(std::string_view bytes, std::string&
     error = "a message catalogue of revision " + std::to_string(*revision >> 16) + ", newer than this reader";
     return std::nullopt;
   }
-  Catalogue c;
+  std::vector<std::pair<std::string, std::string>> entries;
   for (std::uint32_t i = 0; i < *count; ++i) {
     const auto text = r.string(*texts, i), translation = r.string(*translations, i);
     if (!text || !translation) {
@@ -90,10 +94,9 @@ std::optional<Catalogue> Catalogue::from_mo(std::string_view bytes, std::string&
       continue;  // the header, which no shown text is
     }
     // A plural entry's forms are parted by NULs: the first is the text.
-    c.entries_.emplace_back(text->substr(0, text->find('\0')), translation->substr(0, translation->find('\0')));
+    entries.emplace_back(text->substr(0, text->find('\0')), translation->substr(0, translation->find('\0')));
   }
-  std::sort(c.entries_.begin(), c.entries_.end());
-  return c;
+  return Catalogue(std::move(entries));
 }
 
 const char* Catalogue::find(std::string_view text) const {

@@ -25,6 +25,9 @@ namespace console {
 
 class Catalogue {
  public:
+  Catalogue() = default;
+  // Texts and their translations, in any order (the page hands them over).
+  explicit Catalogue(std::vector<std::pair<std::string, std::string>> entries);
   // Reads a compiled catalogue; nothing, with a one-line reason, when the
   // bytes are not one. Its texts must be UTF-8 (or ASCII).
   static std::optional<Catalogue> from_mo(std::string_view bytes, std::string& error);

@@ -30,6 +30,7 @@ enum class Command {
   quick_load,  // F4
   home,        // Home: a playback back to its start
   seek,        // the page's timeline: a playback to the key in `code`
+  redraw,      // the page's language switch: the screen again, in the new language
 };
 
 // A key as a front end reports it: an extended key (arrows) reaches the game

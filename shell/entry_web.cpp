@@ -62,7 +62,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   if (pending) {
     session.watch(std::move(*pending));
     pending.reset();
-    Page::message(console::fill(console::tr(M_("Lecture de %s — q pour arrêter")), {options.name}));
+    Page::message(console::fill(console::tr(M_("Lecture : %s — q pour arrêter")), {options.name}));
   } else {
     std::string error;
     const auto kept = first ? store.kept(error) : std::nullopt;
@@ -112,6 +112,22 @@ EMSCRIPTEN_KEEPALIVE const char* gronak_recording() {
 // the kept game is written now.
 EMSCRIPTEN_KEEPALIVE void gronak_keep_now() {
   if (playing) playing->finish();
+}
+
+// The page's language: its catalogue's texts and translations, each ended by
+// a NUL ("" and 0: the game's own French). The page asks for the screen
+// again afterwards, which then reads in the new language.
+EMSCRIPTEN_KEEPALIVE void gronak_language(const char* entries, int length) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const std::string_view all(entries, static_cast<std::size_t>(length));
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t text_end = all.find('\0', at);
+    const std::size_t translation_end = text_end == std::string_view::npos ? text_end : all.find('\0', text_end + 1);
+    if (translation_end == std::string_view::npos) break;
+    pairs.emplace_back(all.substr(at, text_end - at), all.substr(text_end + 1, translation_end - text_end - 1));
+    at = translation_end + 1;
+  }
+  console::use_catalogue(pairs.empty() ? nullptr : std::make_shared<const console::Catalogue>(std::move(pairs)));
 }
 
 // Takes a recording to play back as the next game: empty when it parses (the

@@ -377,6 +377,8 @@ void Session::command(const Key& key) {
       restore_live(replay::cut_at_key(events_, starts.size() - 1));
       return;
     }
+    case Command::redraw:
+      return redraw();
     case Command::quick_load: {
       std::string error;
       const auto saved = store ? store->quick() : std::nullopt;
@@ -484,7 +486,23 @@ void Session::take_over() {
   restore_live(std::move(played));
 }
 
+// The game again where it stands, from its recording: every text on the
+// screen is then the catalogue's now in use (the page's language switch).
+void Session::redraw() {
+  if (mode_ == Mode::watching) {
+    if (!player_) return;
+    pause_when_visible_ = paused_;
+    paused_ = false;
+    visible_from_ = player_->position();
+    throw Restore{};
+  }
+  flush_idle();
+  if (events_.empty()) return;  // the intro, which shows no text
+  restore_live(events_);
+}
+
 void Session::viewer_key(const Key& k) {
+  if (k.command == Command::redraw) return redraw();
   if (k.command == Command::home) return seek(0);
   if (k.command == Command::seek) return seek(k.code);
   if (k.command != Command::none) return;

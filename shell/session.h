@@ -92,6 +92,7 @@ class Session : public console::replay::Viewer {
   void prepare_live(std::vector<Event> events);
   void restore_live(std::vector<Event> events);
   void take_over();
+  void redraw();
   void set_pace(int step);
   int pace_speed() const;
   long keys_played() const;

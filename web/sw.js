@@ -2,7 +2,7 @@
 // plays with no network. The network comes first, so an updated site is
 // taken as soon as it can be reached; the cache answers when it cannot.
 const CACHE = 'gronak-site';
-const FILES = ['index.html', 'page.css', 'page.js', 'gronak.js', 'gronak.wasm',
+const FILES = ['index.html', 'page.css', 'page.js', 'language.js', 'catalogue.js', 'gronak.js', 'gronak.wasm',
   'manifest.webmanifest', 'icon-16.png', 'icon-32.png', 'icon-128.png', 'icon-256.png', 'icon.svg'];
 
 // One cache entry per file: the page's parameters (?seed=, ?speed=) do not

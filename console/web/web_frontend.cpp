@@ -63,7 +63,7 @@ struct NamedCommand {
 };
 constexpr NamedCommand named_commands[] = {
     {"SAVE", Command::quick_save}, {"REWIND", Command::rewind}, {"LOAD", Command::quick_load},
-    {"HOME", Command::home},       {"SEEK", Command::seek},
+    {"HOME", Command::home},       {"SEEK", Command::seek},         {"REDRAW", Command::redraw},
 };
 
 Key decode(int value) {

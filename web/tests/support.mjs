@@ -40,8 +40,14 @@ export function serveSite(dir = siteDir) {
   });
 }
 
-export function launch(args = []) {
-  return chromium.launch({ executablePath: chromiumPath, args });
+// The tests' pages speak the game's own French, as the native tests do,
+// unless a test asks its context for another locale.
+export const locale = 'fr-FR';
+export async function launch(args = []) {
+  const browser = await chromium.launch({ executablePath: chromiumPath, args });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = (options = {}) => newContext({ locale, ...options });
+  return browser;
 }
 
 // A test file's site and browser: served and started before its tests,
@@ -87,7 +93,7 @@ export async function downloadRecording(page) {
 // A browser with a profile of its own in `dir`, as a player's is: Chromium
 // does not install web apps from an incognito context.
 export function launchWithProfile(dir) {
-  return chromium.launchPersistentContext(dir, { executablePath: chromiumPath });
+  return chromium.launchPersistentContext(dir, { executablePath: chromiumPath, locale });
 }
 
 // A page that fails the test on any console error or uncaught exception, and
@@ -126,7 +132,7 @@ export async function waitRows(page, test, what, timeout = 10000) {
   throw new Error(`timed out waiting for ${what}; the screen reads:\n${last.join('\n')}`);
 }
 
-export const pictureLine = 'QEV studios logo';
+export const pictureLine = 'Logo de QEV studios';
 
 // Keeps every text screen the page shows from now on, however briefly, in
 // window.screens (a strike's pose may last a single tick).
@@ -150,9 +156,10 @@ export async function toMenu(page) {
   return waitRows(page, (r) => r[0] === '////// GRONAK ///////', 'the menu', 15000);
 }
 
-// The native game's headless trace of a recording: its last screen (8 rows).
-export function nativeLastScreen(recordingFile) {
-  const trace = execFileSync(nativeBinary, ['--replay', recordingFile, '--headless'], { encoding: 'utf8' });
+// The native game's headless trace of a recording: its last screen (8 rows),
+// in the language of the tests' pages.
+export function nativeLastScreen(recordingFile, lang = 'fr') {
+  const trace = execFileSync(nativeBinary, ['--replay', recordingFile, '--headless', '--lang', lang], { encoding: 'utf8' });
   const lines = trace.split('\n');
   const end = lines.lastIndexOf('end');
   if (end < 0) throw new Error(`no end in the trace of ${recordingFile}`);
