@@ -23,30 +23,38 @@ run: build
 
 test: test-plain test-asan test-web
 
+# The tests ask for everything by name, whatever a tree was configured with
+# before: the window (SDL2 then required) and the end-to-end scripts. An
+# empty list of tests is a failure, never a pass.
+TEST_REQUIRES = -DGRONAK_WINDOW=ON -DGRONAK_E2E=ON
+test test-plain: CMAKE_FLAGS += $(TEST_REQUIRES)
 test-plain: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
+# Everything again under the sanitizers, the end-to-end scripts included
+# (the package tests excepted: see the README).
+ASAN_CONFIGURE = cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGRONAK_SANITIZE=ON $(TEST_REQUIRES) -DGRONAK_WERROR=$(WERROR) >/dev/null
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGRONAK_SANITIZE=ON -DGRONAK_E2E=OFF -DGRONAK_WERROR=$(WERROR) >/dev/null
+	@$(ASAN_CONFIGURE)
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-bench-nowindow $(WEB_BUILD) $(FUZZ_BUILD)
 
 # Performance figures (not part of `make test`).
-# Beside it the same sources without SDL2, against which the window's cost
-# to those who never open it is measured.
+# Beside it the same sources built without the window, against which the
+# window's cost to those who never open it is measured.
 bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGRONAK_BENCH=ON -DGRONAK_E2E=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
-	@cmake -S . -B build-bench-nowindow -DCMAKE_BUILD_TYPE=Release -DGRONAK_E2E=OFF -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON >/dev/null
+	@cmake -S . -B build-bench-nowindow -DCMAKE_BUILD_TYPE=Release -DGRONAK_E2E=OFF -DGRONAK_WINDOW=OFF >/dev/null
 	@cmake --build build-bench-nowindow -j $(JOBS) --target gronak
 	@bash bench/run.sh build-bench build-bench-nowindow
 
 # The long soak: a million random keys under the sanitizers.
 soak: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGRONAK_SANITIZE=ON -DGRONAK_E2E=OFF -DGRONAK_WERROR=$(WERROR) >/dev/null
+	@$(ASAN_CONFIGURE)
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@GRONAK_SOAK_KEYS=1000000 ./$(ASAN_BUILD)/tests/gronak_tests --gtest_filter='Soak*'
 
@@ -68,8 +76,9 @@ WEB_BUILD ?= build-web
 # Expanded when a recipe runs, after `deps` has installed emscripten (and acorn).
 WEB_ENV = NODE_PATH=$(patsubst %/acorn/package.json,%,$(shell dpkg -L node-acorn 2>/dev/null | grep -m1 '/acorn/package.json$$'))
 
-# Its icons are the package's, drawn by the native build's gronak_icons.
-web: build
+# Its icons are the package's, drawn by the native build's gronak_icons; its
+# GIF encoder comes from npm.
+web: build node_modules/.package-lock.json
 	@./$(BUILD)/gronak_icons $(WEB_BUILD)/icons
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DGRONAK_WERROR=$(WERROR) -DGRONAK_WEB_ICONS=$(abspath $(WEB_BUILD)/icons) >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
@@ -78,13 +87,16 @@ serve: web
 	@echo "GRONAK: http://127.0.0.1:8000/ (Ctrl-C stops the server)"
 	@python3 -m http.server 8000 --bind 127.0.0.1 --directory $(WEB_BUILD)/site
 
-# The browser tests' one package (playwright-core, which downloads no browser).
+# The page's GIF encoder (omggif) and the browser tests' packages
+# (playwright-core, which downloads no browser).
 node_modules/.package-lock.json: package.json package-lock.json
 	@PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 
 # Playwright drives Debian's Chromium over the site; the native game checks
 # that what the page records plays back the same.
+# node --test passes an empty folder: no test file is a failure here too.
 test-web: build web node_modules/.package-lock.json
+	@ls web/tests/*.test.mjs >/dev/null 2>&1 || { echo "test-web: no web/tests/*.test.mjs" >&2; exit 1; }
 	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=$(BUILD)/gronak node --test web/tests/
 
 # The page's figures: size, first frame, idle script time, a whole game

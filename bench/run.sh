@@ -54,6 +54,10 @@ else
 fi
 
 echo
+echo "== The GIF of that whole game, gronak --replay --gif (targets: < 2 s; <= 1.25 x gifsicle -O3's size)"
+python3 "$here/measure_gif.py" "$build/gronak" "$build/whole_game.rec" 10
+
+echo
 echo "== The LCD image of one display (what the window and the page draw; $build)"
 "$build/bench/gronak_render_lcd_bench" --benchmark_min_time=1
 

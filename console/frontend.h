@@ -31,6 +31,8 @@ enum class Command {
   home,        // Home: a playback back to its start
   seek,        // the page's timeline: a playback to the key in `code`
   redraw,      // the page's language switch: the screen again, in the new language
+  gif_clip,    // F9: the last 30 seconds as a GIF
+  gif_game,    // Shift+F9, the page's Save GIF: the game so far (a playback: its recording) as a GIF
 };
 
 // A key as a front end reports it: an extended key (arrows) reaches the game
@@ -47,6 +49,18 @@ struct Key {
 inline constexpr std::size_t max_waiting_keys = 15;
 
 using Duration = std::chrono::microseconds;
+
+// What a playback is doing, for as long as it does it: unlike a notice, which
+// passes, it stays shown until the next call says otherwise. `active` false:
+// no playback (live play), and the front end shows the game's keys again.
+struct PlaybackState {
+  bool active = false;
+  bool paused = false;
+  bool at_end = false;  // its last screen, waiting for the viewer's key
+  int pace = 0;         // 2^pace times the recording's own pace: -3 (0.125x) to 4 (16x)
+  std::string text;     // all of it in the player's words ("Paused 2x")
+  bool operator==(const PlaybackState&) const = default;
+};
 
 // Thrown out of a front end's wait when a signal asks the program to end (a
 // hang-up, Ctrl-C, kill): the game unwinds, what it recorded is written
@@ -76,6 +90,12 @@ class Frontend {
   virtual void notice(const std::string& /*text*/) {}
   // Where a playback stands: `key` key presses of `keys` played.
   virtual void progress(long /*key*/, long /*keys*/) {}
+  // What a playback is doing, shown until the next call (see PlaybackState).
+  virtual void playback_state(const PlaybackState& /*state*/) {}
+  // Whether a key may come while the game pauses, as from a keyboard: the
+  // session then takes its own keys (F2, F3, F4) in the pause, at once. A
+  // scripted front end whose keys come only when the game asks says false.
+  virtual bool keys_arrive_in_pauses() const { return true; }
 };
 
 }  // namespace console

@@ -42,6 +42,10 @@ class Headless : public Frontend {
 
   // Keeps every presented frame (on by default); the soak turns it off.
   bool record_frames = true;
+  // Keys come only when the game asks for them, so that `idle` counts the
+  // game's own polls; with this set they come in its pauses too, as from a
+  // keyboard (the session's polls in a pause then count as well).
+  bool keys_in_pauses = false;
   // Polls answered "no key" after the script ran out before ScriptEnded.
   long long polls_after_end_limit = 1'000'000;
 
@@ -62,10 +66,14 @@ class Headless : public Frontend {
   std::int64_t calendar_seconds() override;
   void notice(const std::string& text) override { notices.push_back(text); }
   void progress(long key, long keys) override { positions.emplace_back(key, keys); }
+  void playback_state(const PlaybackState& state) override { states.push_back(state); }
+  bool keys_arrive_in_pauses() const override { return keys_in_pauses; }
 
-  // Every notice, and every position of a playback, as they came.
+  // Every notice, every position of a playback and every state of it, as
+  // they came.
   std::vector<std::string> notices;
   std::vector<std::pair<long, long>> positions;
+  std::vector<PlaybackState> states;
 
  private:
   struct Step {

@@ -1,8 +1,12 @@
 #include "console/keymap.h"
 
+#include "console/catalogue.h"
+
 namespace console {
 
 const char* const key_legend = "c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC";
+const char* const session_legend = M_("F2:sauver F3:revenir F4:charger");
+const char* const playback_legend = M_("espace:pause Gauche/Droite:pas +/-:vitesse Origine:debut t:reprendre q:sortir");
 
 namespace {
 struct CharKey {

@@ -123,6 +123,10 @@ std::optional<std::string> read_recording(const std::string& path, std::string& 
     error = "cannot read '" + one_line(path) + "': " + std::strerror(errno);
     return std::nullopt;
   }
+  return read_recording(fd, path, error);
+}
+
+std::optional<std::string> read_recording(int fd, const std::string& path, std::string& error) {
   // Read straight into the text, never more than one byte past the limit, so
   // that /dev/zero or a pipe that never ends costs no more than a real file.
   std::string text(max_recording_bytes + 1, '\0');

@@ -42,6 +42,9 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
 std::string too_large(const std::string& name);
 // Reads the file at `path`, no more than the limit (an endless stream too).
 std::optional<std::string> read_recording(const std::string& path, std::string& error);
+// The same from `fd`, open already, which it closes; `path` names it in the
+// messages.
+std::optional<std::string> read_recording(int fd, const std::string& path, std::string& error);
 // Reads the file at `path` and parses it. Reads no more than the limit and
 // one byte: an endless stream (/dev/zero, a pipe) is refused as too large.
 std::optional<std::vector<Event>> load(const std::string& path, std::string& error);
@@ -74,6 +77,8 @@ class Viewer : public Frontend {
   std::int64_t calendar_seconds() override { return inner_.calendar_seconds(); }
   void notice(const std::string& text) override { inner_.notice(text); }
   void progress(long key, long keys) override { inner_.progress(key, keys); }
+  void playback_state(const PlaybackState& state) override { inner_.playback_state(state); }
+  bool keys_arrive_in_pauses() const override { return inner_.keys_arrive_in_pauses(); }
 
  protected:
   Frontend& inner_;

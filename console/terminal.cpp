@@ -76,6 +76,13 @@ struct Terminal::Impl {
   std::deque<Key> queued;
   std::string notice;
   std::chrono::steady_clock::time_point notice_until;
+  std::string status;  // what a playback is doing, while it does
+  term::Keys keys = term::Keys::game;
+  // Where the frame was last drawn: rows and columns it covers.
+  struct Area {
+    int top = -1, left = -1, bottom = -1, right = -1;
+    bool operator==(const Area&) const = default;
+  } frame_area;
 
   ~Impl() {
     if (wake_read >= 0) ::close(wake_read);
@@ -85,7 +92,21 @@ struct Terminal::Impl {
   void draw(bool whole) {
     if (!shown) return;
     werase(stdscr);
-    std::vector<term::Piece> pieces = term::window_pieces(*shown, utf8, {COLS, LINES}, notice);
+    std::vector<term::Piece> pieces = term::window_pieces(*shown, utf8, {COLS, LINES}, notice, status, keys);
+    // The cells outside the frame are written past ncurses, which takes
+    // them for the blanks it left there: where the frame moves or grows over
+    // them (a picture after the text screen), it would skip the blanks of
+    // the picture and leave the legend's letters in it. The whole screen is
+    // drawn again then.
+    Area area;
+    for (const term::Piece& piece : pieces) {
+      if (!piece.lcd) continue;
+      if (area.top < 0) area = {piece.row, piece.column, piece.row, piece.column};
+      area.bottom = piece.row;
+      area.right = std::max(area.right, piece.column + term::cells_of(piece.text) - 1);
+    }
+    if (own_surroundings && !(area == frame_area)) whole = true;
+    frame_area = area;
     for (const term::Piece& piece : pieces) {
       if (own_surroundings && !piece.lcd) continue;
       const bool lcd_colours = colour && !own_surroundings && piece.lcd;
@@ -196,10 +217,11 @@ struct Terminal::Impl {
   std::optional<Key> poll_key() { return term::next_key(); }
 
   // Moves every key typed so far into the queue, up to max_waiting_keys: the
-  // rest are read and dropped, as a full keyboard buffer drops them.
+  // rest are read and dropped, as a full keyboard buffer drops them; but not
+  // the session's own keys, which wait for nothing once read.
   void take_typed_keys() {
     while (const auto k = poll_key())
-      if (queued.size() < max_waiting_keys) queued.push_back(*k);
+      if (queued.size() < max_waiting_keys || k->command != Command::none) queued.push_back(*k);
   }
 
   // Sleeps until a key may be there, or a signal wants attention.
@@ -346,6 +368,12 @@ Duration Terminal::now() {
 }
 
 std::int64_t Terminal::calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+void Terminal::playback_state(const PlaybackState& state) {
+  impl_->status = state.active ? state.text : std::string();
+  impl_->keys = state.active ? term::Keys::playback : term::Keys::game;
+  impl_->draw(false);
+}
 
 void Terminal::notice(const std::string& text) {
   constexpr auto shown_for = std::chrono::seconds(3);

@@ -201,9 +201,12 @@ int cells_of(const std::string& line) {
   return cells;
 }
 
-std::vector<std::string> legend_lines(int width, int rows) {
+namespace {
+
+// `legend` wrapped between its entries into at most `rows` lines of at most
+// `width` cells, or nothing.
+std::vector<std::string> wrapped(std::string_view rest, int width, int rows) {
   std::vector<std::string> lines;
-  std::string_view rest = key_legend;
   while (!rest.empty()) {
     const std::size_t gap = rest.find(' ');
     const std::string_view entry = rest.substr(0, gap);
@@ -217,7 +220,19 @@ std::vector<std::string> legend_lines(int width, int rows) {
   return lines;
 }
 
-std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice) {
+}  // namespace
+
+std::vector<std::string> legend_lines(int width, int rows, Keys keys) {
+  if (keys == Keys::playback) return wrapped(tr(playback_legend), width, rows);
+  if (keys == Keys::game) {
+    const auto all = wrapped(std::string(key_legend) + " " + tr(session_legend), width, rows);
+    if (!all.empty()) return all;
+  }
+  return wrapped(key_legend, width, rows);
+}
+
+std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice,
+                                 std::string_view status, Keys keys) {
   std::vector<Piece> pieces;
   if (!fits(smallest_window(), have)) {
     const auto notice = too_small_lines(smallest_window(), have, utf8);
@@ -228,7 +243,15 @@ std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, s
   }
   const Mode mode = mode_for(display, utf8, have);
   const Size frame = frame_size(mode);
-  auto legend = legend_lines(have.width, have.height - frame.height);
+  const int rows_left = have.height - frame.height;
+  std::vector<std::string> legend;
+  if (!status.empty() && rows_left > 0 && cells_of(std::string(status)) <= have.width) {
+    // What a playback is doing comes first; its keys where there is room.
+    legend = legend_lines(have.width, rows_left - 1, keys);
+    legend.insert(legend.begin(), std::string(status));
+  } else {
+    legend = legend_lines(have.width, rows_left, keys);
+  }
   if (!notice.empty() && !legend.empty() && cells_of(std::string(notice)) <= have.width) {
     legend.assign(legend.size(), std::string());
     legend.front() = notice;

@@ -67,10 +67,15 @@ std::vector<std::string> framed_lines(const Display& display, Mode mode, bool ut
 // per row, none wider than `have.width`.
 std::vector<std::string> too_small_lines(Size need, Size have, bool utf8);
 
+// Which keys the lines under the frame name: the calculator's; in a game
+// those, and the session's where there is room for them too; or a
+// playback's own.
+enum class Keys { calculator, game, playback };
+
 // The key legend in at most `rows` lines of at most `width` cells: one line
 // where it fits, else wrapped between its entries; nothing where even that
 // does not fit, since half a legend would mislead.
-std::vector<std::string> legend_lines(int width, int rows);
+std::vector<std::string> legend_lines(int width, int rows, Keys keys = Keys::calculator);
 
 // One line of what the window shows, at a row and column from its top left
 // corner (0, 0); `lcd` lines are drawn in the LCD's colours.
@@ -84,9 +89,12 @@ struct Piece {
 // Everything a window of `have` cells shows for `display`: the frame and,
 // in the rows left under it, the key legend, together centred; or, where
 // even the text screen's frame does not fit, the notice naming its size.
-// Every piece lies inside the window. A `notice` ("Saved") takes the first
-// line of the legend while it shows, where it fits; nothing else moves.
-std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice = {});
+// Every piece lies inside the window. A lasting `status` (what a playback
+// is doing) takes the first line under the frame, before the legend, where
+// it fits; a passing `notice` ("Saved") takes the first line while it
+// shows, where it fits; nothing else moves.
+std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice = {},
+                                 std::string_view status = {}, Keys keys = Keys::game);
 
 // Cells a line of UTF-8 takes (every glyph drawn here is one cell wide).
 int cells_of(const std::string& line);

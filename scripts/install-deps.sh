@@ -17,6 +17,8 @@ want tmux libncurses-dev libgtest-dev libbenchmark-dev
 want valgrind
 # The window, its screenshots and its end-to-end tests under Xvfb.
 want libsdl2-dev libpng-dev libx11-dev xvfb xauth xdotool imagemagick
+# Animated GIFs (--gif, F9); gifsicle only for make bench's size comparison.
+want libgif-dev gifsicle
 # The web page and its browser tests.
 want emscripten chromium nodejs
 # The package: its build, its validators and the man page.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "console/gif_file.h"
 #include "console/lcd_image.h"
 #include "console/one_line.h"
 #include "console/png.h"
@@ -23,6 +24,7 @@
 #include "console/window/loader.h"
 #include "console/window/window.h"
 #include "shell/language.h"
+#include "shell/gif.h"
 #include "shell/options.h"
 #include "shell/session.h"
 #include "shell/shell.h"
@@ -103,19 +105,66 @@ struct Keeping {
   std::unique_ptr<console::FileStore> files;
   console::MemoryStore memory;
   std::string error;  // why there is no folder
-  Keeping() { files = console::FileStore::open(error); }
+  Keeping() {
+    files = console::FileStore::open(error);
+    memory.outlives_program = false;
+    memory.not_lasting_because = error;
+  }
   console::Store& store() { return files ? static_cast<console::Store&>(*files) : memory; }
 };
 
 // The lines to print once the terminal is back: what went wrong meanwhile.
-int finish_session(shell::Session& session, std::unique_ptr<console::Frontend> screen, Keeping& keeping,
-                   const std::vector<std::string>& warnings, const console::LineFile* record) {
+int finish_session(shell::Session& session, std::unique_ptr<console::Frontend> screen,
+                   const console::LineFile* record) {
   session.finish();
   screen.reset();  // the terminal back as it was before any message
-  for (const std::string& w : warnings) complain(w, 0);
   if (!session.warning().empty()) complain(session.warning(), 0);
-  if (keeping.files && !keeping.files->error().empty()) complain(keeping.files->error(), 0);
+  // Every write that was not taken, each once (the player saw them too).
+  for (const std::string& e : session.errors()) complain(e, 0);
   if (record && !record->error().empty()) return complain(record->error(), status_cannot_start);
+  return session.recording_cut() ? status_cannot_start : 0;
+}
+
+// The window's GIFs (F9): gronak-NNNN.gif in the current folder, beside its
+// screenshots.
+struct NumberedGifs : shell::gif::Out {
+  explicit NumberedGifs(int scale) : scale(scale) { key_beat = ::key_beat; }
+  int scale;
+  std::unique_ptr<console::gif::Writer> open(std::string& name, std::string& error) override {
+    return console::gif::File::create_numbered(scale, name, error);
+  }
+};
+
+bool refuse_existing(const std::string& file, const shell::Options& options, std::string& error) {
+  if (file.empty() || options.force || ::access(file.c_str(), F_OK) != 0) return false;
+  error = "cannot write '" + console::one_line(file) + "': the file already exists (--force overwrites it)";
+  return true;
+}
+
+// --gif: the playback at 1x as an animated GIF, whole or cut to keys.
+int write_gif(const shell::Options& options, const std::vector<replay::Event>& events) {
+  std::string error;
+  console::film::Timeline timeline;
+  const replay::Outcome outcome = shell::gif::time(events, key_beat, timeline);
+  if (outcome.kind == replay::Outcome::OutOfSync) return out_of_sync(outcome.line);
+  shell::gif::Clip clip;
+  if (options.gif_from || options.gif_to) {
+    const long keys = static_cast<long>(timeline.keys.size());
+    clip.kind = shell::gif::Clip::keys;
+    clip.from = options.gif_from.value_or(1);
+    clip.to = options.gif_to.value_or(keys);
+    const bool from_outside = options.gif_from && clip.from > keys;
+    if (from_outside || clip.to > keys || clip.from > clip.to) {
+      const std::string option = from_outside ? "--gif-from " + std::to_string(clip.from) : "--gif-to " + std::to_string(clip.to);
+      return complain(option + " is outside the recording: '" + console::one_line(options.replay_file) + "' has " +
+                          (keys == 0 ? std::string("no key") : "keys 1 to " + std::to_string(keys)),
+                      status_bad_input);
+    }
+  }
+  auto file = console::gif::File::create(options.gif_file, options.gif_scale, options.force, error);
+  if (!file) return complain(error, status_cannot_start);
+  if (!shell::gif::write(events, key_beat, shell::gif::span_of(clip, timeline), *file, error))
+    return complain(error, status_cannot_start);
   return 0;
 }
 
@@ -123,6 +172,10 @@ int play_back(const shell::Options& options) {
   std::string error;
   auto events = replay::load(options.replay_file, error);
   if (!events) return complain(error, status_bad_input);
+  // As a screenshot, refused before the playback; File refuses it again if
+  // it appears meanwhile.
+  if (refuse_existing(options.gif_file, options, error)) return complain(error, status_cannot_start);
+  if (!options.gif_file.empty() && !options.headless) return write_gif(options, *events);
 
   if (options.headless) {
     const std::string& shot = options.screenshot_file;
@@ -138,10 +191,11 @@ int play_back(const shell::Options& options) {
       if (!shot.empty()) last_screen = console::render_lcd(console::display());
       return shell::trace_state();
     };
-    const replay::Outcome outcome = replay::play_headless(std::move(*events), shell::main, final_state, std::cout);
+    const replay::Outcome outcome = replay::play_headless(*events, shell::main, final_state, std::cout);
     if (outcome.kind == replay::Outcome::OutOfSync) return out_of_sync(outcome.line);
     if (last_screen && !console::write_png(shot, *last_screen, options.screenshot_scale, options.force, error))
       return complain(error, status_cannot_start);
+    if (outcome.status() == 0 && !options.gif_file.empty()) return write_gif(options, *events);
     return outcome.status();
   }
 
@@ -152,11 +206,13 @@ int play_back(const shell::Options& options) {
   so.settings = settings_of(options);
   so.store = &keeping.store();
   so.key_beat = key_beat;
+  NumberedGifs gifs(options.gif_scale);
+  so.gif = &gifs;
   shell::Session session(*screen, so);
   session.watch(std::move(*events));
   shell::Session::Result result;
   const int ending = play_until_closed([&] { result = session.run(); });
-  const int status = finish_session(session, std::move(screen), keeping, {}, nullptr);
+  const int status = finish_session(session, std::move(screen), nullptr);
   if (ending) die_by(ending);
   if (result.kind == shell::Session::Result::out_of_sync) return out_of_sync(result.line);
   return status;
@@ -167,23 +223,17 @@ int play_back(const shell::Options& options) {
 int play(const shell::Options& options) {
   std::string error;
   Keeping keeping;
-  std::vector<std::string> warnings;
   std::vector<replay::Event> start;
-  bool from_kept = false;
   if (options.continue_game && !options.continue_file.empty()) {
     auto events = replay::load(options.continue_file, error);
     if (!events) return complain(error, status_bad_input);
+    // Played back unseen first: a file that the game does not take is
+    // refused at once, as one with a syntax error is.
+    if (const int line = shell::Session::misfit_line(*events))
+      return complain(console::one_line(options.continue_file) + ":" + std::to_string(line) +
+                          ": out of sync: the game does not take this event there",
+                      status_bad_input);
     start = std::move(*events);
-  } else if (options.continue_game) {
-    const auto text = keeping.store().kept(error);
-    auto events = text ? replay::parse(*text, keeping.store().name(), error) : std::nullopt;
-    if (events) {
-      start = std::move(*events);
-      from_kept = true;
-    } else if (!error.empty()) {
-      // Never in the way of a new game: said, set aside, and forgotten.
-      warnings.push_back(error + "; moved to " + keeping.store().set_aside() + ", a new game starts");
-    }
   }
   // Before the terminal is touched, so that a refusal reads plainly.
   std::unique_ptr<console::LineFile> record;
@@ -201,10 +251,16 @@ int play(const shell::Options& options) {
   so.settings = settings_of(options);
   so.store = &keeping.store();
   so.record = record.get();
+  so.record_name = options.record_file;
+  NumberedGifs gifs(options.gif_scale);
+  so.gif = &gifs;
   shell::Session session(*screen, so);
-  session.continue_from(std::move(start), from_kept);
+  if (options.continue_game && options.continue_file.empty())
+    session.continue_kept();
+  else
+    session.continue_from(std::move(start));
   const int ending = play_until_closed([&] { session.run(); });  // a closed window keeps what was played
-  const int status = finish_session(session, std::move(screen), keeping, warnings, record.get());
+  const int status = finish_session(session, std::move(screen), record.get());
   if (ending) die_by(ending);
   return status;
 }
@@ -228,7 +284,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 #ifndef GRONAK_WINDOW
-  if (options->window) return complain("this build has no window (SDL2 was missing when it was built)", status_cannot_start);
+  if (options->window) return complain("this build has no window (it was built without SDL2)", status_cannot_start);
 #endif
   // The game's texts in the language asked for, or the one the player's
   // settings ask for; French, the game's own, where neither can be had.

@@ -18,6 +18,7 @@
 #include "console/web/web_store.h"
 #include "console/replay.h"
 #include "console/web/web_frontend.h"
+#include "console/web/web_gif.h"
 #include "fight/tuning.h"
 #include "shell/page_params.h"
 #include "shell/session.h"
@@ -38,6 +39,23 @@ std::optional<std::vector<replay::Event>> pending;
 std::string pending_name;
 // The session being played, for the page's download, link and keeping.
 shell::Session* playing = nullptr;
+// The game a recording handed over interrupted: a playback stopped (q), or
+// one that does not play, comes back to it as it was.
+std::optional<std::vector<replay::Event>> interrupted;
+// The game kept from the last visit is continued by the first game that is
+// not a playback (a link opened plays first), unless "New game" dropped it;
+// and again when this tab takes the game over from another.
+bool kept_read = false;
+bool taking_over = false;
+
+// Save GIF: the game so far (in a playback, the recording) as a download.
+struct PageGifs : shell::gif::Out {
+  PageGifs() { key_beat = ::key_beat; }
+  std::unique_ptr<console::gif::Writer> open(std::string& name, std::string&) override {
+    name = "gronak.gif";
+    return std::make_unique<console::web::PageGif>(name);
+  }
+};
 
 shell::PageParams read_params() {
   std::string error;
@@ -49,13 +67,14 @@ shell::PageParams read_params() {
 // One game: a recording handed over, played back, after which the player has
 // the game; or the game kept from the last visit, continued; or a new one.
 // The page asking for another game (a recording, "New game") ends it.
-void play_one_game(Page& page, console::web::PageStore& store, const console::Settings& settings,
-                   bool first) {
+void play_one_game(Page& page, console::web::PageStore& store, const console::Settings& settings) {
   shell::Session::Options options;
   options.settings = settings;
   options.store = &store;
   options.key_beat = key_beat;
   options.take_over_at_end = true;
+  static PageGifs gifs;
+  options.gif = &gifs;
   if (pending) options.name = pending_name;
   shell::Session session(page, options);
   playing = &session;
@@ -63,29 +82,50 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
     session.watch(std::move(*pending));
     pending.reset();
     Page::message(console::fill(console::tr(M_("Lecture : %s — q pour arrêter")), {options.name}));
+  } else if (interrupted) {
+    session.continue_from(std::move(*interrupted));
+    interrupted.reset();
+  } else if (!kept_read) {
+    kept_read = true;
+    session.continue_kept();
+    // One that does not play: the page has room to say all of it.
+    if (!session.shown_warning().empty()) page.say_in_full(session.shown_warning());
   } else {
-    std::string error;
-    const auto kept = first ? store.kept(error) : std::nullopt;
-    auto events = kept ? replay::parse(*kept, store.name(), error) : std::nullopt;
-    if (!error.empty())
-      Page::message(console::fill(console::tr(M_("%s ; mise de côté (%s), nouvelle partie")), {error, store.set_aside()}));
-    session.continue_from(events ? std::move(*events) : std::vector<replay::Event>{}, events.has_value());
+    session.continue_from({});
   }
   try {
     const shell::Session::Result result = session.run();
     // A playback that ran to the program's end (its exit screen) says so too.
     if (result.kind == shell::Session::Result::ended && !options.name.empty())
       Page::message(console::fill(console::tr(M_("%s rejoué jusqu'au bout : à toi de jouer")), {options.name}));
+    // The game ended (its exit screen): the next one is new.
+    if (result.kind == shell::Session::Result::ended) interrupted.reset();
     if (result.kind == shell::Session::Result::stopped)
       Page::message(console::fill(console::tr(M_("%s : lecture arrêtée (q)")), {options.name}));
     if (result.kind == shell::Session::Result::out_of_sync)
       Page::message(console::fill(console::tr(M_("%s : ne se rejoue pas, ligne %s")),
                                   {options.name, std::to_string(result.line)}));
-  } catch (const console::web::NewGame&) {
+  } catch (const console::web::NewGame& asked) {
     // "New game" drops the kept game; a recording handed over keeps it until
-    // the player takes over.
-    if (!pending) store.forget();
+    // the player takes over, and the game it interrupts is kept whole (its
+    // last idle polls included) to come back to. A playback handed over
+    // during a playback leaves the game before both as the one to come back to.
+    if (taking_over) {
+      taking_over = false;
+      kept_read = false;
+      interrupted.reset();
+    } else if (!pending) {
+      static_cast<void>(store.forget());
+      interrupted.reset();
+      kept_read = true;
+    } else if (!asked.in_playback) {
+      session.finish();
+      std::string error;
+      interrupted = replay::parse(session.text(), "the game in progress", error);
+    }
   }
+  // No playback any more: its controls and timeline go at once.
+  page.progress(0, 0);
   if (!session.shown_warning().empty()) Page::message(session.shown_warning());
   playing = nullptr;
 }
@@ -113,6 +153,10 @@ EMSCRIPTEN_KEEPALIVE const char* gronak_recording() {
 EMSCRIPTEN_KEEPALIVE void gronak_keep_now() {
   if (playing) playing->finish();
 }
+
+// This tab has taken the game over from another: the next game continues
+// the kept game, as that tab left it (the page then asks for a new game).
+EMSCRIPTEN_KEEPALIVE void gronak_continue_kept() { taking_over = true; }
 
 // The page's language: its catalogue's texts and translations, each ended by
 // a NUL ("" and 0: the game's own French). The page asks for the screen
@@ -152,5 +196,5 @@ int main() {
   settings.seed = params.seed;
   Page page;
   console::web::PageStore store;
-  for (bool first = true;; first = false) play_one_game(page, store, settings, first);
+  for (;;) play_one_game(page, store, settings);
 }

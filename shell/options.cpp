@@ -11,6 +11,14 @@
 #include "shell/numbers.h"
 
 namespace shell {
+namespace {
+
+// A key number of the trace: the limit only keeps the number in range; the
+// recording's own count is checked when it is read.
+constexpr long gif_keys_limit = 1L << 31;
+constexpr const char* gif_key_values = "a key number of the trace, from 1";
+
+}  // namespace
 
 std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
   Options o;
@@ -70,6 +78,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
         return std::nullopt;
       }
       o.screenshot_scale = *scale;
+      o.gif_scale = *scale;
       scale_given = true;
     } else if (arg == "--lang") {
       const char* v = value("a language");
@@ -79,6 +88,19 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
         return std::nullopt;
       }
       o.language = v;
+    } else if (arg == "--gif") {
+      const char* v = value("a file name");
+      if (!v) return std::nullopt;
+      o.gif_file = v;
+    } else if (arg == "--gif-from" || arg == "--gif-to") {
+      const char* v = value("a key number");
+      if (!v) return std::nullopt;
+      const auto key = parse_number<long>(v, 1, gif_keys_limit);
+      if (!key) {
+        error = "bad value for " + std::string(arg) + ": '" + console::one_line(v) + "' (" + gif_key_values + ")";
+        return std::nullopt;
+      }
+      (arg == "--gif-from" ? o.gif_from : o.gif_to) = *key;
     } else if (arg == "--window") {
       o.window = true;
     } else if (arg == "--continue") {
@@ -106,8 +128,8 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     error = "--headless only plays back a recording: use it with --replay FILE";
     return std::nullopt;
   }
-  if (o.force && o.record_file.empty() && o.screenshot_file.empty()) {
-    error = "--force only applies to --record FILE and --screenshot FILE";
+  if (o.force && o.record_file.empty() && o.screenshot_file.empty() && o.gif_file.empty()) {
+    error = "--force only applies to --record FILE, --screenshot FILE and --gif FILE";
     return std::nullopt;
   }
   if (!o.screenshot_file.empty() && !o.headless) {
@@ -118,8 +140,28 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     error = "--window and --headless cannot be used together";
     return std::nullopt;
   }
-  if (scale_given && o.screenshot_file.empty() && !o.window) {
-    error = "--screenshot-scale only applies to --screenshot FILE and --window";
+  if (scale_given && o.screenshot_file.empty() && !o.window && o.gif_file.empty()) {
+    error = "--screenshot-scale only applies to --screenshot FILE, --gif FILE and --window";
+    return std::nullopt;
+  }
+  if (!o.gif_file.empty() && o.replay_file.empty()) {
+    error = "--gif makes a GIF of a recording: use it with --replay FILE";
+    return std::nullopt;
+  }
+  if (!o.gif_file.empty() && o.window) {
+    error = "--gif writes the GIF without showing anything: leave out --window";
+    return std::nullopt;
+  }
+  if (!o.gif_file.empty() && o.speed_percent != 100) {
+    error = "--speed cannot be used with --gif: a GIF keeps the game's own pace";
+    return std::nullopt;
+  }
+  if ((o.gif_from || o.gif_to) && o.gif_file.empty()) {
+    error = "--gif-from and --gif-to cut a GIF: use them with --gif FILE";
+    return std::nullopt;
+  }
+  if (o.gif_from && o.gif_to && *o.gif_from > *o.gif_to) {
+    error = "--gif-from " + std::to_string(*o.gif_from) + " comes after --gif-to " + std::to_string(*o.gif_to);
     return std::nullopt;
   }
   return o;
@@ -139,10 +181,15 @@ std::string usage() {
              "                    paused, + and - change the pace, Home restarts, t takes over, q stops\n"
              "  --headless        with --replay: no terminal, print a trace of every screen\n"
              "  --window          play in a window showing the calculator's LCD (F1 every key,\n"
-             "                    F11 full screen, F12 screenshot to gronak-NNNN.png)\n"
+             "                    F11 full screen, F12 screenshot to gronak-NNNN.png, F9 the last 30 s\n"
+             "                    as gronak-NNNN.gif, Shift+F9 the whole game)\n"
              "  --screenshot FILE with --replay and --headless: write the last screen to FILE as PNG\n"
              "                    (--force overwrites an existing FILE)\n"
-             "  --screenshot-scale N  pixels of a screenshot per LCD pixel, 1 to 16 (default 1)\n"
+             "  --screenshot-scale N  pixels of a screenshot per LCD pixel, 1 to 16 (default 1; for a GIF 2)\n"
+             "  --gif FILE        with --replay: write the playback to FILE as an animated GIF, at its\n"
+             "                    pace, showing nothing (--force overwrites an existing FILE)\n"
+             "  --gif-from K, --gif-to K  cut the GIF to the keys from K to K, as the headless trace\n"
+             "                    numbers them\n"
              "  --lang LANG       the game's texts in LANG: " + languages_named() + " (by default the language\n"
              "                    of LANGUAGE, LC_ALL, LC_MESSAGES or LANG; French where it has none)\n"
              "  --help            show this help and exit\n"

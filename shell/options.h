@@ -17,6 +17,9 @@ struct Options {
   bool headless = false;
   std::string screenshot_file;  // the last screen of a headless playback, as PNG
   int screenshot_scale = 1;     // pixels of the PNG per LCD pixel, also for F12 in the window
+  std::string gif_file;         // --gif: the playback as an animated GIF
+  std::optional<long> gif_from, gif_to;  // cut to these keys of the trace, from 1
+  int gif_scale = 2;            // pixels of a GIF per LCD pixel (--screenshot-scale), also for F9 in the window
   bool window = false;
   std::string language;         // --lang: the texts' language; empty: the environment's
   bool continue_game = false;   // --continue: the kept game, or continue_file

@@ -1,9 +1,12 @@
 #include "shell/session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "console/catalogue.h"
+#include "console/headless.h"
 #include "console/keymap.h"
+#include "console/one_line.h"
 #include "fight/tuning.h"
 #include "shell/shell.h"
 
@@ -20,28 +23,64 @@ Session* running = nullptr;
 constexpr int slowest_pace = -3, fastest_pace = 4;
 constexpr const char* pace_names[] = {"0.125x", "0.25x", "0.5x", "1x", "2x", "4x", "8x", "16x"};
 
-// What the player is told, in the player's language (console::tr).
+// Every text the session shows the player, in the player's language
+// (console::tr), or leaves on standard error, in English as the command
+// line's own messages are.
 struct Notice {
   static constexpr const char* saved = M_("Sauvegarde faite");
+  static constexpr const char* saved_for_this_run = M_("Sauvegarde faite, perdue en quittant");
   static constexpr const char* loaded = M_("Sauvegarde reprise");
   static constexpr const char* nothing_saved = M_("Aucune sauvegarde");
+  static constexpr const char* nothing_to_rewind = M_("Rien a rembobiner");
   static constexpr const char* not_saved = M_("Sauvegarde impossible");
   static constexpr const char* bad_save = M_("La sauvegarde ne se rejoue pas");
-  static constexpr const char* paused = M_("Pause");
-  static constexpr const char* playing = M_("Lecture");
+  static constexpr const char* paused = M_("Pause %s");    // the pace: "2x"
+  static constexpr const char* playing = M_("Lecture %s");
   static constexpr const char* yours = M_("A toi de jouer");
   static constexpr const char* at_end = M_("Fin : t pour jouer, q pour sortir");
-  static constexpr const char* pace = M_("Vitesse %s");
+  static constexpr const char* at_end_yours = M_("Fin : une touche pour jouer, q pour sortir");
   static constexpr const char* played_back = M_("%s rejoué jusqu'au bout : à toi de jouer");
+  // Why the game is not kept (any more), by the store's refusal.
+  static constexpr const char* not_kept[] = {
+      M_("Partie non gardee"),                               // none: cannot happen
+      M_("Partie non gardee : plus de place"),               // no_room
+      M_("Partie non gardee : pas la permission"),           // not_allowed
+      M_("Un autre GRONAK garde la partie : non gardee"),    // elsewhere
+      M_("Partie non gardee : ecriture impossible"),         // failed
+  };
+  // Why the quick save was not written, the same way.
+  static constexpr const char* not_saved_because[] = {
+      M_("Sauvegarde impossible"), M_("Sauvegarde impossible : plus de place"),
+      M_("Sauvegarde impossible : pas la permission"), M_("Sauvegarde impossible"),
+      M_("Sauvegarde impossible : ecriture impossible"),
+  };
+  static constexpr const char* kept_full = M_("Partie trop longue pour en garder plus");
+  static constexpr const char* record_full = M_("Partie trop longue pour en enregistrer plus");
+  static constexpr const char* record_failed = M_("Enregistrement arrete : ecriture impossible");
+  static constexpr const char* not_lasting = M_("Rien ne sera garde en quittant");
+  static constexpr const char* kept_set_aside = M_("La partie gardee ne se rejoue pas : mise de cote");
+  static constexpr const char* kept_left = M_("La partie gardee ne se rejoue pas : laissee, pas remplacee");
   static constexpr const char* game_over = M_("La partie a reprendre est finie : nouvelle partie");
-  static constexpr const char* kept_bad = M_("La partie gardee ne se rejoue pas (ligne %s) : nouvelle partie");
-  static constexpr const char* kept_aside =
-      M_("La partie gardee ne se rejoue pas (ligne %s) : mise de cote dans %s, nouvelle partie");
   static constexpr const char* recording_bad =
       M_("L'enregistrement a reprendre ne se rejoue pas (ligne %s) : nouvelle partie");
+  // All of it, where the page has room for it: what does not play (the
+  // reader's message, in English as on standard error, or the line), then
+  // where it went or why it stayed.
+  static constexpr const char* kept_bad_at = M_("La partie gardee ne se rejoue pas (ligne %s)");
+  static constexpr const char* moved_to = M_("%s ; mise de cote dans %s, nouvelle partie");
+  static constexpr const char* not_moved = M_("%s ; impossible de la mettre de cote (%s) : nouvelle partie, sans la remplacer");
+  static constexpr const char* elsewhere = M_("un autre GRONAK garde la partie");
+  // For standard error, after a colon and the file's name.
+  static constexpr const char* past_the_limit = "the game grew past 1 MiB, the limit of a recording; it is kept up to there";
+  static constexpr const char* kept_by_another = "another GRONAK keeps the game meanwhile; this one kept nothing";
 };
+static_assert(replay::max_recording_bytes == 1 << 20, "the texts give the limit as 1 MiB");
 
-void tell(console::Frontend& screen, const char* notice) { screen.notice(console::tr(notice)); }
+// The longest prefix of whole lines of `text` within the size limit.
+std::string_view within_limit(std::string_view text) {
+  if (text.size() <= replay::max_recording_bytes) return text;
+  return text.substr(0, text.rfind('\n', replay::max_recording_bytes - 1) + 1);
+}
 
 }  // namespace
 
@@ -65,11 +104,34 @@ Session::~Session() {
 
 Session* Session::current() { return running; }
 
+int Session::misfit_line(const std::vector<Event>& events) {
+  fight::restore_program_start();
+  console::Headless unseen;
+  unseen.record_frames = false;
+  replay::Player player(events);
+  console::Settings pacing_off;
+  pacing_off.speed_percent = 0;
+  console::install(unseen, pacing_off, &player);
+  int line = 0;
+  try {
+    shell::main();
+    // The game ended before its events did.
+    if (!player.done()) line = player.next_line();
+  } catch (const replay::Finished&) {
+  } catch (const replay::OutOfSync& e) {
+    line = e.line;
+  }
+  // Both die with this call: leave the console on a front end that outlives it.
+  static console::Headless parked;
+  console::install(parked);
+  return line;
+}
+
 void Session::game_ended() {
   Session* s = running;
   if (!s || s->mode_ != Mode::live) return;
   s->keeping_ = false;
-  if (s->live_now_ && s->options_.store && s->owns_kept_) s->options_.store->forget();
+  if (s->live_now_) s->forget_kept();
 }
 
 void Session::continue_from(std::vector<Event> events, bool kept) {
@@ -79,6 +141,93 @@ void Session::continue_from(std::vector<Event> events, bool kept) {
   visible_from_ = events_.size();
   continuing_ = !events_.empty();
   sinks_stale_ = !events_.empty();
+}
+
+void Session::continue_kept() {
+  console::Store* store = options_.store;
+  std::string error;
+  const auto kept = store ? store->kept(error) : std::nullopt;
+  auto events = kept ? replay::parse(*kept, store->name(), error) : std::nullopt;
+  if (events) return continue_from(std::move(*events), true);
+  if (!error.empty() && store) {
+    // Never in the way of a new game: said, set aside, and a new game.
+    warning_ = shown_warning_ = error;
+    set_aside_kept();
+  }
+  continue_from({});
+}
+
+// The kept game does not play: out of the way, or where it cannot be moved
+// (or another program keeps it), left as it is and not written over.
+void Session::set_aside_kept() {
+  claim_kept();
+  const console::SetAside aside =
+      kept_elsewhere_ ? console::SetAside{false, {}, Notice::kept_by_another} : options_.store->set_aside();
+  if (aside.moved) {
+    warning_.append("; moved to ").append(aside.where).append(", a new game starts");
+    shown_warning_ = console::fill(console::tr(Notice::moved_to), {shown_warning_, aside.where});
+    tell(Notice::kept_set_aside);
+  } else {
+    warning_.append("; it could not be moved (").append(aside.why).append("): a new game starts, not kept over it");
+    shown_warning_ = console::fill(console::tr(Notice::not_moved),
+                                   {shown_warning_, kept_elsewhere_ ? console::tr(Notice::elsewhere) : aside.why});
+    keep_refused_ = true;
+    told_not_kept_ = true;
+    tell(Notice::kept_left);
+  }
+}
+
+bool Session::reclaim() {
+  if (!options_.store || !options_.store->claim()) return false;
+  claimed_ = true;
+  kept_elsewhere_ = keep_refused_ = told_not_kept_ = false;
+  sinks_stale_ = true;
+  return true;
+}
+
+// One program keeps the game at a time: asked before its first write, or
+// before a kept game is set aside.
+void Session::claim_kept() {
+  if (claimed_ || !options_.store) return;
+  claimed_ = true;
+  if (options_.store->claim()) return;
+  kept_elsewhere_ = true;
+  stop_keeping(Notice::not_kept[static_cast<int>(console::Refusal::elsewhere)],
+               console::one_line(options_.store->name()) + ": " + Notice::kept_by_another);
+}
+
+// The kept game is not written any more: the player is told once.
+void Session::stop_keeping(const char* notice, const std::string& error) {
+  keep_refused_ = true;
+  if (!error.empty()) errors_once(error);
+  if (!told_not_kept_) tell(notice);
+  told_not_kept_ = true;
+}
+
+void Session::refused_keep() {
+  const console::Refusal why = options_.store->refusal();
+  stop_keeping(Notice::not_kept[static_cast<int>(why)], options_.store->error());
+}
+
+// A game ended, or left for good: nothing to continue, where it is ours.
+void Session::forget_kept() {
+  if (!options_.store || !owns_kept_ || kept_elsewhere_) return;
+  owns_kept_ = false;
+  if (!options_.store->forget()) errors_once(options_.store->error());
+}
+
+void Session::errors_once(const std::string& line) {
+  if (std::find(errors_.begin(), errors_.end(), line) == errors_.end()) errors_.push_back(line);
+}
+
+// A notice now, or before the game's first screen for what is found before
+// it runs.
+void Session::tell(const char* notice) {
+  const std::string text = console::tr(notice);
+  if (running != this)
+    start_notice_ = text;
+  else
+    inner_.notice(text);
 }
 
 void Session::watch(std::vector<Event> events) {
@@ -92,6 +241,14 @@ void Session::watch(std::vector<Event> events) {
 
 Session::Result Session::run() {
   running = this;
+  // However it ends, the playback's state is not shown any more.
+  struct Over {
+    Session& s;
+    ~Over() { s.report_state(false); }
+  } over{*this};
+  if (mode_ == Mode::live) claim_kept();
+  if (!start_notice_.empty()) inner_.notice(start_notice_);
+  start_notice_.clear();
   for (;;) {
     fight::restore_program_start();
     player_.emplace(events_);
@@ -106,11 +263,13 @@ Session::Result Session::run() {
                                            [](const Event& e) { return e.kind == Event::Seed; }));
     }
     live_.emplace(*this, settings.seed);
-    held_.reset();
+    waiting_.clear();  // keys typed for the game left behind
+    // The key that took a playback's end over is the game's first.
+    if (first_key_) waiting_.push_back(*std::exchange(first_key_, std::nullopt));
     live_now_ = false;
     keeping_ = false;  // until a bout begins
     paused_ = false;
-    silent_ = visible_from_ > 0;
+    silent_ = visible_from_ > 0 || visible_idle_ > 0;
     settings.speed_percent = silent_ ? 0 : pace_speed();
     console::install(*this, settings, events_input_.get());
     if (!silent_ && pause_when_visible_) {
@@ -129,9 +288,10 @@ Session::Result Session::run() {
         continue;
       }
       if (mode_ == Mode::watching && !player_->done()) return {Result::out_of_sync, player_->next_line()};
-      if (options_.store && mode_ == Mode::live && owns_kept_) options_.store->forget();
+      if (mode_ == Mode::live) forget_kept();
       return {Result::ended};
     } catch (const Restore&) {
+      if (gif_request_) make_gif();
     } catch (const replay::Finished&) {
       // Only a playback runs out of events.
       if (!end_of_playback()) return {Result::stopped};
@@ -143,23 +303,24 @@ Session::Result Session::run() {
         // A quick save edited by hand: back to where the player was.
         prepare_live(std::move(*before_load_));
         before_load_.reset();
-        tell(inner_, Notice::bad_save);
+        tell(Notice::bad_save);
         continue;
       }
       // A game to continue that does not play: a new game, and the kept one
-      // out of the way.
-      const std::string aside = options_.store && owns_kept_ ? options_.store->set_aside() : std::string();
-      // Built by appending: g++ 12 warns falsely about prepending to a temporary.
+      // out of the way. Built by appending: g++ 12 warns falsely about
+      // prepending to a temporary.
       warning_ = owns_kept_ ? "the kept game" : "the recording to continue";
-      warning_.append(" does not play (out of sync at line ");
-      warning_.append(std::to_string(e.line)).append(")");
-      if (!aside.empty()) warning_.append(": moved to ").append(aside);
-      warning_.append("; a new game starts");
+      warning_.append(" does not play (out of sync at line ").append(std::to_string(e.line)).append(")");
       const std::string line = std::to_string(e.line);
-      shown_warning_ = !owns_kept_     ? console::fill(console::tr(Notice::recording_bad), {line})
-                       : aside.empty() ? console::fill(console::tr(Notice::kept_bad), {line})
-                                       : console::fill(console::tr(Notice::kept_aside), {line, aside});
-      inner_.notice(shown_warning_);
+      if (options_.store && owns_kept_) {
+        shown_warning_ = console::fill(console::tr(Notice::kept_bad_at), {line});
+        set_aside_kept();
+      } else {
+        warning_.append("; a new game starts");
+        shown_warning_ = console::fill(console::tr(Notice::recording_bad), {line});
+        inner_.notice(shown_warning_);
+      }
+      owns_kept_ = false;
       continue_from({});
     }
   }
@@ -188,6 +349,7 @@ void Session::go_live() {
 
 void Session::become_visible() {
   silent_ = false;
+  visible_idle_ = 0;
   console::set_speed(pace_speed());
   if (player_) player_->key_beat = options_.key_beat * pace_speed() / 100;
   inner_.present(console::display());
@@ -248,24 +410,67 @@ void Session::append(Event e) {
     return;
   }
   const std::string line = replay::text_of({e}).substr(replay::header.size() + 1);
-  if (options_.store && keeping_) options_.store->keep_more(line);
-  if (options_.record) options_.record->append(line);
+  if (options_.store && keeping_ && !keep_refused_) {
+    // What is kept is what the game takes back: never past the limit.
+    if (kept_bytes_ + line.size() > replay::max_recording_bytes)
+      stop_keeping(Notice::kept_full, console::one_line(options_.store->name()) + ": " + Notice::past_the_limit);
+    else if (options_.store->keep_more(line))
+      kept_bytes_ += line.size();
+    else
+      refused_keep();
+  }
+  if (options_.record && !record_refused_) {
+    if (recorded_bytes_ + line.size() > replay::max_recording_bytes)
+      stop_recording(Notice::record_full, true);
+    else if (options_.record->append(line))
+      recorded_bytes_ += line.size();
+    else
+      stop_recording(Notice::record_failed, false);
+  }
+}
+
+void Session::stop_recording(const char* notice, bool at_limit) {
+  record_refused_ = true;
+  recording_cut_ = true;
+  if (at_limit) errors_once(console::one_line(options_.record_name) + ": " + Notice::past_the_limit);
+  tell(notice);
 }
 
 // The files hold the whole recording again (after a cut, or from the start
-// of a continued game).
+// of a continued game), as much of it as the limit lets a game take back.
 void Session::sync_sinks() {
   sinks_stale_ = false;
   const std::string text = replay::text_of(events_);
-  if (options_.store) {
+  const std::string_view whole = within_limit(text);
+  console::Store* store = options_.store;
+  if (store) {
     // A new game leaves the one kept before alone until its first bout.
-    if (keeping_)
-      options_.store->keep(text);
-    else if (owns_kept_)
-      options_.store->forget();
-    owns_kept_ = owns_kept_ || keeping_;
+    if (keeping_) claim_kept();
+    if (keeping_ && !keep_refused_) {
+      if (!store->keep(whole)) {
+        refused_keep();
+      } else {
+        kept_bytes_ = whole.size();
+        owns_kept_ = true;
+        if (whole.size() < text.size())
+          stop_keeping(Notice::kept_full, console::one_line(store->name()) + ": " + Notice::past_the_limit);
+        else if (!store->lasting() && !told_not_kept_) {
+          // Said once, at the first bout: quick saves still work meanwhile.
+          told_not_kept_ = true;
+          tell(Notice::not_lasting);
+          if (!store->error().empty()) errors_once(store->error());
+        }
+      }
+    } else if (!keeping_) {
+      forget_kept();
+    }
   }
-  if (options_.record) options_.record->rewrite(text);
+  if (options_.record && !record_refused_) {
+    if (!options_.record->rewrite(whole))
+      stop_recording(Notice::record_failed, false);
+    else if (recorded_bytes_ = whole.size(); whole.size() < text.size())
+      stop_recording(Notice::record_full, true);
+  }
 }
 
 std::string Session::text() const {
@@ -302,7 +507,7 @@ void Session::present(const console::Display& display) {
 
 void Session::sleep(console::Duration d) {
   if (!caught_up()) return;
-  if (mode_ != Mode::watching) return inner_.sleep(d);
+  if (mode_ != Mode::watching) return live_sleep(d);
   // In short steps, taking the viewer's keys, so that they act at once even
   // in the long pauses (the intro, a knock-out); a seek ends the pause.
   constexpr console::Duration step = std::chrono::milliseconds(20);
@@ -325,30 +530,64 @@ void Session::sleep(console::Duration d) {
 
 // The player's keys, less the ones that steer the session.
 Key Session::read_key() {
+  if (!waiting_.empty()) {
+    const Key k = waiting_.front();
+    waiting_.pop_front();
+    return k;
+  }
   for (;;) {
-    Key k;
-    if (held_) {
-      k = *held_;
-      held_.reset();
-    } else {
-      k = inner_.read_key();
-    }
+    const Key k = inner_.read_key();
     if (k.command == Command::none) return k;
     command(k);
   }
 }
 
 bool Session::key_waiting() {
-  if (held_) return true;
+  if (!waiting_.empty()) return true;
   while (inner_.key_waiting()) {
     const Key k = inner_.read_key();
     if (k.command == Command::none) {
-      held_ = k;
+      waiting_.push_back(k);
       return true;
     }
     command(k);
   }
   return false;
+}
+
+// Every key typed so far: the session's own act now, the game's wait their
+// turn, in order. A command never waits, so it is never dropped for the
+// keys that do; a game's key typed while the most keys wait is dropped, as
+// the front end drops it.
+void Session::take_keys() {
+  while (inner_.key_waiting()) {
+    const Key k = inner_.read_key();
+    if (k.command != Command::none)
+      command(k);
+    else if (waiting_.size() < console::max_waiting_keys)
+      waiting_.push_back(k);
+  }
+}
+
+// A pause of live play, in steps of at most 50 ms that take the keys as
+// they come, so that F2, F3 and F4 act at once even in the long pauses (the
+// intro, a special move's animation): a rewind or a load ends the pause
+// there. A pause shorter than a step (a tick of the match loop) is one
+// sleep, its keys taken before it, as the game's own poll takes them after.
+void Session::live_sleep(console::Duration d) {
+  if (!inner_.keys_arrive_in_pauses()) return inner_.sleep(d);
+  constexpr console::Duration step = std::chrono::milliseconds(50);
+  // A pause of no time (speed 0) still goes to the front end, which may
+  // have to give its host a turn now and then (the page).
+  if (d <= console::Duration::zero()) {
+    inner_.sleep(console::Duration::zero());
+    return take_keys();
+  }
+  const console::Duration until = inner_.now() + d;
+  for (console::Duration left = d; left > console::Duration::zero(); left = until - inner_.now()) {
+    take_keys();
+    inner_.sleep(std::min(left, step));
+  }
 }
 
 void Session::prepare_live(std::vector<Event> events) {
@@ -357,6 +596,7 @@ void Session::prepare_live(std::vector<Event> events) {
   visible_from_ = events_.size();
   sinks_stale_ = true;
   mode_ = Mode::live;
+  report_state(false);  // no playback any more
 }
 
 void Session::restore_live(std::vector<Event> events) {
@@ -367,13 +607,22 @@ void Session::restore_live(std::vector<Event> events) {
 void Session::command(const Key& key) {
   console::Store* store = options_.store;
   switch (key.command) {
-    case Command::quick_save:
-      tell(inner_, store && store->save_quick(text()) ? Notice::saved : Notice::not_saved);
+    case Command::quick_save: {
+      const std::string now = text();
+      if (!store || now.size() > replay::max_recording_bytes) {
+        tell(Notice::not_saved);
+      } else if (store->save_quick(now)) {
+        tell(store->lasting() ? Notice::saved : Notice::saved_for_this_run);
+      } else {
+        tell(Notice::not_saved_because[static_cast<int>(store->refusal())]);
+        errors_once(store->error());
+      }
       return;
+    }
     case Command::rewind: {
       flush_idle();
       const std::vector<std::size_t> starts = replay::key_starts(events_);
-      if (starts.empty()) return;
+      if (starts.empty()) return tell(Notice::nothing_to_rewind);
       restore_live(replay::cut_at_key(events_, starts.size() - 1));
       return;
     }
@@ -384,15 +633,18 @@ void Session::command(const Key& key) {
       const auto saved = store ? store->quick() : std::nullopt;
       auto events = saved ? replay::parse(*saved, "quicksave.rec", error) : std::nullopt;
       if (!events) {
-        tell(inner_, saved ? Notice::bad_save : Notice::nothing_saved);
+        tell(saved ? Notice::bad_save : Notice::nothing_saved);
         return;
       }
       flush_idle();
       before_load_ = events_;
-      tell(inner_, Notice::loaded);
+      tell(Notice::loaded);
       restore_live(std::move(*events));
       return;
     }
+    case Command::gif_clip:
+    case Command::gif_game:
+      return ask_gif(key.command);
     default:
       return;  // the controls of a playback mean nothing in a game
   }
@@ -423,7 +675,25 @@ void Session::set_pace(int step) {
   pace_ = std::clamp(pace_ + step, slowest_pace, fastest_pace);
   if (!silent_) console::set_speed(pace_speed());
   if (player_) player_->key_beat = options_.key_beat * pace_speed() / 100;
-  inner_.notice(console::fill(console::tr(Notice::pace), {pace_names[pace_ - slowest_pace]}));
+  report_state();
+}
+
+// What a playback is doing, shown by the front end for as long as it lasts;
+// sent only when it changes.
+void Session::report_state(bool active) {
+  console::PlaybackState state;
+  if (active && mode_ == Mode::watching) {
+    state.active = true;
+    state.paused = paused_ && !at_end_;
+    state.at_end = at_end_;
+    state.pace = pace_;
+    state.text = at_end_ ? console::tr(options_.take_over_at_end ? Notice::at_end_yours : Notice::at_end)
+                         : console::fill(console::tr(state.paused ? Notice::paused : Notice::playing),
+                                         {pace_names[pace_ - slowest_pace]});
+  }
+  if (state == shown_state_) return;
+  shown_state_ = state;
+  inner_.playback_state(state);
 }
 
 // Called at every request of the game and in the steps of every pause.
@@ -431,10 +701,11 @@ void Session::check() {
   if (mode_ != Mode::watching) return;
   if (silent_) {
     // Seen again only where the game asks for the event it was to reach.
-    if (in_pause_ || !player_ || player_->position() < visible_from_) return;
+    if (in_pause_ || !player_ || before_visible()) return;
     become_visible();
   }
   report_progress();
+  report_state();
   // A seek under way leaves the keys after it for when it is there.
   while (!silent_ && inner_.key_waiting()) viewer_key(inner_.read_key());
   while (paused_ && !silent_) {
@@ -482,7 +753,7 @@ void Session::step(int direction) {
 
 void Session::take_over() {
   std::vector<Event> played = consumed();
-  tell(inner_, Notice::yours);
+  tell(Notice::yours);
   restore_live(std::move(played));
 }
 
@@ -505,6 +776,7 @@ void Session::viewer_key(const Key& k) {
   if (k.command == Command::redraw) return redraw();
   if (k.command == Command::home) return seek(0);
   if (k.command == Command::seek) return seek(k.code);
+  if (k.command == Command::gif_clip || k.command == Command::gif_game) return ask_gif(k.command);
   if (k.command != Command::none) return;
   using namespace console::keycode;
   if (k.extended) {
@@ -515,7 +787,7 @@ void Session::viewer_key(const Key& k) {
   switch (k.code) {
     case ' ':
       paused_ = !paused_;
-      tell(inner_, paused_ ? Notice::paused : Notice::playing);
+      report_state();
       return;
     case '+':
       return set_pace(1);
@@ -535,16 +807,22 @@ void Session::viewer_key(const Key& k) {
 // The recording has run out: the last screen stays, and the viewer says what
 // comes next (or the player simply plays on). False when the viewer stops.
 bool Session::end_of_playback() {
-  if (options_.take_over_at_end) {
+  // Handed over, the game still waits for the player's first key on the
+  // last screen: a bout ended mid-way does not go on, nor the opponent
+  // strike, while the player is still watching.
+  if (options_.take_over_at_end)
     inner_.notice(options_.name.empty() ? std::string(console::tr(Notice::yours))
                                         : console::fill(console::tr(Notice::played_back), {options_.name}));
-    prepare_live(events_);
-    return true;
-  }
   silent_ = false;
   report_progress();
   inner_.present(console::display());
-  tell(inner_, Notice::at_end);
+  at_end_ = true;
+  report_state();
+  // Whatever the viewer does next, the playback is no longer at its end.
+  struct Leaving {
+    Session& s;
+    ~Leaving() { s.at_end_ = false; }
+  } leaving{*this};
   const long keys = static_cast<long>(starts_.size());
   for (;;) {
     const Key k = inner_.read_key();
@@ -557,14 +835,72 @@ bool Session::end_of_playback() {
       visible_from_ = starts_[static_cast<std::size_t>(target)];
       return true;
     }
+    if (k.command == Command::redraw) {
+      // The last screen in the new language: played to it again, unseen.
+      visible_from_ = events_.size();
+      return true;
+    }
+    if (k.command == Command::gif_clip || k.command == Command::gif_game) {
+      // The game is unwound already, and nothing here needs it.
+      gif_request_ = GifRequest{events_, k.command};
+      make_gif();
+      continue;
+    }
     if (!k.extended && (k.code == 't' || k.code == 'T')) {
-      tell(inner_, Notice::yours);
+      tell(Notice::yours);
       prepare_live(events_);
       return true;
     }
-    if (k.command == Command::none && !k.extended && k.code != ' ' && k.code != '+' && k.code != '-')
-      return false;
+    const bool control = !k.extended && (k.code == ' ' || k.code == '+' || k.code == '-');
+    if (options_.take_over_at_end) {
+      // q stops; any other key of the game's plays on, as the game's first.
+      if (!k.extended && (k.code == 'q' || k.code == 'Q')) return false;
+      if (k.command != Command::none || control) continue;
+      first_key_ = k;
+      prepare_live(events_);
+      return true;
+    }
+    if (k.command == Command::none && !k.extended && !control) return false;
   }
+}
+
+// ------------------------------------------------------------------- GIFs
+
+// In a playback, the whole recording or the last seconds played; in a
+// game, the game so far. The game then comes back to the very request it
+// stood at: in a playback, the polls of an idle run included.
+void Session::ask_gif(Command kind) {
+  if (!options_.gif) return;
+  if (mode_ == Mode::watching) {
+    gif_request_ = GifRequest{kind == Command::gif_game ? events_ : consumed(), kind};
+    pause_when_visible_ = paused_;
+    paused_ = false;
+    visible_from_ = player_->position();
+    visible_idle_ = player_->idle_used();
+  } else {
+    flush_idle();
+    gif_request_ = GifRequest{events_, kind};
+    visible_from_ = events_.size();
+  }
+  throw Restore{};
+}
+
+void Session::make_gif() {
+  const GifRequest request = std::move(*gif_request_);
+  gif_request_.reset();
+  gif::Clip clip;
+  if (request.kind == Command::gif_clip) clip.kind = gif::Clip::last;
+  // The GIF's playback is no game of the player's: what it plays through
+  // (the exit screen, a game lost) must not end the one kept.
+  running = nullptr;
+  const std::string notice = gif::save(request.events, clip, *options_.gif);
+  running = this;
+  inner_.notice(notice);
+}
+
+bool Session::before_visible() const {
+  const std::size_t at = player_->position();
+  return at < visible_from_ || (at == visible_from_ && player_->idle_used() < visible_idle_);
 }
 
 }  // namespace shell

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "console/console.h"
 #include "console/replay.h"
 #include "console/state_store.h"
+#include "shell/gif.h"
 
 namespace shell {
 
@@ -27,7 +29,9 @@ class Session : public console::replay::Viewer {
     console::Duration key_beat{0};           // a playback's hold on a key the player stopped for
     bool take_over_at_end = false;           // a playback's end hands the game to the player
     std::string name;                        // of the recording watched, for what the player is told
+    std::string record_name;                 // of `record`, for the messages
     long long step_limit = -1;               // requests replayed before StepLimit (tests); -1: no end
+    gif::Out* gif = nullptr;                 // where F9's and Save GIF's GIFs go; null: nowhere
   };
   using Event = console::replay::Event;
 
@@ -37,6 +41,11 @@ class Session : public console::replay::Viewer {
   // Live play, from the state that `events` reach (none: program start);
   // reaching it shows nothing. `kept`: they are the store's kept game.
   void continue_from(std::vector<Event> events, bool kept = false);
+  // Live play from the store's kept game, or a new game where none is kept.
+  // One that cannot be read or does not play is set aside (or, where it
+  // cannot be moved, left as it is and not written over), said on the screen
+  // as the new game starts and in warning().
+  void continue_kept();
   // A playback of `events` to watch, with its controls: space pauses, the
   // arrows step while paused, + and - change the pace, Home goes back to the
   // start, t takes over, q stops.
@@ -54,9 +63,27 @@ class Session : public console::replay::Viewer {
 
   // The recording so far, as --record writes it.
   std::string text() const;
+  // Why the game to continue could not be, if it could not.
   const std::string& warning() const { return warning_; }
-  // The same, as the player was told it, in the player's language.
+  // The same as the player is told it, in the player's language (the page
+  // shows all of it).
   const std::string& shown_warning() const { return shown_warning_; }
+  // Every write that was not taken (the kept game, the quick save, the
+  // recording), each said once, in the order they came: for standard error
+  // once the screen is let go. The player was told on the screen as well.
+  const std::vector<std::string>& errors() const { return errors_; }
+  // Asks the store for the claim on the kept game again (the page's tab
+  // that takes the game over): granted, the whole game is kept again from
+  // the next event on.
+  bool reclaim();
+  // The --record file stopped short of the game: it could not be written,
+  // or the game grew past the limit of a recording.
+  bool recording_cut() const { return recording_cut_; }
+
+  // Plays `events` unseen, at speed 0, to learn whether the game takes
+  // them: 0, or the line of the first it does not take. For a recording to
+  // continue, refused before any screen is set up.
+  static int misfit_line(const std::vector<Event>& events);
 
   // The session of the game being played, if any.
   static Session* current();
@@ -85,6 +112,8 @@ class Session : public console::replay::Viewer {
   void go_live();
   void become_visible();
   void command(const console::Key& key);
+  void take_keys();
+  void live_sleep(console::Duration d);
   void viewer_key(const console::Key& key);
   void seek(long key);
   void seek_event(std::size_t target);
@@ -97,11 +126,29 @@ class Session : public console::replay::Viewer {
   int pace_speed() const;
   long keys_played() const;
   void report_progress();
+  void report_state(bool active = true);
   void append(Event e);
+  void claim_kept();
+  void set_aside_kept();
+  void forget_kept();
+  void stop_keeping(const char* notice, const std::string& error);
+  void refused_keep();
+  void stop_recording(const char* notice, bool at_limit);
+  void errors_once(const std::string& line);
+  void tell(const char* notice);
   void flush_idle();
   void sync_sinks();
   bool end_of_playback();
   std::vector<Event> consumed() const;
+  bool before_visible() const;
+  // A GIF: asked for in the game, made once the game is unwound (its
+  // playback needs the game's state), then the game is back where it was.
+  struct GifRequest {
+    std::vector<Event> events;
+    console::Command kind;
+  };
+  void ask_gif(console::Command kind);
+  void make_gif();
 
   // The game's Input: Frontend::key_waiting and Input::key_waiting share a
   // name but not a meaning.
@@ -113,9 +160,11 @@ class Session : public console::replay::Viewer {
   Mode mode_ = Mode::live;
   std::optional<console::replay::Player> player_;
   std::optional<console::LiveInput> live_;
-  std::optional<console::Key> held_;
+  std::deque<console::Key> waiting_;  // the game's keys, taken from the front end
   std::uint64_t pending_idle_ = 0;
   std::size_t visible_from_ = 0;  // the event from which screens are shown
+  std::uint32_t visible_idle_ = 0;  // and the polls of it already played, when it is an idle run
+  std::optional<GifRequest> gif_request_;
   bool silent_ = false;
   bool live_now_ = false;
   bool paused_ = false;
@@ -128,8 +177,20 @@ class Session : public console::replay::Viewer {
   std::optional<std::vector<Event>> before_load_;  // undoes a quick load that does not play
   int pace_ = 0;                  // a playback's pace: 2^pace times
   long reported_ = -1;
+  bool at_end_ = false;           // a playback's last screen waits for the viewer
+  std::optional<console::Key> first_key_;  // the key that took it over, for the game
+  console::PlaybackState shown_state_;
   std::string warning_;
   std::string shown_warning_;
+  std::vector<std::string> errors_;
+  std::string start_notice_;      // found before the game runs, told as it starts
+  bool claimed_ = false;          // the store was asked for the claim
+  bool kept_elsewhere_ = false;   // and another program has it
+  bool keep_refused_ = false;     // nothing more is kept this run
+  bool told_not_kept_ = false;    // the player was told why
+  bool record_refused_ = false;
+  bool recording_cut_ = false;
+  std::size_t kept_bytes_ = 0, recorded_bytes_ = 0;
   std::unique_ptr<Events> events_input_;
 };
 

@@ -5,8 +5,6 @@
 
 #include "console/console.h"
 #include "console/headless.h"
-#include "console/pacing.h"
-#include "fight/tuning.h"
 #include "tests/support.h"
 
 namespace {
@@ -255,67 +253,79 @@ TEST_F(Console, APictureStaysUntilTextIsWrittenOrTheScreenCleared) {
   EXPECT_FALSE(console::display().lcd.pixel(0, 0) || console::display().lcd.bytes()[500]);
 }
 
+// One bitmap copy lasts 0.8 ms here: the intro's frames of 150, 500 and 250
+// copies last 0.12, 0.4 and 0.2 s.
 TEST_F(Console, APictureIsHeldForTempCopies) {
   BMPTabType picture{};
-  for (int temp : {-3, 0, 1, 150, 500}) {
+  const struct {
+    int temp;
+    console::Duration held;  // none: no pause at all
+  } cases[] = {{-3, 0us}, {0, 0us}, {1, 800us}, {150, 120ms}, {250, 200ms}, {500, 400ms}};
+  for (const auto& c : cases) {
     term.clear_frames();
-    console::disp_bmp(picture, 0, temp);
-    if (temp <= 0) {
-      EXPECT_TRUE(term.frames().empty());
+    console::disp_bmp(picture, 0, c.temp);
+    if (c.held == 0us) {
+      EXPECT_TRUE(term.frames().empty()) << c.temp;
       continue;
     }
-    ASSERT_EQ(term.frames().size(), 1u);
-    EXPECT_EQ(term.frames()[0].length, std::chrono::duration_cast<console::Duration>(
-                                           console::pacing::bitmap_copy * temp));
+    ASSERT_EQ(term.frames().size(), 1u) << c.temp;
+    EXPECT_EQ(term.frames()[0].length, c.held) << c.temp;
   }
 }
 
+// One loop turn lasts 15 us: the pause after a strike (10000 turns) 0.15 s,
+// a special move's longest (65535 turns) 0.983025 s, 6.5535 times as long.
 TEST_F(Console, DelaysLastInProportionToTheirLoopTurns) {
   console::delay(0);
   console::delay(-5);
   console::delay(0u);
   EXPECT_TRUE(term.frames().empty());  // no wait at all
-  console::delay(fight::tempo_hit);
-  console::delay(fight::tempo_KO);
-  ASSERT_EQ(term.frames().size(), 2u);
-  const auto hit = term.frames()[0].length, ko = term.frames()[1].length;
-  EXPECT_GE(hit, 100ms);
-  EXPECT_LE(hit, 200ms);
-  EXPECT_NEAR(static_cast<double>(ko.count()) / static_cast<double>(hit.count()), 6.5535, 0.01);
+  console::delay(10000);
+  console::delay(65535u);
+  console::delay(1);
+  ASSERT_EQ(term.frames().size(), 3u);
+  EXPECT_EQ(term.frames()[0].length, 150ms);
+  EXPECT_EQ(term.frames()[1].length, 983025us);
+  EXPECT_EQ(term.frames()[2].length, 15us);
   // Keys pressed meanwhile are still there afterwards.
   term.key('k');
-  console::delay(fight::tempo_hit);
+  console::delay(10000);
   EXPECT_EQ(console::waitkey(), 'k');
 }
 
+// --speed scales them all: a strike's pause and the 300 blanks between two
+// credit lines (0.83 ms each, 0.249 s in all).
 TEST_F(Console, SpeedScalesEveryPause) {
-  for (int speed : {0, 50, 200}) {
+  const struct {
+    int speed;
+    console::Duration strike, credit_line;
+  } cases[] = {{0, 0us, 0us}, {50, 75ms, 124500us}, {100, 150ms, 249ms}, {200, 300ms, 498ms}};
+  for (const auto& c : cases) {
     console::Settings s;
-    s.speed_percent = speed;
+    s.speed_percent = c.speed;
     console::install(term, s);
     term.clear_frames();
     console::delay(10000);
     console::wait_writes(300);
-    ASSERT_EQ(term.frames().size(), 2u);
-    EXPECT_EQ(term.frames()[0].length, 150ms * speed / 100) << speed;
-    EXPECT_EQ(term.frames()[1].length, std::chrono::duration_cast<console::Duration>(
-                                           console::pacing::blank_write * 300 * speed / 100))
-        << speed;
+    ASSERT_EQ(term.frames().size(), 2u) << c.speed;
+    EXPECT_EQ(term.frames()[0].length, c.strike) << c.speed;
+    EXPECT_EQ(term.frames()[1].length, c.credit_line) << c.speed;
   }
 }
 
+// A tick of the match loop lasts 30 ms.
 TEST_F(Console, TicksKeepTheirPaceWithoutCatchingUp) {
   const auto start = term.now();
   for (int i = 0; i < 10; ++i) console::tick_wait();
-  EXPECT_EQ(term.now() - start, 10 * console::pacing::tick);
+  EXPECT_EQ(term.now() - start, 300ms);
   // A tick that ran long (a strike's pause) ends at once, and the ones after
   // it are not shortened to make up for it.
-  console::delay(fight::tempo_hit);
+  console::delay(10000);
   const auto after_pause = term.now();
   console::tick_wait();
   EXPECT_EQ(term.now(), after_pause);
   console::tick_wait();
-  EXPECT_EQ(term.now() - after_pause, std::chrono::duration_cast<console::Duration>(console::pacing::tick));
+  EXPECT_EQ(term.now() - after_pause, 30ms);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ void expect_golden(const LcdImage& image, const std::string& name) {
   const std::string path = golden_dir + name + ".pbm";
   if (std::getenv("GRONAK_WRITE_GOLDENS")) {
     std::ofstream(path) << to_pbm(image);
-    return;
+    GTEST_SKIP() << "wrote " << path << " instead of comparing with it";
   }
   std::ifstream in(path);
   ASSERT_TRUE(in) << "no golden picture " << path;

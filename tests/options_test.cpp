@@ -1,16 +1,12 @@
 // The command line: presentation options, and one-line errors for bad ones.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/options.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -53,6 +49,22 @@ TEST(Options, GoodValuesAreTaken) {
   ASSERT_TRUE(window) << error;
   EXPECT_TRUE(window->window);
   EXPECT_EQ(window->screenshot_scale, 3);
+  EXPECT_EQ(window->gif_scale, 3) << "F9's GIFs take the scale too";
+  // A GIF: 2 x 2 pixels an LCD pixel unless told, cut or whole.
+  const auto gif = parse({"--replay", "g.rec", "--gif", "g.gif"}, error);
+  ASSERT_TRUE(gif) << error;
+  EXPECT_EQ(gif->gif_file, "g.gif");
+  EXPECT_EQ(gif->gif_scale, 2);
+  EXPECT_EQ(gif->screenshot_scale, 1);
+  EXPECT_FALSE(gif->gif_from || gif->gif_to);
+  const auto cut = parse({"--replay", "g.rec", "--gif", "g.gif", "--gif-from", "7", "--gif-to", "7", "--force",
+                          "--screenshot-scale", "4", "--headless"},
+                         error);
+  ASSERT_TRUE(cut) << error;
+  EXPECT_EQ(*cut->gif_from, 7);
+  EXPECT_EQ(*cut->gif_to, 7);
+  EXPECT_EQ(cut->gif_scale, 4);
+  EXPECT_TRUE(cut->force && cut->headless);
 }
 
 TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
@@ -83,6 +95,20 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--lang"}, "--lang needs"},
       {{"--lang", "de"}, "bad value for --lang: 'de' (fr or en)"},
       {{"--lang", "en_US"}, "bad value for --lang"},
+      // A playback is taken over with t, never continued.
+      {{"--continue", "--replay", "a"}, "--continue and --replay cannot be used together (t takes over a playback)"},
+      {{"--replay", "a", "--continue"}, "--continue and --replay cannot be used together"},
+      {{"--continue", "kept.rec", "--replay", "a"}, "--continue and --replay cannot be used together"},
+      {{"--continue", "a.rec", "b.rec"}, "unknown option 'b.rec'"},
+      {{"--continue", "--headless"}, "--headless only plays back a recording"},
+      {{"--gif", "g.gif"}, "--gif makes a GIF of a recording"},
+      {{"--replay", "a", "--gif"}, "--gif needs"},
+      {{"--replay", "a", "--gif", "g.gif", "--window"}, "--gif writes the GIF without showing anything"},
+      {{"--replay", "a", "--gif", "g.gif", "--speed", "50"}, "--speed cannot be used with --gif"},
+      {{"--replay", "a", "--gif-from", "3"}, "--gif-from and --gif-to cut a GIF"},
+      {{"--replay", "a", "--gif", "g.gif", "--gif-from", "0"}, "bad value for --gif-from"},
+      {{"--replay", "a", "--gif", "g.gif", "--gif-to", "x"}, "bad value for --gif-to"},
+      {{"--replay", "a", "--gif", "g.gif", "--gif-from", "9", "--gif-to", "3"}, "--gif-from 9 comes after --gif-to 3"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -92,33 +118,52 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
   }
 }
 
+// --continue's file is optional: the next argument, unless it is an option.
+TEST(Options, ContinueTakesTheNextArgumentAsItsFileUnlessItIsAnOption) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* file;    // continue_file: "" for the kept game
+    const char* record;  // record_file
+    int speed;
+  };
+  const Case cases[] = {
+      {{"--continue"}, "", "", 100},
+      {{"--continue", "game.rec"}, "game.rec", "", 100},
+      {{"--continue", "--speed", "50"}, "", "", 50},
+      {{"--speed", "50", "--continue"}, "", "", 50},
+      {{"--continue", "./-odd.rec"}, "./-odd.rec", "", 100},
+      {{"--continue", "--record", "out.rec"}, "", "out.rec", 100},
+      {{"--continue", "in.rec", "--record", "out.rec"}, "in.rec", "out.rec", 100},
+      {{"--window", "--continue"}, "", "", 100},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto o = parse(c.args, error);
+    ASSERT_TRUE(o) << c.args.size() << " arguments: " << error;
+    EXPECT_TRUE(o->continue_game) << c.args[0];
+    EXPECT_EQ(o->continue_file, c.file) << c.args[0];
+    EXPECT_EQ(o->record_file, c.record) << c.args[0];
+    EXPECT_EQ(o->speed_percent, c.speed) << c.args[0];
+  }
+  std::string error;
+  EXPECT_FALSE(parse({}, error)->continue_game);
+}
+
 // What the program itself prints for a bad command line: the fault and a
 // pointer to --help, as GNU tools do, and nothing on standard output.
 TEST(Options, TheProgramAnswersABadOptionWithTwoLines) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::path(::testing::TempDir()) / ("gronak-options-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const auto slurp = [](const fs::path& p) {
-    std::stringstream s;
-    s << std::ifstream(p).rdbuf();
-    return s.str();
-  };
   const std::string try_help = "Try 'gronak --help' for more information.\n";
-  const std::pair<const char*, const char*> cases[] = {
-      {"--turbo", "gronak: unknown option '--turbo'\n"},
-      {"--speed fast", "gronak: bad value for --speed: 'fast' (a whole number from 0 to 1000)\n"},
-      {"--lang de", "gronak: bad value for --lang: 'de' (fr or en)\n"},
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--turbo"}, "gronak: unknown option '--turbo'\n"},
+      {{"--speed", "fast"}, "gronak: bad value for --speed: 'fast' (a whole number from 0 to 1000)\n"},
+      {{"--lang", "de"}, "gronak: bad value for --lang: 'de' (fr or en)\n"},
   };
   for (const auto& [args, first_line] : cases) {
-    const std::string command = std::string("'") + GRONAK_BINARY + "' " + args + " </dev/null >'" +
-                                (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw)) << args;
-    EXPECT_EQ(WEXITSTATUS(raw), 2) << args;
-    EXPECT_EQ(slurp(dir / "err"), first_line + try_help) << args;
-    EXPECT_EQ(slurp(dir / "out"), "") << args;
+    const testing_support::BinaryRun run = testing_support::run_binary(args, testing_support::scratch_dir());
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(run.err, first_line + try_help) << args[0];
+    EXPECT_EQ(run.out, "") << args[0];
   }
-  fs::remove_all(dir);
 }
 
 TEST(Options, UsageListsTheOptionsAndTheKeys) {

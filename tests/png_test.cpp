@@ -1,5 +1,6 @@
-// PNG pictures: the LCD in its two colours, scaled by whole numbers, never
-// over an existing file unless asked; and --screenshot of a playback.
+// PNG pictures: the LCD in its two colours, scaled by whole numbers; and
+// --screenshot of a playback. (Never over an existing file unless asked:
+// existing_file_test.cpp.)
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -27,6 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::scratch_dir;
 using testing_support::slurp;
+using testing_support::run_binary;
+using testing_support::BinaryRun;
 
 // A PNG as libpng reads it back: its header and its pixels as 0xRRGGBB.
 struct Decoded {
@@ -108,24 +111,11 @@ TEST(Png, AnyPictureSizeForIconsAndTheLikes) {
   ASSERT_EQ(d.height, 10);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 15; ++x)
-      EXPECT_EQ(d.rgb[y * 15 + x], dark[(y / 5) * 3 + x / 5] ? console::lcd_dark_rgb : console::lcd_light_rgb)
+      EXPECT_EQ(d.rgb[y * 15 + x], dark[(y / 5) * 3 + x / 5] ? testing_support::dark_rgb : testing_support::light_rgb)
           << x << "," << y;
   EXPECT_FALSE(console::write_png(dir / "none.png", 0, 2, dark, 1, false, error));
   EXPECT_FALSE(console::write_png(dir / "none.png", 3, 2, dark, 0, false, error));
   EXPECT_FALSE(fs::exists(dir / "none.png"));
-}
-
-TEST(Png, AnExistingFileIsKeptUnlessOverwriteIsAsked) {
-  const fs::path dir = scratch_dir();
-  const fs::path file = dir / "taken.png";
-  std::ofstream(file) << "mine";
-  std::string error;
-  EXPECT_FALSE(console::write_png(file, pattern(), 1, false, error));
-  EXPECT_NE(error.find("taken.png"), std::string::npos) << error;
-  EXPECT_NE(error.find("exists"), std::string::npos) << error;
-  EXPECT_EQ(slurp(file), "mine");
-  ASSERT_TRUE(console::write_png(file, pattern(), 1, true, error)) << error;
-  EXPECT_TRUE(decode(file).rgb == testing_support::lcd_rgb(pattern(), 1));
 }
 
 TEST(Png, AFileThatCannotBeWrittenIsOneLineOfErrorAndNoFile) {
@@ -136,27 +126,12 @@ TEST(Png, AFileThatCannotBeWrittenIsOneLineOfErrorAndNoFile) {
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(dir / "no"));
   // A full disk: the write fails, and a file it did not create stays.
-  if (fs::exists("/dev/full")) {
-    EXPECT_FALSE(console::write_png("/dev/full", pattern(), 1, true, error));
-    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
-    EXPECT_TRUE(fs::exists("/dev/full"));
-  }
+  EXPECT_FALSE(console::write_png("/dev/full", pattern(), 1, true, error));
+  EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+  EXPECT_TRUE(fs::exists("/dev/full"));
 }
 
 // ------------------------------------------------------- --screenshot
-
-struct BinaryRun {
-  int status;
-  std::string err;
-};
-
-BinaryRun run_binary(const std::vector<std::string>& args, const fs::path& dir) {
-  std::string command = std::string("'") + GRONAK_BINARY + "'";
-  for (const std::string& a : args) command += " '" + a + "'";
-  command += " </dev/null >/dev/null 2>'" + (dir / "stderr").string() + "'";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stderr")};
-}
 
 // The last screen of a recording, played in this process.
 console::LcdImage last_screen_of(const std::string& recording) {
@@ -192,20 +167,6 @@ TEST(Screenshot, WritesTheLastScreenOfAHeadlessPlayback) {
     EXPECT_NE(expected, console::LcdImage{}) << "a blank last screen proves little";
     EXPECT_TRUE(decode(shot).rgb == testing_support::lcd_rgb(expected, c.scale));
   }
-}
-
-TEST(Screenshot, RefusesAnExistingFileUnlessForced) {
-  const fs::path dir = scratch_dir();
-  const std::string rec = std::string(GRONAK_SOURCE_DIR) + "/tests/replays/panic.rec";
-  const fs::path shot = dir / "taken.png";
-  std::ofstream(shot) << "mine";
-  BinaryRun r = run_binary({"--replay", rec, "--headless", "--screenshot", shot.string()}, dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("already exists (--force overwrites it)"), std::string::npos) << r.err;
-  EXPECT_EQ(slurp(shot), "mine");
-  r = run_binary({"--replay", rec, "--headless", "--screenshot", shot.string(), "--force"}, dir);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(decode(shot).width, 128);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// Recorded games: the file format, recording a run, playing it back, and the
-// headless trace, in process and through the real binary.
+// Recorded games: the file format, playing a recording back, and the
+// headless trace, in process and through the real binary. (What --record
+// writes: recording_test.cpp.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +19,7 @@
 
 #include "console/console.h"
 #include "console/headless.h"
-#include "console/recording.h"
 #include "console/replay.h"
-#include "fight/personnage.h"
 #include "fight/tuning.h"
 #include "shell/shell.h"
 #include "shell/trace.h"
@@ -45,22 +43,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return lines;
-}
-
-struct BinaryRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// Runs the real binary with `args`, standard input from /dev/null.
-BinaryRun run_binary(const std::vector<std::string>& args, const fs::path& dir) {
-  std::string command = std::string("'") + GRONAK_BINARY + "'";
-  for (const std::string& a : args) command += " '" + a + "'";
-  const fs::path out = dir / "stdout", err = dir / "stderr";
-  command += " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
 
 // A tiny game of its own, to test playback without the fight: it seeds, waits
@@ -174,16 +156,19 @@ TEST(ReplayFormat, EveryBadLineIsNamedWithItsNumber) {
   }
 }
 
+// The limit of a recording: 1 MiB.
+constexpr std::size_t mib = 1'048'576;
+
 // The largest recording taken in: the header, one seed and a comment that
 // pads it to the limit exactly.
 std::string recording_of_the_largest_size() {
   const std::string start = "gronak-replay 1\nseed 1\n#";
-  return start + std::string(replay::max_recording_bytes - start.size() - 1, 'x') + "\n";
+  return start + std::string(mib - start.size() - 1, 'x') + "\n";
 }
 
 TEST(ReplayFormat, NothingLargerThanTheLimitIsTakenIn) {
   const std::string largest = recording_of_the_largest_size();
-  ASSERT_EQ(largest.size(), replay::max_recording_bytes);
+  ASSERT_EQ(largest.size(), mib);
   EXPECT_EQ(parsed(largest).size(), 1u);
   std::string error;
   EXPECT_FALSE(replay::parse(largest + "\n", "game.rec", error));
@@ -222,7 +207,7 @@ TEST(ReplayFormat, EndlessStreamsAreRefusedAtTheLimit) {
   writer.join();
   std::signal(SIGPIPE, old_pipe);
   EXPECT_EQ(error, fifo.string() + ": larger than 1 MiB, the limit of a recording");
-  EXPECT_GT(written, replay::max_recording_bytes);
+  EXPECT_GT(written, mib);
 }
 
 TEST(ReplayFormat, MissingOrUnreadableFilesAreNamed) {
@@ -263,9 +248,6 @@ TEST(ReplayFormat, AFileNameIsQuotedOnOneLine) {
   EXPECT_FALSE(replay::load(odd.string(), error));
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   EXPECT_NE(error.find("two?lines.rec"), std::string::npos) << error;
-  std::string record_error;
-  EXPECT_FALSE(replay::Recorder::create((scratch_dir() / "no\ndir" / "x.rec").string(), false, record_error));
-  EXPECT_EQ(record_error.find('\n'), std::string::npos) << record_error;
 }
 
 // ---------------------------------------------------------------- playback
@@ -283,18 +265,12 @@ TEST(ReplayPlayback, TraceShowsTheScreenAtEveryKeyAndTheStateAtTheEnd) {
   const std::string screen2 = "|roll 59              |\n|first 72             |\n" + blank_rows(3);
   const std::string screen3 =
       "|roll 59              |\n|first 72             |\n|polls 2 then 65      |\n" + blank_rows(4);
-  const fight::personnage& me = fight::mon_perso;
-  const fight::personnage& him = fight::ennemi;
-  auto fighter = [](const char* name, const fight::personnage& p) {
-    return std::string(name) + " posx " + std::to_string(p.posx) + " param " + std::to_string(p.param) +
-           " coup_spe " + std::to_string(p.coup_spe) + " health " + std::to_string(p.health) + " lives " +
-           std::to_string(p.lives) + " puissance " + std::to_string(p.puissance) + " type " +
-           std::to_string(p.type) + " action " + std::to_string(p.action) + " position " +
-           std::to_string(p.position) + "\n";
-  };
+  // The little game touches neither fighter: the state is the program's start.
   EXPECT_EQ(trace, "key 1 code 0\n" + screen1 + "key 2 code 72\n" + screen1 + "key 3 code 65\n" + screen2 +
-                       "end\n" + screen3 + "level 0 lives " + std::to_string(me.lives) + " temp 150\n" +
-                       fighter("mon_perso", me) + fighter("ennemi", him));
+                       "end\n" + screen3 +
+                       "level 0 lives 3 temp 150\n"
+                       "mon_perso posx 2 param 1 coup_spe 1 health 100 lives 3 puissance 1 type 0 action 0 position 0\n"
+                       "ennemi posx 20 param 1 coup_spe 1 health 100 lives 3 puissance 2 type 1 action 0 position 0\n");
 }
 
 TEST(ReplayPlayback, EventsThatDoNotFitTheGameStopAtTheirLine) {
@@ -344,114 +320,6 @@ TEST(ReplayTrace, SignsWrittenByNumberAndOtherCodes) {
   EXPECT_EQ(replay::trace_screen(d), "[lcd]\n");
 }
 
-// --------------------------------------------------------------- recording
-
-class Recording : public Game {
- protected:
-  fs::path dir = scratch_dir();
-  fs::path file = dir / "game.rec";
-};
-
-TEST_F(Recording, WritesEveryOutsideAnswerAndPlaysBackTheSame) {
-  term.extended(72).idle(3).key(65);
-  std::string error;
-  {
-    auto recorder = replay::Recorder::create(file.string(), false, error);
-    ASSERT_TRUE(recorder) << error;
-    console::LiveInput live(term, 12345);
-    recorder->record_from(live);
-    console::set_input(*recorder);
-    little_game();
-    recorder->finish();
-  }
-  EXPECT_EQ(slurp(file), "gronak-replay 1\nseed 12345\nkey 0\nkey 72\nidle 3\nkey 65\n");
-  const std::string live_screen = term.shown_text();
-  const std::string live_after = console::display().text.dump();
-
-  fight::restore_program_start();
-  auto events = replay::load(file.string(), error);
-  ASSERT_TRUE(events) << error;
-  std::ostringstream out;
-  EXPECT_EQ(replay::play_headless(*events, little_game, shell::trace_state, out).kind,
-            replay::Outcome::Complete);
-  std::string expected_end = "end\n";
-  std::istringstream rows(live_after);
-  for (std::string r; std::getline(rows, r);) expected_end += "|" + r + "|\n";
-  EXPECT_NE(out.str().find(expected_end), std::string::npos) << out.str();
-  EXPECT_NE(live_screen, live_after);  // the last line came after the last key wait
-}
-
-TEST_F(Recording, IdlePollsAreWrittenWhenTheRunEnds) {
-  term.idle(5);
-  std::string error;
-  auto recorder = replay::Recorder::create(file.string(), false, error);
-  ASSERT_TRUE(recorder) << error;
-  console::LiveInput live(term, 3);
-  recorder->record_from(live);
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(recorder->key_waiting());
-  // Until the run ends, the file holds only what is certain.
-  EXPECT_EQ(slurp(file), "gronak-replay 1\n");
-  recorder->seed();
-  EXPECT_EQ(slurp(file), "gronak-replay 1\nidle 5\nseed 3\n");
-  EXPECT_FALSE(recorder->key_waiting());
-  recorder.reset();  // the end of the run writes its last idle run too
-  EXPECT_EQ(slurp(file), "gronak-replay 1\nidle 5\nseed 3\nidle 1\n");
-}
-
-TEST_F(Recording, AnExistingFileIsKeptUnlessForced) {
-  write_file(file, "precious\n");
-  std::string error;
-  EXPECT_FALSE(replay::Recorder::create(file.string(), false, error));
-  EXPECT_EQ(error, "cannot record to '" + file.string() + "': the file already exists (--force overwrites it)");
-  EXPECT_EQ(slurp(file), "precious\n");
-  auto recorder = replay::Recorder::create(file.string(), true, error);
-  ASSERT_TRUE(recorder) << error;
-  EXPECT_EQ(slurp(file), "gronak-replay 1\n");
-}
-
-TEST_F(Recording, AFileThatCannotBeCreatedIsRefused) {
-  std::string error;
-  const fs::path inside_nothing = dir / "no-such-dir" / "game.rec";
-  EXPECT_FALSE(replay::Recorder::create(inside_nothing.string(), false, error));
-  EXPECT_EQ(error, "cannot record to '" + inside_nothing.string() + "': No such file or directory");
-}
-
-TEST_F(Recording, DiscardRemovesOnlyAFileItCreated) {
-  std::string error;
-  replay::Recorder::create(file.string(), false, error)->discard();
-  EXPECT_FALSE(fs::exists(file));
-  write_file(file, "old\n");
-  replay::Recorder::create(file.string(), true, error)->discard();
-  EXPECT_TRUE(fs::exists(file));
-}
-
-// A file that can grow no further (here by the file size limit, which cuts a
-// write short as a full disk does) keeps every whole line and none of the
-// part of a line that did not fit: it still plays back.
-TEST_F(Recording, AFullFileEndsOnItsLastWholeLine) {
-  for (int i = 0; i < 20; ++i) term.key(65);
-  std::string error;
-  auto recorder = replay::Recorder::create(file.string(), false, error);
-  ASSERT_TRUE(recorder) << error;
-  console::LiveInput live(term, 3);
-  recorder->record_from(live);
-
-  rlimit old_limit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  const auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 40;  // the header (16 bytes), three "key 65" and half of the fourth
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  for (int i = 0; i < 20; ++i) recorder->read_raw();
-  recorder->finish();
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_signal);
-
-  EXPECT_EQ(slurp(file), "gronak-replay 1\nkey 65\nkey 65\nkey 65\n");
-  EXPECT_EQ(recorder->write_error(), "cannot record to '" + file.string() + "': File too large");
-  EXPECT_EQ(parsed(slurp(file)).size(), 3u);
-}
-
 // ------------------------------------------------------ the real binary
 
 TEST(ReplayBinary, BadRecordingsAreRefusedWithStatusTwo) {
@@ -474,20 +342,6 @@ TEST(ReplayBinary, OutOfSyncStopsWithStatusThree) {
   const BinaryRun run = run_binary({"--replay", (dir / "odd.rec").string(), "--headless"}, dir);
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.err, "gronak: replay out of sync at line 3\n");
-}
-
-TEST(ReplayBinary, RecordRefusesAnExistingFileBeforeTheTerminal) {
-  const fs::path dir = scratch_dir();
-  write_file(dir / "kept.rec", "mine\n");
-  const BinaryRun run = run_binary({"--record", (dir / "kept.rec").string()}, dir);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "gronak: cannot record to '" + (dir / "kept.rec").string() +
-                         "': the file already exists (--force overwrites it)\n");
-  EXPECT_EQ(slurp(dir / "kept.rec"), "mine\n");
-  // Without a terminal the game cannot start: the new file goes away again.
-  const BinaryRun fresh = run_binary({"--record", (dir / "new.rec").string()}, dir);
-  EXPECT_EQ(fresh.status, 1);
-  EXPECT_FALSE(fs::exists(dir / "new.rec"));
 }
 
 // The committed recordings: each played back headless must give its trace,

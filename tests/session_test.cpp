@@ -150,13 +150,6 @@ TEST(SessionContinue, QuittingLeavesNothingToContinue) {
   EXPECT_FALSE(store.game);
 }
 
-std::vector<Event> committed(const char* name) {
-  std::ifstream in(std::string(GRONAK_SOURCE_DIR) + "/tests/replays/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return parsed(text.str());
-}
-
 TEST(SessionContinue, AGameLostLeavesNothingToContinue) {
   // A whole game lost, then Quitter: its last five key presses are the
   // last bout's prompt, the loss, the game over, and quitting.
@@ -215,7 +208,7 @@ TEST(SessionRewind, F3AfterThreeStrikesShowsTheBoutBeforeTheThird) {
   EXPECT_EQ(here(), before_third);
   // What it leaves behind is one game that plays straight to that point.
   EXPECT_EQ(where_events_lead(parsed(session_text)), before_third);
-  EXPECT_EQ(parsed(*store.game).size(), parsed(session_text).size());
+  EXPECT_EQ(store.game, session_text);
 }
 
 // ------------------------------------------------------ quick save and load
@@ -266,17 +259,27 @@ std::vector<Event> a_short_game() {
   return parsed(session_text);
 }
 
+// The screen just before the level screen's key, and just before the first
+// strike of a_short_game, in the trace's spelling.
+const std::string level_screen =
+    "|      Level : 1      |\n|                     |\n|                     |\n|      Vies : 3       |\n"
+    "|                     |\n|                     |\n|                     |\n|                     |\n";
+const std::string before_the_punch =
+    "|***** Level 1 *****  |\n| 100 <<Health>>  100 |\n|                     |\n| O                0  |\n"
+    "| )                [  |\n| M                M  |\n|ZZZZZZZZZZZZZZZZZZZZZ|\n|                     |\n";
+
 TEST(SessionPlayback, PausedTheArrowsStepFromKeyToKey) {
   const auto game = a_short_game();
-  const auto starts = replay::key_starts(game);
-  ASSERT_EQ(starts.size(), 6u);  // the intro's, Fight !, the level screen's, three strikes
+  ASSERT_EQ(replay::key_starts(game).size(), 6u);  // the intro's, Fight !, the level screen's, three strikes
   struct Case {
     std::vector<int> arrows;  // after pausing at once, in the intro
-    std::size_t key;          // where it stands: just before this key press
+    long key;                 // where it stands: just before this key press
+    std::string screen;
   } cases[] = {
-      {{key::right}, 0}, {{key::right, key::right, key::right}, 2},
-      {{key::right, key::right, key::right, key::right, key::right, key::left}, 3},
-      {{key::right, key::right, key::left, key::left}, 0},
+      {{key::right}, 0, "[lcd]\n"},  // the intro's last picture
+      {{key::right, key::right, key::right}, 2, level_screen},
+      {{key::right, key::right, key::right, key::right, key::right, key::left}, 3, before_the_punch},
+      {{key::right, key::right, key::left, key::left}, 0, "[lcd]\n"},
   };
   for (const Case& c : cases) {
     Headless term;
@@ -287,8 +290,9 @@ TEST(SessionPlayback, PausedTheArrowsStepFromKeyToKey) {
     Session session(term, options_with(&store));
     session.watch(game);
     EXPECT_EQ(session.run().kind, Session::Result::stopped);
-    const Point at = here();
-    EXPECT_EQ(at, where_events_lead(replay::cut_at_key(game, c.key))) << "key " << c.key;
+    ASSERT_FALSE(term.positions.empty());
+    EXPECT_EQ(term.positions.back(), (std::pair<long, long>{c.key, 6})) << "key " << c.key;
+    EXPECT_EQ(replay::trace_screen(console::display()), c.screen) << "key " << c.key;
   }
 }
 
@@ -301,12 +305,10 @@ TEST(SessionPlayback, TakingOverPlaysOnLiveAndRecordsOneGame) {
   session.watch(game);
   play_until_script_ends(session, term);
   const Point live = here();
-  const auto taken = parsed(session.text());
-  EXPECT_EQ(where_events_lead(taken), live);
-  // The branch: the first three key presses of the recording, then the player's.
-  const auto head = replay::cut_at_key(game, 2);
-  ASSERT_GT(taken.size(), head.size());
-  EXPECT_EQ(replay::text_of(replay::cut_at_key(taken, 2)), replay::text_of(head));
+  // The branch: the recording's first two key presses (the intro's, Fight !),
+  // then the player's: 'o' on the level screen, whose bout takes seed 7.
+  EXPECT_EQ(session.text(), "gronak-replay 1\nkey 120\nkey 28\nkey 111\nseed 7\nidle 3\n");
+  EXPECT_EQ(where_events_lead(parsed(session.text())), live);
   session.finish();  // as the program does when it ends
   ASSERT_TRUE(store.game);
   EXPECT_EQ(*store.game, session.text());
@@ -321,9 +323,11 @@ TEST(SessionPlayback, PaceAndPositionAreSaid) {
   Session session(term, options_with(&store));
   session.watch(game);
   EXPECT_EQ(session.run().kind, Session::Result::stopped);
-  EXPECT_EQ(term.notices, (std::vector<std::string>{"Vitesse 2x", "Vitesse 4x", "Vitesse 2x", "Vitesse 1x",
-                                                    "Vitesse 0.5x", "Vitesse 0.25x", "Vitesse 0.125x",
-                                                    "Vitesse 0.125x"}));
+  std::vector<std::string> said;
+  for (const console::PlaybackState& s : term.states) said.push_back(s.text);
+  // Each change once; the last key leaves the slowest pace as it was.
+  EXPECT_EQ(said, (std::vector<std::string>{"Lecture 1x", "Lecture 2x", "Lecture 4x", "Lecture 2x", "Lecture 1x",
+                                            "Lecture 0.5x", "Lecture 0.25x", "Lecture 0.125x", ""}));
   ASSERT_FALSE(term.positions.empty());
   EXPECT_EQ(term.positions.front(), (std::pair<long, long>{0, 6}));
 }
@@ -337,7 +341,10 @@ TEST(SessionPlayback, TheEndOfARecordingWaitsThenAnyKeyStops) {
   session.watch(game);
   EXPECT_EQ(session.run().kind, Session::Result::stopped);
   EXPECT_EQ(here(), where_events_lead(game));
-  EXPECT_EQ(term.notices.back(), "Fin : t pour jouer, q pour sortir");
+  ASSERT_GE(term.states.size(), 2u);
+  EXPECT_EQ(term.states[term.states.size() - 2].text, "Fin : t pour jouer, q pour sortir");
+  EXPECT_TRUE(term.states[term.states.size() - 2].at_end);
+  EXPECT_FALSE(term.states.back().active);
   EXPECT_FALSE(store.game);  // only a game played is kept
 }
 
@@ -349,19 +356,21 @@ TEST(FileStore, KeepsGrowsForgetsAndSetsAsideInAFolderOfItsOwn) {
   std::string error;
   EXPECT_FALSE(store.kept(error));
   EXPECT_FALSE(fs::exists(dir));  // nothing kept, nothing made
-  store.keep("gronak-replay 1\nkey 28\n");
-  store.keep_more("seed 4\n");
+  EXPECT_TRUE(store.keep("gronak-replay 1\nkey 28\n"));
+  EXPECT_TRUE(store.keep_more("seed 4\n"));
   EXPECT_EQ(store.kept(error), "gronak-replay 1\nkey 28\nseed 4\n");
   EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
-  store.keep("gronak-replay 1\n");
+  EXPECT_TRUE(store.keep("gronak-replay 1\n"));
   EXPECT_EQ(slurp(dir / "game.rec"), "gronak-replay 1\n");
   EXPECT_TRUE(store.save_quick("gronak-replay 1\nkey 1\n"));
   EXPECT_EQ(store.quick(), "gronak-replay 1\nkey 1\n");
-  EXPECT_EQ(store.set_aside(), (dir / "game.rec.bad").string());
+  const console::SetAside aside = store.set_aside();
+  EXPECT_TRUE(aside.moved) << aside.why;
+  EXPECT_EQ(aside.where, (dir / "game.rec.bad").string());
   EXPECT_FALSE(store.kept(error));
   EXPECT_EQ(slurp(dir / "game.rec.bad"), "gronak-replay 1\n");
-  store.keep("gronak-replay 1\n");
-  store.forget();
+  EXPECT_TRUE(store.keep("gronak-replay 1\n"));
+  EXPECT_TRUE(store.forget());
   EXPECT_FALSE(fs::exists(dir / "game.rec"));
   EXPECT_TRUE(store.error().empty()) << store.error();
   fs::remove_all(dir.parent_path().parent_path());
@@ -372,17 +381,10 @@ TEST(FileStore, AFolderThatCannotBeMadeIsSaidAndNothingIsWritten) {
   fs::create_directories(base);
   std::ofstream(base / "file") << "x";
   console::FileStore store((base / "file" / "gronak").string());
-  store.keep("gronak-replay 1\n");
+  EXPECT_FALSE(store.keep("gronak-replay 1\n"));
   EXPECT_FALSE(store.save_quick("gronak-replay 1\n"));
   EXPECT_NE(store.error().find("cannot make"), std::string::npos) << store.error();
   fs::remove_all(base);
-}
-
-TEST(LineFile, AFullDiskLeavesOnlyWholeLines) {
-  std::string error;
-  auto full = console::LineFile::create("/dev/full", true, "gronak-replay 1\n", error);
-  EXPECT_FALSE(full);
-  EXPECT_EQ(error, "cannot record to '/dev/full': No space left on device");
 }
 
 // Sets an environment variable for the life of the object.

@@ -1,7 +1,11 @@
 #include "tests/support.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -60,7 +64,44 @@ std::vector<console::replay::Event> parsed(const std::string& text) {
   return events ? *events : std::vector<console::replay::Event>{};
 }
 
+std::vector<console::replay::Event> committed(const std::string& name) {
+  return parsed(slurp(std::filesystem::path(GRONAK_SOURCE_DIR) / "tests" / "replays" / name));
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+  rlimit limit{};
+  EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  old_limit_ = limit.rlim_cur;
+  old_signal_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+  limit.rlim_cur = bytes;
+  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = old_limit_;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, old_signal_);
+}
+
+BinaryRun run_binary(const std::vector<std::string>& args, const std::filesystem::path& dir) {
+  std::string command = std::string("'") + GRONAK_BINARY + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  const std::filesystem::path out = dir / "stdout", err = dir / "stderr";
+  command += " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
 std::vector<std::string> Game::screen_rows() const { return rows_of(console::display()); }
 std::string Game::row(int y) const { return console::display().text.row(y); }
+
+shell::Session::Options session_options(console::Store* store) {
+  shell::Session::Options o;
+  o.settings.seed = 7;
+  o.store = store;
+  return o;
+}
 
 }  // namespace testing_support

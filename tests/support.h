@@ -12,6 +12,8 @@
 #include "console/console.h"
 #include "console/headless.h"
 #include "console/replay.h"
+#include "console/state_store.h"
+#include "shell/session.h"
 
 namespace testing_support {
 
@@ -42,5 +44,36 @@ std::filesystem::path scratch_dir();
 std::string slurp(const std::filesystem::path& p);
 // The events of a recording's text, which must parse.
 std::vector<console::replay::Event> parsed(const std::string& text);
+
+// A session's options as the tests take them: seeded with 7, kept in `store`.
+shell::Session::Options session_options(console::Store* store);
+
+// A committed recording of tests/replays, parsed.
+std::vector<console::replay::Event> committed(const std::string& name);
+
+// Sets the file size limit for the life of the object: a write past it is
+// cut short as on a full disk (EFBIG instead of ENOSPC).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long old_limit_;
+  void (*old_signal_)(int);
+};
+
+// What the real binary did: its exit status (-1 for a death by signal) and
+// what it wrote.
+struct BinaryRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+// Runs the real binary with `args`, standard input from /dev/null, its
+// output kept in files in `dir`.
+BinaryRun run_binary(const std::vector<std::string>& args, const std::filesystem::path& dir);
 
 }  // namespace testing_support

@@ -225,7 +225,7 @@ TEST(TerminalLayout, TheLegendWrapsBetweenItsEntriesOrGoes) {
     int width, rows;
     std::vector<std::string> lines;
   };
-  const std::string whole = console::key_legend;
+  const std::string whole = "c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC";
   const Case cases[] = {
       {47, 1, {whole}},
       {200, 5, {whole}},
@@ -311,7 +311,7 @@ TEST(TerminalLayout, NarrowWindowsShowTheFrameAndWhatTheyCanOfTheLegend) {
       // The frame alone, to the last cell: no row is left for the legend.
       {{23, 10}, menu_frame(0)},
       {{30, 12}, with(menu_frame(3), {"c:CTRL o:OPTN v:VARS u:^ p:F6", "      Enter:EXE Esc:ESC"})},
-      {{47, 11}, with(menu_frame(12), {console::key_legend})},
+      {{47, 11}, with(menu_frame(12), {"c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC"})},
       // A row, but too narrow for the legend on one: the frame alone, centred.
       {{40, 11}, with(menu_frame(8), {""})},
       {{23, 13}, with(menu_frame(0), {" c:CTRL o:OPTN v:VARS", "  u:^ p:F6 Enter:EXE", "        Esc:ESC"})},

@@ -2,7 +2,8 @@
 // and in each language, keeps its rows (no text past column 21 or onto a
 // row the French leaves blank), its frame and the cursor where the French
 // leaves them; and each text of the template, translated, keeps the width,
-// newline and plain ASCII that its kind asks for.
+// newline and plain ASCII that its kind asks for, a legend of keys its
+// entries within a row of the LCD.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -217,6 +218,25 @@ std::string text_misfit(const std::string& fr, const std::string& other) {
   return "";
 }
 
+// A legend of keys ("F2:sauver F3:revenir"): entries "key:what" parted by
+// single blanks, each drawn on a row of the LCD in its font in the window's
+// strip, so plain ASCII and at most 21 characters. Empty when `text` is one.
+std::string legend_misfit(const std::string& text) {
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string entry = text.substr(at, end - at);
+    const std::size_t colon = entry.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == entry.size()) return "'" + entry + "' is no key:what";
+    if (entry.size() > static_cast<std::size_t>(console::columns)) return "'" + entry + "' is wider than a row";
+    for (const char c : entry)
+      if (c < 33 || c > 126) return "'" + entry + "' is not plain ASCII";
+    at = end + 1;
+  }
+  return "";
+}
+
 TEST(TranslatedTexts, EachTextOfTheTemplateTranslatedKeepsWhatItsKindAsks) {
   const std::vector<Entry> entries = template_entries();
   // The menu's first line, a screen text; a notice, a message; a page's label.
@@ -225,6 +245,9 @@ TEST(TranslatedTexts, EachTextOfTheTemplateTranslatedKeepsWhatItsKindAsks) {
                                    std::pair{"Nouvelle partie", "web page"}})
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.text == text && says(e, kind); }))
         << "po/gronak.pot has no " << kind << " '" << text << "'";
+  // A legend, which the test below knows by its form.
+  EXPECT_EQ(legend_misfit(console::session_legend), "");
+  EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.text == console::session_legend; }));
   for (const std::string& language : translations()) {
     const auto catalogue = testing_support::built_catalogue(language);
     ASSERT_TRUE(catalogue);
@@ -238,6 +261,9 @@ TEST(TranslatedTexts, EachTextOfTheTemplateTranslatedKeepsWhatItsKindAsks) {
       }
       if (says(e, "one line")) {
         EXPECT_TRUE(one_line(other)) << language << ": '" << other << "'";
+      }
+      if (legend_misfit(e.text).empty()) {
+        EXPECT_EQ(legend_misfit(other), "") << language << ": the legend '" << other << "' for '" << e.text << "'";
       }
       EXPECT_FALSE(e.kind.empty()) << "'" << e.text << "' has no kind";
     }

@@ -101,18 +101,18 @@ try {
       await toMenu(p);
       const start = performance.now();
       await p.setInputFiles('#play-file', file);
-      const ended = p.waitForFunction(() => /played back|stopped|out of sync/.test(document.getElementById('message').textContent),
+      const ended = p.waitForFunction(() => /rejoué jusqu'au bout|lecture arrêtée|ne se rejoue pas/.test(document.getElementById('message').textContent),
         null, { timeout: 600000, polling: 50 }).then(() => performance.now() - start);
       // The last run: clicks on the playback's pause while it plays, from the
       // press to what the game says (the game's own answer, not only the
       // page's handler), paused then playing again.
       for (let c = 0; i === 3 && c < 5; ++c) {
-        for (const answer of ['Paused', 'Playing']) {
+        for (const paused of ['true', 'false']) {
           const box = await p.locator('[data-key="PAUSE"]').boundingBox();
           if (!box) break;  // over already
           const t = performance.now();
           await p.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-          await p.waitForFunction((a) => document.getElementById('message').textContent === a, answer, { polling: 'raf' });
+          await p.waitForFunction((a) => document.getElementById('pause').getAttribute('aria-pressed') === a, paused, { polling: 'raf' });
           clicks.push(performance.now() - t);
         }
       }
@@ -123,6 +123,35 @@ try {
     const best = (list) => Math.min(...list);
     row(`${name} at speed 0: page / native terminal, best of 3`, `${(best(played) / 1000).toFixed(2)} s / ${(best(native) / 1000).toFixed(2)} s = ${(best(played) / best(native)).toFixed(1)} x`, '< 5 x');
     if (clicks.length) row('  a click on its pause, answered after (worst of 10)', `${Math.max(...clicks).toFixed(0)} ms`, '< 100 ms');
+  }
+
+  // Save GIF during a playback of the whole game (the whole recording),
+  // from the click to the download: the game's playback at 1x on a virtual
+  // clock (C++) and omggif's encoding (JS), best of 3; its size against the
+  // native --gif of the same recording.
+  if (process.env.GRONAK_WHOLE_GAME) {
+    const file = process.env.GRONAK_WHOLE_GAME;
+    const runs = [];
+    for (let i = 0; i < 3; ++i) {
+      const p = await openPage(browser, site.url);
+      await toMenu(p);
+      await p.setInputFiles('#play-file', file);
+      await p.waitForFunction(() => !document.getElementById('playback').hidden);
+      const start = performance.now();
+      const [download] = await Promise.all([p.waitForEvent('download'), p.locator('.brand [data-gif]').click()]);
+      const took = performance.now() - start;
+      await download.path();
+      const [film, encode, bytes] = (await p.evaluate(() => document.documentElement.dataset.gifTimes)).split(',').map(Number);
+      runs.push({ took, film, encode, bytes });
+      await p.context().close();
+    }
+    const best = runs.reduce((a, b) => (b.took < a.took ? b : a));
+    const native = path.join(path.dirname(file), 'whole_game_bench.gif');
+    execFileSync(nativeBinary, ['--replay', file, '--gif', native, '--force']);
+    const nativeBytes = readFileSync(native).length;
+    row(`Save GIF of ${path.basename(file)}, click to download, best of 3`, `${(best.took / 1000).toFixed(2)} s`, '');
+    console.log(`  of which the game's playback ${(best.film / 1000).toFixed(2)} s, omggif ${(best.encode / 1000).toFixed(2)} s;` +
+      ` ${best.bytes} bytes, native --gif ${nativeBytes} (${(best.bytes / nativeBytes).toFixed(3)} x)`);
   }
 
   // The game kept from the last visit, continued after a reload: the whole

@@ -92,17 +92,13 @@ export function catalogueBytes(lang = current) {
   return new TextEncoder().encode(entries.map(([text, translation]) => `${text}\0${translation}\0`).join(''));
 }
 
-// The switch: a button for each language, named in its own language; the
-// choice is remembered, and a ?lang= in the address follows it, so that a
-// reload keeps it.
-const group = document.getElementById('languages');
-for (const lang of languages) {
-  const button = document.createElement('button');
-  button.type = 'button';
-  button.lang = lang;
-  button.textContent = lang.toUpperCase();
+// The switch: a button for each language (the build writes them into the
+// page), its code shown and named, and its name in its own language as its
+// title; the choice is remembered, and a ?lang= in the address follows it,
+// so that a reload keeps it.
+for (const button of document.querySelectorAll('#languages button[lang]')) {
+  const lang = button.lang;
   button.title = ownName(lang);
-  button.setAttribute('aria-label', ownName(lang));
   button.addEventListener('click', () => {
     try { localStorage.setItem(STORED, lang); } catch { /* not remembered */ }
     const url = new URL(location.href);
@@ -112,5 +108,4 @@ for (const lang of languages) {
     }
     if (lang !== current) setLanguage(lang);
   });
-  group.append(button);
 }

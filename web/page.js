@@ -2,6 +2,9 @@
 // recordings in and out. The game itself is the C++ in gronak.wasm.
 import createGronak from './gronak.js';
 import { t, fill, chooseLanguage, setLanguage, onLanguage, catalogueBytes } from './language.js';
+import { store } from './store.js';
+import { tabs } from './tabs.js';
+import { gifCalls, setUpGifButtons } from './gif.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('lcd');
@@ -18,17 +21,21 @@ let firstFrame = 0;  // when the first picture reached the canvas, for the bench
 const NEW_GAME = -1;
 // As a PC's keyboard buffer: 15 keys wait at most, and a key typed into a
 // full buffer is dropped, so that Esc never waits behind a flood of keys.
+// The session's own keys (Rewind, Save, Load, a playback's Home and seek)
+// are never dropped: the session takes them even in the game's pauses.
 const MAX_WAITING = 15;
 const queue = [];
 let keyWaiter = null, newGame = false;
 const keyValues = new Map();  // data-key name -> value for the game
+const commands = new Set();   // the values of the session's keys (a seek's low 16 bits)
+const isCommand = (value) => value > 0 && commands.has(value & 0xffff);
 
 function push(value) {
   if (keyWaiter) {
     const wake = keyWaiter;
     keyWaiter = null;
     wake(value);
-  } else if (queue.length < MAX_WAITING) {
+  } else if (isCommand(value) || queue.filter((v) => !isCommand(v)).length < MAX_WAITING) {
     queue.push(value);
   }
 }
@@ -109,7 +116,10 @@ document.addEventListener('freeze', () => { frozen = true; followLifecycle(); })
 document.addEventListener('resume', () => { frozen = false; followLifecycle(); });
 
 const page = {
-  defineKey(name, value) { keyValues.set(name, value); },
+  defineKey(name, value, command) {
+    keyValues.set(name, value);
+    if (command) commands.add(value);
+  },
   palette(dark, light) {
     // ImageData is RGBA in memory: as a little-endian word, ABGR.
     const abgr = (rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0;
@@ -148,28 +158,24 @@ const page = {
     if (document.activeElement !== timeline) timeline.value = String(key);
     position.value = `${key} / ${keys}`;
   },
-  // The kept game and the quick save, in the page's storage; where storage
-  // is refused, nothing is kept and the game plays on.
-  storeGet(key) {
-    try { return localStorage.getItem(key); } catch { return null; }
+  // What a playback is doing, for as long as it does it: the pause key shows
+  // whether it is down (its symbol, what a press does next), and the words
+  // stand beside the position.
+  playbackState({ active, paused, text }) {
+    const key = $('pause');
+    key.setAttribute('aria-pressed', String(active && paused));
+    key.querySelector('b').textContent = active && paused ? '\u25b6' : '\u25ae\u25ae';
+    $('playback-state').textContent = active ? text : '';
   },
-  storeSet(key, text, append) {
-    try {
-      const before = localStorage.getItem(key);
-      if (append && before === null) return 0;  // dropped meanwhile (another tab): not half a game
-      localStorage.setItem(key, append ? before + text : text);
-      return 1;
-    } catch {
-      return 0;
-    }
-  },
-  storeMove(from, to) {
-    try {
-      const text = localStorage.getItem(from);
-      if (to !== null && text !== null) localStorage.setItem(to, text);
-      localStorage.removeItem(from);
-    } catch { /* nothing was kept */ }
-  },
+  // The kept game and the quick save, in the page's storage (store.js),
+  // kept by one tab at a time (tabs.js).
+  storeSize: store.size,
+  storeGet: store.get,
+  storeSet: store.set,
+  storeRemove: store.remove,
+  storeSetAside: store.setAside,
+  storeUsable: store.usable,
+  storeHolding: tabs.holding,
   // Whether a pause of `ms` must wait at all (see sleep).
   mustWait(ms) {
     return ms > 0 || newGame || stopped() || performance.now() - lastYield >= WORK_SLICE_MS;
@@ -182,6 +188,8 @@ const page = {
     });
   },
 };
+
+Object.assign(page, gifCalls);
 
 // The computer's keys, as the terminal reads them; F2, F3, F4 and Home are
 // the session's, kept from the browser (F3 would find in the page).
@@ -274,6 +282,7 @@ for (const button of document.querySelectorAll('[data-key]')) {
   });
 }
 addEventListener('blur', release);
+setUpGifButtons(push, (name) => keyValues.get(name));
 
 // A playback's timeline: dragged or moved by its keys, the playback goes to
 // that key press.
@@ -295,6 +304,22 @@ $('new-game').addEventListener('click', () => {
 const keepNow = () => game?._gronak_keep_now();
 addEventListener('pagehide', keepNow);
 document.addEventListener('visibilitychange', () => { if (document.hidden) keepNow(); });
+
+// One tab keeps the game (tabs.js): the one it is taken from writes what it
+// has first; the one taking it plays on from there.
+tabs.attach({
+  letGo() {
+    keepNow();
+    return store.get('gronak.game');
+  },
+  taken(text) {
+    keysToGame();
+    if (text !== null) store.set('gronak.game', text, false);
+    if (!game) return;
+    game._gronak_continue_kept();
+    requestNewGame();
+  },
+});
 
 // ------------------------------------------------------------- recordings
 let game = null;
@@ -503,11 +528,23 @@ function fit() {
   // widens its viewport to take in a page that overflows.
   setScale(1, ratio);
   const width = innerWidth, height = innerHeight;
-  const widest = Math.max(1, Math.floor(Math.min((width - 48) * ratio / 128, height * ratio / 64)));
-  for (let scale = widest; scale > 1; --scale) {
+  const fits = (scale, anyHeight) => {
     setScale(scale, ratio);
-    if (root.scrollHeight <= height && root.scrollWidth <= width) return;
+    return (anyHeight || root.scrollHeight <= height) && root.scrollWidth <= width;
+  };
+  const widest = Math.max(1, Math.floor((width - 48) * ratio / 128));
+  // Down to the calculator's own size, 128 CSS pixels wide (where the width
+  // has room for it): smaller, it is hard to read on a phone.
+  const least = Math.min(widest, Math.ceil(ratio));
+  for (let scale = Math.min(widest, Math.floor(height * ratio / 64)); scale >= least; --scale) {
+    if (fits(scale, false)) return;
   }
+  // A phone held upright that is too short for the page even then: the page
+  // scrolls up and down whatever the scale, and the width alone limits it.
+  if (height > width) {
+    for (let scale = widest; scale > 1; --scale) if (fits(scale, true)) return;
+  }
+  for (let scale = least - 1; scale > 1; --scale) if (fits(scale, false)) return;
   setScale(1, ratio);
 }
 addEventListener('resize', fit);
@@ -535,6 +572,7 @@ onLanguage(() => {
 });
 
 // ------------------------------------------------------------------ start
+await tabs.claim();
 game = await createGronak({ page, noInitialRun: true });
 maxBytes = game._gronak_max_recording_bytes();
 tellLanguage();

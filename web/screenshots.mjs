@@ -5,7 +5,7 @@
 //   node web/screenshots.mjs        (after make web)
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serveSite, launch, openPage, toMenu, waitRows } from './tests/support.mjs';
+import { serveSite, launch, openPage, toMenu, toFight } from './tests/support.mjs';
 
 const docs = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../docs');
 const shots = [
@@ -20,10 +20,7 @@ try {
     const context = await browser.newContext(options);
     const page = await openPage(browser, `${site.url}?seed=3&speed=20`, { context });
     await toMenu(page);
-    await page.keyboard.press('Enter');
-    await waitRows(page, (r) => r[0].includes('Level : 1'), 'the level screen');
-    await page.keyboard.press('Enter');
-    await waitRows(page, (r) => r[0].startsWith('***** Level 1'), 'the fight');
+    await toFight(page);
     for (let i = 0; i < 8; ++i) await page.keyboard.press('ArrowRight');
     await page.keyboard.press('o');
     await page.waitForTimeout(1500);

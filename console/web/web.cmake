@@ -4,15 +4,15 @@
 # build, which this configuration never sees.
 set(GRONAK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 
-# The game's sources, less the terminal, the PNG writer (libpng) and the
-# native entries.
+# The game's sources, less the terminal, the PNG and GIF writers (libpng,
+# giflib: the page has its own GIF encoder) and the native entries.
 file(GLOB GRONAK_WEB_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/console/*.cpp ${PROJECT_SOURCE_DIR}/console/web/*.cpp
   ${PROJECT_SOURCE_DIR}/shell/*.cpp ${PROJECT_SOURCE_DIR}/shell/qevmovie/*.cpp
   ${PROJECT_SOURCE_DIR}/fight/*.cpp)
 # The native files of a kept game too: the page keeps it in its own storage,
 # and a file system in the page would cost it 50 kB of JavaScript.
-list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/terminal[^/]*\\.cpp$|console/png\\.cpp$|console/state_store\\.cpp$|shell/entry[^/]*\\.cpp$")
+list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/terminal[^/]*\\.cpp$|console/png\\.cpp$|console/gif_file\\.cpp$|console/state_store\\.cpp$|shell/entry[^/]*\\.cpp$")
 # The build-time program that writes the page's catalogues.
 list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/web/catalogue_js\\.cpp$")
 list(APPEND GRONAK_WEB_SOURCES ${PROJECT_SOURCE_DIR}/shell/entry_web.cpp)
@@ -37,7 +37,7 @@ target_compile_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os)
 target_link_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
   -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createGronak -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_language,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_language,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString)
 set_target_properties(gronak_web PROPERTIES OUTPUT_NAME gronak SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${GRONAK_SITE_DIR})
@@ -80,7 +80,28 @@ add_custom_command(OUTPUT ${GRONAK_SITE_DIR}/catalogue.js
   VERBATIM)
 add_custom_target(gronak_site_catalogues ALL DEPENDS ${GRONAK_SITE_DIR}/catalogue.js)
 
-# The page's own files, copied as they are.
-foreach(file index.html page.css page.js language.js sw.js manifest.webmanifest)
+# The page's GIF encoder: omggif from npm (make web installs it), made an
+# ES module of the site by naming what it defines.
+set(GRONAK_OMGGIF ${PROJECT_SOURCE_DIR}/node_modules/omggif/omggif.js)
+if(NOT EXISTS "${GRONAK_OMGGIF}")
+  message(FATAL_ERROR "no ${GRONAK_OMGGIF}: build the page with make web, which installs it (npm ci)")
+endif()
+add_custom_command(OUTPUT ${GRONAK_SITE_DIR}/omggif.js
+  COMMAND ${CMAKE_COMMAND} -DIN=${GRONAK_OMGGIF} -DOUT=${GRONAK_SITE_DIR}/omggif.js
+          -P ${PROJECT_SOURCE_DIR}/console/web/es_module.cmake
+  DEPENDS ${GRONAK_OMGGIF} ${PROJECT_SOURCE_DIR}/console/web/es_module.cmake VERBATIM)
+add_custom_target(gronak_site_omggif ALL DEPENDS ${GRONAK_SITE_DIR}/omggif.js)
+
+# The page's own files, copied as they are; index.html with the language
+# switch's keys, one for each language (the game's own French, then
+# po/LINGUAS'), there from the first paint, so that nothing moves when the
+# page's script starts.
+set(GRONAK_LANGUAGE_KEYS "")
+foreach(lang IN ITEMS fr ${GRONAK_LINGUAS})
+  string(TOUPPER ${lang} label)
+  string(APPEND GRONAK_LANGUAGE_KEYS "<button type=\"button\" lang=\"${lang}\">${label}</button>")
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${GRONAK_SITE_DIR}/index.html @ONLY)
+foreach(file page.css page.js language.js store.js tabs.js texts.js gif.js sw.js manifest.webmanifest)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${GRONAK_SITE_DIR}/${file} COPYONLY)
 endforeach()

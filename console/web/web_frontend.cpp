@@ -9,8 +9,8 @@
 
 // The page's side of each operation lives in web/page.js (the object passed
 // to the module as `page`); these are the only calls into it.
-EM_JS(void, js_define_key, (const char* name, int value), {
-  Module.page.defineKey(UTF8ToString(name), value);
+EM_JS(void, js_define_key, (const char* name, int value, int command), {
+  Module.page.defineKey(UTF8ToString(name), value, command !== 0);
 });
 EM_JS(void, js_palette, (int dark, int light), { Module.page.palette(dark, light); });
 EM_JS(void, js_draw, (const std::uint8_t* pixels, int count), {
@@ -25,6 +25,9 @@ EM_ASYNC_JS(int, js_sleep, (double ms), { return await Module.page.sleep(ms); })
 EM_JS(double, js_now_ms, (), { return Module.page.now(); });
 EM_JS(double, js_calendar_seconds, (), { return Date.now() / 1000; });
 EM_JS(void, js_progress, (double key, double keys), { Module.page.progress(key, keys); });
+EM_JS(void, js_playback_state, (int active, int paused, int at_end, const char* text), {
+  Module.page.playbackState({ active: active !== 0, paused: paused !== 0, atEnd: at_end !== 0, text: UTF8ToString(text) });
+});
 EM_JS(int, js_query_length, (), { return lengthBytesUTF8(location.search); });
 EM_JS(void, js_query, (char* buffer, int size), { stringToUTF8(location.search, buffer, size); });
 
@@ -64,10 +67,10 @@ struct NamedCommand {
 constexpr NamedCommand named_commands[] = {
     {"SAVE", Command::quick_save}, {"REWIND", Command::rewind}, {"LOAD", Command::quick_load},
     {"HOME", Command::home},       {"SEEK", Command::seek},         {"REDRAW", Command::redraw},
+    {"GIF", Command::gif_game},
 };
 
 Key decode(int value) {
-  if (value == new_game) throw NewGame{};
   if (value & command_flag)
     return {value >> seek_shift, false, static_cast<Command>((value >> command_shift) & 0xF)};
   if (value & extended_flag) return {value & 0xff, true};
@@ -88,8 +91,8 @@ std::string screen_text(const Screen& screen) {
 
 Page::Page() {
   for (const NamedKey& k : named_keys)
-    js_define_key(k.name, k.key.code | (k.key.extended ? extended_flag : plain_flag));
-  for (const NamedCommand& c : named_commands) js_define_key(c.name, command_value(c.command));
+    js_define_key(k.name, k.key.code | (k.key.extended ? extended_flag : plain_flag), 0);
+  for (const NamedCommand& c : named_commands) js_define_key(c.name, command_value(c.command), 1);
   js_palette(static_cast<int>(lcd_dark_rgb), static_cast<int>(lcd_light_rgb));
 }
 
@@ -109,11 +112,15 @@ void Page::present(const Display& display) {
   }
 }
 
-Key Page::read_key() { return decode(js_next_key()); }
+Key Page::read_key() {
+  const int value = js_next_key();
+  if (value == new_game) throw NewGame{in_playback_};
+  return decode(value);
+}
 
 bool Page::key_waiting() {
   const int waiting = js_key_waiting();
-  if (waiting == new_game) throw NewGame{};
+  if (waiting == new_game) throw NewGame{in_playback_};
   return waiting != 0;
 }
 
@@ -123,7 +130,7 @@ void Page::sleep(Duration d) {
   // and take keys, or the page is hidden.
   const double ms = std::chrono::duration<double, std::milli>(d).count();
   if (!js_must_wait(ms)) return;
-  if (js_sleep(ms) == new_game) throw NewGame{};
+  if (js_sleep(ms) == new_game) throw NewGame{in_playback_};
 }
 
 Duration Page::now() {
@@ -134,9 +141,17 @@ std::int64_t Page::calendar_seconds() { return static_cast<std::int64_t>(js_cale
 
 void Page::message(const std::string& line) { js_message(line.c_str()); }
 
-void Page::notice(const std::string& text) { message(text); }
+void Page::notice(const std::string& text) {
+  message(in_full_.empty() ? text : in_full_);
+  in_full_.clear();
+}
 
 void Page::progress(long key, long keys) { js_progress(static_cast<double>(key), static_cast<double>(keys)); }
+
+void Page::playback_state(const PlaybackState& state) {
+  in_playback_ = state.active;
+  js_playback_state(state.active, state.paused, state.at_end, state.text.c_str());
+}
 
 std::string Page::query() {
   std::string text(static_cast<std::size_t>(js_query_length()) + 1, '\0');

@@ -16,7 +16,9 @@ namespace console::web {
 // Thrown out of a wait when the page asks for a new game (a recording to
 // play): the game unwinds to the entry, which starts the new one. Not derived
 // from std::exception, so no handler in the game takes it for its own.
-struct NewGame {};
+struct NewGame {
+  bool in_playback = false;  // it came during a playback, not the player's own game
+};
 
 // The 8 text rows as the terminal shows them, one row a line: printable ASCII
 // as itself, the marker and the panic screen's signs as their Unicode
@@ -39,6 +41,12 @@ class Page : public Frontend {
   void notice(const std::string& text) override;
   // The timeline under the LCD (keys 0: no playback, the timeline goes).
   void progress(long key, long keys) override;
+  // The pause button's symbol and pressed state, and the state's words
+  // beside the timeline.
+  void playback_state(const PlaybackState& state) override;
+  // The next notice is the short form of `full`, for a line that has no
+  // room for more: the page's has, and shows `full` instead.
+  void say_in_full(std::string full) { in_full_ = std::move(full); }
 
   // A line for the page's message area (empty clears it).
   static void message(const std::string& line);
@@ -48,7 +56,9 @@ class Page : public Frontend {
  private:
   LcdImage shown_{};
   bool drawn_ = false;
+  bool in_playback_ = false;  // for a NewGame: whether it came during a playback
   std::string text_;
+  std::string in_full_;
 };
 
 }  // namespace console::web

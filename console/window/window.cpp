@@ -49,10 +49,14 @@ constexpr std::size_t max_waiting_keys = 15;
 // While the window is minimised the game stands still; it looks this often
 // for the window coming back, a close or a signal.
 constexpr int minimised_poll_ms = 100;
-// The keys the window adds to the terminal's, for the legend strip.
+// The keys the window adds to the terminal's, for the legend strip; in a
+// playback, those that still mean something beside the playback's own.
 // Entries "key:what" parted by blanks, each at most a row of the LCD.
-constexpr const char* window_legend =
-    M_("fleches:bouger F1:touches F2:sauver F3:revenir F4:charger F6:F6 F11:plein-ecran F12:capture");
+constexpr const char* window_legend = M_(
+    "fleches:bouger F1:touches F2:sauver F3:revenir F4:charger F6:F6 F9:GIF-de-30s Maj+F9:GIF-du-tout "
+    "F11:plein-ecran F12:capture");
+constexpr const char* window_playback_legend =
+    M_("F1:touches F9:GIF-de-30s Maj+F9:GIF-du-tout F11:plein-ecran F12:capture");
 // Pixels of case colour between the LCD and the legend strip.
 constexpr int strip_gap = 4;
 // How long the title names a screenshot just written.
@@ -132,11 +136,12 @@ bool init_video_quietly() {
 
 std::string hinted_title() { return std::string(title_text) + " - " + tr(title_hint); }
 
-// The legend strip's rows: the terminal's legend and the window's own keys,
-// parted at blanks into rows of the LCD's width.
-std::vector<std::string> strip_rows() {
+// The legend strip's rows: the terminal's legend and the window's own keys
+// (or a playback's), parted at blanks into rows of the LCD's width.
+std::vector<std::string> strip_rows(bool playback) {
   std::vector<std::string> rows;
-  const std::string all = std::string(key_legend) + " " + tr(window_legend);
+  const std::string all = playback ? std::string(tr(playback_legend)) + " " + tr(window_playback_legend)
+                                   : std::string(key_legend) + " " + tr(window_legend);
   std::size_t at = 0;
   while (at < all.size()) {
     std::size_t end = all.find(' ', at);
@@ -182,13 +187,24 @@ struct Window::Impl {
   std::optional<Clock::time_point> title_until;
   std::string title = hinted_title();
 
-  // The legend strip under the LCD (F1), and whether it was ever shown.
-  const std::vector<std::string> legend = strip_rows();
-  const std::vector<std::uint8_t> legend_pixels = strip_pixels(legend);
+  // The legend strip under the LCD (F1), and whether it was ever shown. The
+  // game's and a playback's have one height, so that the window keeps its
+  // size when one gives way to the other.
+  std::vector<std::string> game_legend = strip_rows(false);
+  std::vector<std::string> playback_legend_rows = strip_rows(true);
+  const std::size_t strip_rows_count = [this] {
+    const std::size_t n = std::max(game_legend.size(), playback_legend_rows.size());
+    game_legend.resize(n);
+    playback_legend_rows.resize(n);
+    return n;
+  }();
+  std::vector<std::string> legend = game_legend;
+  std::vector<std::uint8_t> legend_pixels = strip_pixels(legend);
+  std::string state_title;  // what a playback is doing, while it does
   bool strip_shown = false;
   bool strip_ever_shown = false;
   int canvas_height() const { return lcd_height + (strip_shown ? strip_extra() : 0); }
-  int strip_extra() const { return strip_gap + static_cast<int>(legend.size()) * glyph_height; }
+  int strip_extra() const { return strip_gap + static_cast<int>(strip_rows_count) * glyph_height; }
 
   // Minimised, the game's clock stands still: `paused` is the time spent so.
   bool minimised = false;
@@ -216,8 +232,9 @@ struct Window::Impl {
   };
   std::map<std::pair<SDL_JoystickID, int>, Held> held_arrows;
 
+  // Not the session's own keys, which wait for nothing once read.
   void queue(Key key) {
-    if (keys.size() < max_waiting_keys) keys.push_back(key);
+    if (keys.size() < max_waiting_keys || key.command != Command::none) keys.push_back(key);
   }
 
   void press_pad(SDL_JoystickID pad, int source, Key key) {
@@ -282,7 +299,7 @@ struct Window::Impl {
     strip_shown = !strip_shown;
     if (!strip_ever_shown) {
       strip_ever_shown = true;
-      if (!title_until) set_title(title_text);
+      if (!title_until) set_title(base_title());
     }
     const int extra = strip_extra() * scale_now * (strip_shown ? 1 : -1);
     SDL_SetWindowMinimumSize(window, lcd_width, canvas_height());
@@ -302,7 +319,20 @@ struct Window::Impl {
     return std::max(1, std::min(w / lcd_width, h / canvas_height()));
   }
 
-  std::string base_title() const { return strip_ever_shown ? title_text : hinted_title(); }
+  std::string base_title() const {
+    if (!state_title.empty()) return std::string(title_text) + " - " + state_title;
+    return strip_ever_shown ? title_text : hinted_title();
+  }
+
+  void playback_state(const PlaybackState& state) {
+    state_title = state.active ? state.text : std::string();
+    if (!title_until) set_title(base_title());
+    const std::vector<std::string>& rows = state.active ? playback_legend_rows : game_legend;
+    if (rows == legend) return;
+    legend = rows;
+    legend_pixels = strip_pixels(legend);
+    if (strip_shown) redraw();
+  }
 
   // Most frames of a bout repeat the one before: those cost one render_lcd.
   void show(const Display& display) {
@@ -436,6 +466,10 @@ struct Window::Impl {
           if (!e.key.repeat) screenshot();
         } else if (e.key.keysym.sym == SDLK_F1) {
           if (!e.key.repeat) toggle_strip();
+        } else if (e.key.keysym.sym == SDLK_F9) {
+          // The session makes the GIF: the last 30 seconds, with Shift the whole game.
+          if (!e.key.repeat)
+            queue({0, false, (e.key.keysym.mod & KMOD_SHIFT) ? Command::gif_game : Command::gif_clip});
         } else if (const auto key = key_for_keydown(e.key.keysym.sym)) {
           queue(*key);
         }
@@ -612,6 +646,10 @@ Duration Window::now() { return std::chrono::duration_cast<Duration>(impl_->game
 std::int64_t Window::calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void Window::notice(const std::string& text) { impl_->notice(std::string(title_text) + " - " + text); }
+
+void Window::playback_state(const PlaybackState& state) { impl_->playback_state(state); }
+
+std::vector<std::string> Window::strip_text() const { return impl_->legend; }
 
 std::vector<std::uint32_t> Window::draw_and_read(const Display& display, int& width, int& height) {
   impl_->draw(display);

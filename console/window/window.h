@@ -48,6 +48,8 @@ class Window : public Frontend {
   std::int64_t calendar_seconds() override;
   // In the title, for a few seconds.
   void notice(const std::string& text) override;
+  // In the title while it lasts; the key strip then names a playback's keys.
+  void playback_state(const PlaybackState& state) override;
 
   // What the window shows, for tests: draws `display` and reads the LCD's
   // area back, the key strip under it too while shown (0xRRGGBB, row-major),
@@ -56,6 +58,8 @@ class Window : public Frontend {
   // The whole scale at which the LCD is drawn now.
   int scale() const;
   std::string title() const;
+  // The key strip's rows as it names them now (F1 shows them).
+  std::vector<std::string> strip_text() const;
 
  private:
   struct Impl;

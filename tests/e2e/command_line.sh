@@ -36,7 +36,15 @@ done
 # An endless stream as a recording: read to the limit, then refused. A quarter
 # of a gigabyte of address space is far more than the game needs, and far less
 # than an unbounded read would take.
-(ulimit -v 262144; exec timeout 20 "$BIN" --replay /dev/zero --headless) >"$WORK/out" 2>"$WORK/err" </dev/null
+# Under the sanitizers, which reserve terabytes of address space that no such
+# limit allows, their allocator's own limits stand in for it: no allocation
+# over 16 MiB, no more than 256 MiB resident.
+if [ -n "${GRONAK_SANITIZED:-}" ]; then
+  (export ASAN_OPTIONS="${ASAN_OPTIONS:-}:max_allocation_size_mb=16:hard_rss_limit_mb=256"
+   exec timeout 20 "$BIN" --replay /dev/zero --headless) >"$WORK/out" 2>"$WORK/err" </dev/null
+else
+  (ulimit -v 262144; exec timeout 20 "$BIN" --replay /dev/zero --headless) >"$WORK/out" 2>"$WORK/err" </dev/null
+fi
 status=$?
 [ $status -eq 2 ] || fail "--replay /dev/zero: status $status, expected 2 ($(head -c 300 "$WORK/err"))"
 [ "$(cat "$WORK/err")" = "gronak: /dev/zero: larger than 1 MiB, the limit of a recording" ] ||

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # A game recorded in a real terminal plays back headless to the very screens
 # the terminal showed: once played to the exit screen, once cut short by a
-# signal in the middle of a bout; and a recording on a full disk keeps its
-# whole lines and plays back.
+# signal in the middle of a bout. (A full disk: record_full_disk.sh.)
 source "$(dirname "$0")/lib/tmux.bash"
 
 # The screen of the trace's "end" block, without its bars.
@@ -74,38 +73,4 @@ status=$?
 $(trace_end_rows "$WORK/cut.trace")
 but the terminal showed
 $pane"
-# 4. A full disk: the recording stops at its last whole line, plays back,
-#    and the game says why when it ends. Needs a tmpfs of one page (root).
-full="$WORK/full"
-mkdir -p "$full"
-if mount -t tmpfs -o size=4k gronak-full "$full" 2>/dev/null; then
-  trap 'umount "$full" 2>/dev/null; [ -n "$T" ] && $T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
-  rm -f "$WORK/status"
-  new_server
-  $T new-session -d -x 80 -y 24 \
-    "env LC_ALL=C.UTF-8 TERM=tmux-256color \"$BIN\" --record '$full/full.rec' --seed 7 --speed 10 2>'$WORK/full.err'; echo \$? > '$WORK/status'; sleep 600"
-  past_intro "full disk"
-  # Each arrow in the menu is two lines (key 0, key 80, 14 bytes): 45
-  # batches of 10 write half as much again as the 4 kB there is. Ten at a
-  # time stay under the 15 keys that may wait.
-  for _ in $(seq 45); do
-    $T send-keys Down Down Down Down Down Up Up Up Up Up
-    sleep 0.1
-  done
-  quit_from_menu "full disk"
-  wait_file "$WORK/status" "full disk"
-  [ "$(cat "$WORK/status")" = 1 ] || fail "full disk: status $(cat "$WORK/status"), expected 1"
-  [ "$(cat "$WORK/full.err")" = "gronak: cannot record to '$full/full.rec': No space left on device" ] ||
-    fail "full disk: the game said '$(cat "$WORK/full.err")'"
-  size=$(stat -c %s "$full/full.rec")
-  [ "$size" -gt 3500 ] || fail "full disk: only $size bytes were written"
-  [ "$(tail -c 1 "$full/full.rec" | od -An -c | tr -d ' ')" = '\n' ] || fail "full disk: the file ends in part of a line"
-  grep -vqE '^(gronak-replay 1|seed [0-9]+|idle [0-9]+|key [0-9]+)$' "$full/full.rec" &&
-    fail "full disk: a line is not whole: $(grep -vE '^(gronak-replay 1|seed|idle|key) ' "$full/full.rec" | head -1)"
-  "$BIN" --replay "$full/full.rec" --headless >/dev/null 2>"$WORK/err" ||
-    fail "full disk: the recording does not play back: $(cat "$WORK/err")"
-  umount "$full"
-else
-  echo "record: the full disk skipped (no tmpfs can be mounted here; the unit test's file size limit covers it)"
-fi
 echo "ok: record"

@@ -263,6 +263,11 @@ std::string options(std::string_view bytes) {
   if (!o.record_file.empty() && !o.replay_file.empty()) return "both --record and --replay";
   if (o.headless && o.replay_file.empty()) return "--headless without --replay";
   if (o.seed && !o.replay_file.empty()) return "--seed with --replay";
+  if (!o.gif_file.empty() && o.replay_file.empty()) return "--gif without --replay";
+  if ((o.gif_from || o.gif_to) && o.gif_file.empty()) return "a cut without --gif";
+  if ((o.gif_from && *o.gif_from < 1) || (o.gif_from && o.gif_to && *o.gif_from > *o.gif_to))
+    return "a cut that ends before it starts";
+  if (o.gif_scale < 1 || o.gif_scale > 16) return "GIF scale " + std::to_string(o.gif_scale);
   return {};
 }
 

@@ -24,7 +24,7 @@ sed -n 's/^ Description: //p' "$WORK/info" | grep -q . || fail "no description s
   fail "no extended description"
 # What dpkg-shlibdeps finds, with the versions it gives: never a list kept by hand.
 # SDL2 for the window module, which the program loads only for --window.
-libs=(libc6 libncursesw6 'libstdc\+\+6')
+libs=(libc6 libncursesw6 'libstdc\+\+6' libgif7)
 [ "${GRONAK_HAS_WINDOW:-ON}" = OFF ] || libs+=('libsdl2-2\.0-0')
 for lib in "${libs[@]}"; do
   field Depends | grep -qE "(^|, )$lib \(>= [^)]+\)" || fail "Depends has no versioned $lib: $(field Depends)"

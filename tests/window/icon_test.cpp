@@ -73,12 +73,16 @@ bool shrink(const Scene& s, int k, Scene& out) {
 }
 
 TEST(Icon, TheSmallestSizesAreTheirGoldenPictures) {
+  const bool write = std::getenv("GRONAK_WRITE_GOLDENS") != nullptr;
   for (const int size : {16, 32}) {
     const std::string path = std::string(GRONAK_SOURCE_DIR) + "/tests/lcd/icon-" + std::to_string(size) + ".pbm";
     const std::string got = to_pbm(icon::draw(size), size);
-    if (std::getenv("GRONAK_WRITE_GOLDENS")) std::ofstream(path) << got;
-    EXPECT_EQ(got, read(path)) << "the " << size << " px icon differs from " << path;
+    if (write)
+      std::ofstream(path) << got;
+    else
+      EXPECT_EQ(got, read(path)) << "the " << size << " px icon differs from " << path;
   }
+  if (write) GTEST_SKIP() << "wrote the golden icons instead of comparing with them";
 }
 
 TEST(Icon, EveryLargerSizeIsTheSameFightersAtAWholeScaleInAFrame) {

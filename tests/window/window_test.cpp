@@ -85,10 +85,11 @@ TEST_F(WindowTest, DrawsTheLcdImageAtFourTimesAndAtTheLargestScaleThatFitsAResiz
   }
 }
 
-void push_key(SDL_Keycode sym) {
+void push_key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
   e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
   e.key.state = SDL_PRESSED;
   SDL_PushEvent(&e);
@@ -145,6 +146,23 @@ TEST_F(WindowTest, KeysReachTheGameAsInTheTerminal) {
       EXPECT_EQ(got.extended, want.extended);
     }
     EXPECT_FALSE(window->key_waiting()) << "a key too many";
+  }
+}
+
+TEST_F(WindowTest, F9AsksForAGifOfTheLastThirtySecondsAndShiftF9ForTheWholeGame) {
+  open();
+  const struct {
+    Uint16 mod;
+    console::Command command;
+  } cases[] = {{KMOD_NONE, console::Command::gif_clip},
+               {KMOD_LSHIFT, console::Command::gif_game},
+               {KMOD_RSHIFT, console::Command::gif_game}};
+  for (const auto& c : cases) {
+    push_key(SDLK_F9, c.mod);
+    ASSERT_TRUE(window->key_waiting());
+    const Key got = window->read_key();
+    EXPECT_EQ(got.command, c.command) << "mod " << c.mod;
+    EXPECT_FALSE(window->key_waiting()) << "one key, no character with it";
   }
 }
 
@@ -298,6 +316,7 @@ TEST_F(WindowTest, F1ShowsEveryKeyInAStripUnderTheLcdAndTheTitleSaysSoUntilItIsP
     const char* golden;
   } languages[] = {{"fr", "GRONAK - F1 : les touches", "window_keys.pbm"},
                    {"en", "GRONAK - F1: keys", "window_keys_en.pbm"}};
+  std::vector<std::string> wrote;
   for (const auto& l : languages) {
     SCOPED_TRACE(l.language);
     const testing_support::InLanguage in_language(l.language);
@@ -328,15 +347,19 @@ TEST_F(WindowTest, F1ShowsEveryKeyInAStripUnderTheLcdAndTheTitleSaysSoUntilItIsP
     for (int y = strip_top; y < strip_top + strip_height; ++y)
       for (int x = 0; x < 128; ++x) {
         const std::uint32_t p = shown[static_cast<std::size_t>(y * s) * w + x * s];
-        ASSERT_TRUE(p == console::lcd_dark_rgb || p == console::lcd_light_rgb) << x << "," << y;
+        ASSERT_TRUE(p == testing_support::dark_rgb || p == testing_support::light_rgb) << x << "," << y;
         for (int dy = 0; dy < s; ++dy)
           for (int dx = 0; dx < s; ++dx) ASSERT_EQ(shown[static_cast<std::size_t>(y * s + dy) * w + x * s + dx], p);
-        dark.push_back(p == console::lcd_dark_rgb);
+        dark.push_back(p == testing_support::dark_rgb);
       }
     const std::string path = std::string(GRONAK_SOURCE_DIR) + "/tests/lcd/" + l.golden;
     const std::string got = legend::to_pbm(dark, 128, strip_height);
-    if (std::getenv("GRONAK_WRITE_GOLDENS")) std::ofstream(path) << got;
-    EXPECT_EQ(got, contents(path)) << "the strip differs from " << path;
+    if (std::getenv("GRONAK_WRITE_GOLDENS")) {
+      std::ofstream(path) << got;
+      wrote.push_back(path);
+    } else {
+      EXPECT_EQ(got, contents(path)) << "the strip differs from " << path;
+    }
 
     // F1 again: the strip goes, the window is as it was; the title stays plain.
     push_key(SDLK_F1);
@@ -345,6 +368,7 @@ TEST_F(WindowTest, F1ShowsEveryKeyInAStripUnderTheLcdAndTheTitleSaysSoUntilItIsP
     EXPECT_EQ(window->title(), "GRONAK");
     window.reset();
   }
+  if (!wrote.empty()) GTEST_SKIP() << "wrote " << testing::PrintToString(wrote) << " instead of comparing with them";
 }
 
 TEST_F(WindowTest, AtMostFifteenKeysWaitTheOlderKeptTheNewerDropped) {

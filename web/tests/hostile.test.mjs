@@ -5,19 +5,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, openSync, closeSync, ftruncateSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { deflateSync } from 'node:zlib';
-import { servedSite, openPage, rows, waitRows, toMenu, pictureLine, nativeLastScreen, recordScreens,
-  setHidden, downloadRecording, checkAxe } from './support.mjs';
+import { servedSite, openPage, rows, waitRows, toMenu, toFight, pictureLine, nativeLastScreen, recordScreens,
+  setHidden, downloadRecording, checkAxe, replays, markerRow, waitMessage, countTimers, timers } from './support.mjs';
 
-const replays = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../tests/replays');
 let site, browser, dir;
 servedSite((s) => ({ site, browser, dir } = s), { scratch: 'hostile' });
 
-const message = (page) => page.locator('#message').textContent();
-const waitMessage = (page, text) => page.waitForFunction((t) => document.getElementById('message').textContent === t, text);
 const tooLarge = (name) => `${name} : plus de 1 Mio, la taille maximale d'une partie`;
-const markerRow = (r) => r.findIndex((line) => line.includes('\u2588')) + 1;
 const base64url = (bytes) => bytes.toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 
 test('a link holding more than the limit is refused while it inflates, and the intro plays as before', async () => {
@@ -104,17 +99,13 @@ test('q during a playback\'s intro stops it at once, with its message', async ()
 
 test('at speed 0 a whole playback sets no timer, reaches the native game\'s last screen, and gives the player the game', async () => {
   const context = await browser.newContext();
-  await context.addInitScript(() => {
-    const set = window.setTimeout;
-    window.timers = 0;
-    window.setTimeout = (...args) => { ++window.timers; return set(...args); };
-  });
+  await countTimers(context);
   const page = await openPage(browser, `${site.url}?speed=0`, { context });
   await toMenu(page);
-  const before = await page.evaluate(() => window.timers);
+  const before = await timers(page);
   await page.setInputFiles('#play-file', path.join(replays, 'won_bout.rec'));
   await waitMessage(page, 'won_bout.rec rejoué jusqu\'au bout : à toi de jouer');
-  assert.equal(await page.evaluate(() => window.timers), before);
+  assert.equal(await timers(page), before);
   assert.deepEqual(await rows(page), nativeLastScreen(path.join(replays, 'won_bout.rec')));
   assert.deepEqual(page.problems, []);
   await context.close();
@@ -123,10 +114,7 @@ test('at speed 0 a whole playback sets no timer, reaches the native game\'s last
 test('a hidden page stops the bout where it stands; shown again, it goes on', async () => {
   const page = await openPage(browser, site.url);
   await toMenu(page);
-  await page.keyboard.press('Enter');
-  await waitRows(page, (r) => r[0].includes('Level : 1'), 'the level screen');
-  await page.keyboard.press('Enter');
-  await waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the fight');
+  await toFight(page);
   const polls = async () => (await downloadRecording(page)).split('\n')
     .filter((l) => l.startsWith('idle ')).reduce((n, l) => n + Number(l.slice(5)), 0);
 

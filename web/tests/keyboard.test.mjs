@@ -3,16 +3,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { servedSite, openPage, rows, waitRows, toMenu, checkAxe, downloadRecording } from './support.mjs';
+import { servedSite, openPage, rows, waitRows, toMenu, checkAxe, downloadRecording, replays, markerRow, waitMessage }
+  from './support.mjs';
 
-const replays = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../tests/replays');
 let site, browser;
 // gronak.test is this machine, under a name that is not a secure origin:
 // there the page has no clipboard, as on any plain-http host.
 servedSite((s) => ({ site, browser } = s), { args: ['--host-resolver-rules=MAP gronak.test 127.0.0.1'] });
 
-const markerRow = (r) => r.findIndex((line) => line.includes('\u2588')) + 1;
 const focused = (page) => page.evaluate(() => {
   const el = document.activeElement;
   return el === document.body ? 'the game' : el.id || el.dataset.key || el.textContent.trim();
@@ -82,7 +80,7 @@ test('by keyboard alone: Tab reaches every control with its ring, a control take
   assert.deepEqual(await rows(page), menu);
   await tabTo(page, 'copy-link');
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('Lien copié'));
+  await waitMessage(page, /^Lien copié/);
   await checkAxe(page, 'the link shown');
   await tabTo(page, 'download');
   const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
@@ -99,7 +97,7 @@ test('by keyboard alone: Tab reaches every control with its ring, a control take
   // for messages, and nothing under that line moves.
   const keypad = await page.locator('#keypad').boundingBox();
   await chooser.setFiles(path.join(replays, 'won_bout.rec'));
-  await page.waitForFunction(() => document.getElementById('message').textContent === 'Lecture : won_bout.rec \u2014 q pour arrêter');
+  await waitMessage(page, 'Lecture : won_bout.rec \u2014 q pour arrêter');
   assert.equal(await focused(page), 'the game');
   assert.deepEqual(await page.locator('#keypad').boundingBox(), keypad);
   await checkAxe(page, 'a playback');
@@ -114,7 +112,7 @@ test('without the clipboard, the link is shown selected and keeps the keys until
   await toMenu(page);
   await tabTo(page, 'copy-link');
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('Copie le lien ci-dessous'));
+  await waitMessage(page, /^Copie le lien ci-dessous/);
   assert.equal(await focused(page), 'link');
   const link = await page.inputValue('#link');
   assert.match(link, /^http:\/\/gronak\.test:\d+\/\?speed=20#rec=[A-Za-z0-9_-]+$/);
@@ -133,7 +131,7 @@ test('without the clipboard, the link is shown selected and keeps the keys until
   await page.keyboard.press('ArrowDown');
   await waitRows(page, (r) => markerRow(r) === 4, 'the marker moving');
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => /^(Lien copié|Sélectionne le lien)/.test(document.getElementById('message').textContent));
+  await waitMessage(page, /^(Lien copié|Sélectionne le lien)/);
   await page.keyboard.press('Tab');
   assert.equal(await focused(page), 'link-close');
   await page.keyboard.press('Enter');

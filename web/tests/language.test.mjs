@@ -126,8 +126,11 @@ test('during a playback the switch shows the same screen, paused where it was, i
   }
   await waitRows(page, (r) => r[2] === menuRow.fr, 'the playback paused on the menu');
   const position = await page.locator('#position').textContent();
+  const state = () => page.locator('#playback-state').textContent();
+  assert.equal(await state(), 'Pause 1x');
   await page.click('#languages button[lang=en]');
   await waitRows(page, (r) => r[2] === menuRow.en, 'the same screen in English');
+  await page.waitForFunction(() => document.getElementById('playback-state').textContent === 'Paused 1x');
   await page.waitForTimeout(500);
   assert.equal((await waitRows(page, () => true, 'the screen'))[2], menuRow.en, 'still paused');
   assert.equal(await page.locator('#position').textContent(), position);

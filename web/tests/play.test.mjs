@@ -5,7 +5,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { servedSite, openPage, waitRows, toMenu, pictureLine, nativeLastScreen, nativeBinary, recordScreens, checkAxe } from './support.mjs';
+import { servedSite, openPage, waitRows, toMenu, toFight, pictureLine, nativeLastScreen, nativeBinary, recordScreens, checkAxe,
+  markerRow, fighterColumn } from './support.mjs';
 
 let site, browser;
 servedSite((s) => ({ site, browser } = s));
@@ -30,8 +31,6 @@ const helpMenu = [
   '*********************',
   '                     ',
 ];
-const markerRow = (r) => r.findIndex((line) => line.includes('\u2588')) + 1;
-const fighterColumn = (r) => r[3].indexOf('O') + 1;  // mon_perso's head, row 4
 
 // Every colour the canvas holds, as 0xRRGGBB numbers, and how many dark ones.
 function canvasColours(page) {
@@ -143,10 +142,7 @@ test('?seed= seeds the bout as --seed does, and the native game plays the same f
   for (const seed of [1, 2]) {
     const page = await openPage(browser, `${site.url}?seed=${seed}&speed=50`);
     await toMenu(page);
-    await page.keyboard.press('Enter');
-    await waitRows(page, (r) => r[0].includes('Level : 1'), 'the level screen');
-    await page.keyboard.press('Enter');
-    await waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the fight');
+    await toFight(page);
     for (const key of [...Array(12).fill('ArrowRight'), ...Array(12).fill('c')]) {
       await page.keyboard.press(key);
       await page.waitForTimeout(60);

@@ -5,20 +5,16 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { servedSite, openPage, rows, waitRows, toMenu, pictureLine, nativeLastScreen, nativeBinary } from './support.mjs';
+import { servedSite, openPage, rows, waitRows, toMenu, toFight, pictureLine, nativeLastScreen, nativeBinary, fighterColumn,
+  waitMessage } from './support.mjs';
 
 let site, browser, dir;
 servedSite((s) => ({ site, browser, dir } = s), { scratch: 'recordings' });
 
-const fighterColumn = (r) => r[3].indexOf('O') + 1;
-
 test('a downloaded recording plays back natively to the page\'s screen; a damaged one shows the parser\'s message', async () => {
   const page = await openPage(browser, `${site.url}?speed=50`);
   await toMenu(page);
-  await page.keyboard.press('Enter');
-  await waitRows(page, (r) => r[0].includes('Level : 1'), 'the level screen');
-  await page.keyboard.press('Enter');
-  const fight = await waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the fight');
+  const fight = await toFight(page);
   // Steps with the bout running between them, so that idle polls are recorded.
   for (let i = 1; i <= 3; ++i) {
     await page.waitForTimeout(150);
@@ -64,7 +60,7 @@ test('a downloaded recording plays back natively to the page\'s screen; a damage
   }
   assert.match(native, /^damaged\.rec:3: /);
   await page.setInputFiles('#play-file', path.join(dir, 'damaged.rec'));
-  await page.waitForFunction((m) => document.getElementById('message').textContent === m, native);
+  await waitMessage(page, native);
   // The game goes on as before.
   assert.deepEqual(await rows(page), shown);
   await page.keyboard.press('ArrowDown');
@@ -84,7 +80,7 @@ test('a "Copy link" URL opened in a fresh page plays the game to the same screen
   await page.keyboard.press('ArrowDown');
   const shown = await waitRows(page, (r) => r[3] === '* \u2588 Coups speciaux  |', 'the marker on the second line');
   await page.click('#copy-link');
-  await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('Lien copié'));
+  await waitMessage(page, /^Lien copié/);
   const url = await page.evaluate(() => navigator.clipboard.readText());
   assert.equal(url, await page.inputValue('#link'));
   assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/\?speed=20#rec=[A-Za-z0-9_-]+$/);
@@ -98,7 +94,7 @@ test('a "Copy link" URL opened in a fresh page plays the game to the same screen
   assert.deepEqual(fresh.problems, []);
 
   const broken = await openPage(browser, url.replace(/#rec=.*/, '#rec=not-a-game'));
-  await broken.waitForFunction(() => document.getElementById('message').textContent.startsWith('lien : '));
+  await waitMessage(broken, /^lien : /);
   await waitRows(broken, (r) => r[0] === pictureLine, 'the intro, played live');
   assert.deepEqual(broken.problems, []);
   await fresh.context().close();

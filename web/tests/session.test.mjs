@@ -6,18 +6,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { servedSite, openPage, rows, waitRows, pictureLine, nativeLastScreen, downloadRecording, checkAxe }
-  from './support.mjs';
+import { servedSite, openPage, rows, waitRows, pictureLine, nativeLastScreen, downloadRecording, checkAxe,
+  fighterColumn, waitMessage, waitPaused, intoABout } from './support.mjs';
 
 let site, browser, dir;
 servedSite((s) => ({ site, browser, dir } = s), { scratch: 'session' });
 
-const fighterColumn = (r) => r[3].indexOf('O') + 1;
 const canvas = (page) => page.evaluate(() => document.getElementById('lcd').toDataURL());
-const message = (page) => page.locator('#message').textContent();
-async function waitMessage(page, text) {
-  await page.waitForFunction((t) => document.getElementById('message').textContent === t, text);
-}
 // The page's recording so far, played natively: its last screen.
 async function nativeScreenOf(page, name) {
   const file = path.join(dir, name);
@@ -25,16 +20,9 @@ async function nativeScreenOf(page, name) {
   return nativeLastScreen(file);
 }
 
-// Into the first bout, two steps taken. At ?speed=1000 the opponent acts on
-// the bout's first tick, then every 3.6 s: the bout stands still meanwhile.
-// The intro, 40 s at that speed, is skipped as a player's kept game skips
-// it: the page is given one that ends where a bout begins (the intro's key,
-// Fight !, the level screen's key, the bout's seed) and reloaded.
-const bout_begins = 'gronak-replay 1\nkey 120\nkey 28\nkey 13\nseed 11\n';
-async function intoABout(page) {
-  await page.evaluate((text) => localStorage.setItem('gronak.game', text), bout_begins);
-  await page.reload();
-  const fight = await waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the fight');
+// Into the first bout (at ?speed=1000, where it stands still), two steps taken.
+async function twoStepsIn(page) {
+  const fight = await intoABout(page);
   for (let i = 1; i <= 2; ++i) {
     await page.keyboard.press('ArrowRight');
     await waitRows(page, (r) => fighterColumn(r) === fighterColumn(fight) + i, `step ${i}`);
@@ -45,7 +33,7 @@ async function intoABout(page) {
 test('a reload mid-bout, or the page closed and opened again, shows the same screen and canvas', async () => {
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
   const page = await openPage(browser, `${site.url}?speed=1000`, { context });
-  const left = await intoABout(page);
+  const left = await twoStepsIn(page);
   const pixels = await canvas(page);
   await page.reload();
   await waitRows(page, (r) => r[0].startsWith('***** Level 1'), 'the bout again', 5000);
@@ -70,7 +58,7 @@ test('a reload mid-bout, or the page closed and opened again, shows the same scr
 test('rewind, quick save and load, by button and by key, leave a recording that plays natively to the screen', async () => {
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
   const page = await openPage(browser, `${site.url}?speed=1000`, { context });
-  const start = await intoABout(page);
+  const start = await twoStepsIn(page);
 
   // F2 and F4 never reach the browser (nor F3, its "find").
   await page.keyboard.press('F2');
@@ -105,7 +93,7 @@ test('rewind, quick save and load, by button and by key, leave a recording that 
 test('a playback shows its timeline and controls; dragged, the timeline seeks; taken over, the game goes on', async () => {
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
   const page = await openPage(browser, `${site.url}?speed=1000`, { context });
-  await intoABout(page);
+  await twoStepsIn(page);
   await page.keyboard.press('Escape');
   const menu = await waitRows(page, (r) => r[2].includes('Retour au jeu'), 'the menu, the game kept');
   const file = path.join(dir, 'played.rec');
@@ -116,7 +104,7 @@ test('a playback shows its timeline and controls; dragged, the timeline seeks; t
   assert.ok(await page.locator('#timeline').isVisible() && await page.locator('#playback').isVisible());
   assert.ok(await page.locator('.tools').isHidden(), 'the controls take the tools\' place');
   await page.click('[data-key="PAUSE"]');
-  await waitMessage(page, 'Pause');
+  await waitPaused(page, true);
   await checkAxe(page, 'a playback\'s timeline and controls');
   const keys = Number(await page.getAttribute('#timeline', 'max'));
   assert.ok(keys >= 6, `${keys} key presses`);
@@ -142,4 +130,43 @@ test('a playback shows its timeline and controls; dragged, the timeline seeks; t
   assert.deepEqual(await nativeScreenOf(page, 'branch.rec'), live);
   assert.deepEqual(page.problems, []);
   await context.close();
+});
+
+// When each click on a keypad key and each message came, on the page's clock.
+const timeAnswers = (page) => page.evaluate(() => {
+  window.said = [];
+  window.pressed = [];
+  const line = document.getElementById('message');
+  new MutationObserver(() => window.said.push([performance.now(), line.textContent]))
+    .observe(line, { childList: true, characterData: true, subtree: true });
+  document.addEventListener('pointerdown', (e) => {
+    const key = e.target.closest('[data-key]');
+    if (key) window.pressed.push([performance.now(), key.dataset.key]);
+  }, true);
+});
+
+test('Save, Rewind and Load act within 100 ms of the click, in the intro\'s long pictures too, and behind a flood of keys', async () => {
+  const page = await openPage(browser, site.url);
+  await waitRows(page, (r) => r[0] === pictureLine, 'the intro');
+  await timeAnswers(page);
+  // The intro shows its pictures for 4 s and reads no key until its end.
+  for (const [key, answer] of [['SAVE', 'Sauvegarde faite'], ['REWIND', 'Rien a rembobiner'], ['LOAD', 'Sauvegarde reprise']]) {
+    await page.click(`[data-key="${key}"]`);
+    await waitMessage(page, answer);
+    const [[pressedAt]] = await page.evaluate(() => window.pressed.splice(0));
+    const [saidAt] = (await page.evaluate(() => window.said)).find(([, text]) => text === answer);
+    assert.ok(saidAt - pressedAt < 100, `${key}: ${answer} ${Math.round(saidAt - pressedAt)} ms after the click`);
+    assert.deepEqual(await rows(page), [pictureLine], `${key} in the intro`);
+    await page.evaluate(() => { window.said = []; });
+  }
+  // 30 keys at once fill the 15 places the game's keys have; F2 after them
+  // is still taken.
+  await page.evaluate(() => {
+    for (let i = 0; i < 30; ++i) document.dispatchEvent(new KeyboardEvent('keydown', { key: 'v', bubbles: true }));
+    document.getElementById('message').textContent = '';
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'F2', bubbles: true }));
+  });
+  await waitMessage(page, 'Sauvegarde faite', 1000);
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
 });

@@ -1,6 +1,7 @@
 // What the browser tests share: the site served on 127.0.0.1 by Python's
 // http.server, Debian's Chromium driven by playwright-core, the page's text
-// screen, and the native game's headless trace to compare it with.
+// screen and message line, the ways into a bout, and the native game's
+// headless trace to compare it with.
 import { spawn, execFileSync } from 'node:child_process';
 import { before, after } from 'node:test';
 import { mkdtempSync } from 'node:fs';
@@ -12,6 +13,8 @@ import { chromium } from 'playwright-core';
 import AxeBuilder from '@axe-core/playwright';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+// The committed recordings of the native suite.
+export const replays = path.join(root, 'tests/replays');
 export const siteDir = path.resolve(process.env.GRONAK_SITE ?? path.join(root, 'build-web/site'));
 export const nativeBinary = path.resolve(process.env.GRONAK_BINARY ?? path.join(root, 'build/gronak'));
 // The real binary of Debian's chromium package (its wrapper on PATH warns).
@@ -134,6 +137,37 @@ export async function waitRows(page, test, what, timeout = 10000) {
 
 export const pictureLine = 'Logo de QEV studios';
 
+// The row of a menu's marker (1 to 8; 0 with none).
+export const markerRow = (r) => r.findIndex((line) => line.includes('\u2588')) + 1;
+// The column of mon_perso's head, on row 4 (0 with none).
+export const fighterColumn = (r) => (r[3] ?? '').indexOf('O') + 1;
+
+// The page's message line, and a wait until it reads `expected` (a text, or
+// a pattern it matches).
+export const message = (page) => page.locator('#message').textContent();
+export async function waitMessage(page, expected, timeout = 10000) {
+  const pattern = expected instanceof RegExp ? { source: expected.source, flags: expected.flags } : null;
+  try {
+    await page.waitForFunction(([text, p]) => {
+      const line = document.getElementById('message').textContent;
+      return p ? new RegExp(p.source, p.flags).test(line) : line === text;
+    }, [pattern ? null : expected, pattern], { timeout });
+  } catch (error) {
+    throw new Error(`timed out waiting for the message ${expected}; it reads: ${await message(page)}`, { cause: error });
+  }
+}
+
+// Counts the timers the pages of `context` set from now on (a game waiting
+// for a key sets none); `timers(page)` reads the count.
+export function countTimers(context) {
+  return context.addInitScript(() => {
+    const set = window.setTimeout;
+    window.timers = 0;
+    window.setTimeout = (...args) => { ++window.timers; return set(...args); };
+  });
+}
+export const timers = (page) => page.evaluate(() => window.timers);
+
 // Keeps every text screen the page shows from now on, however briefly, in
 // window.screens (a strike's pose may last a single tick).
 export function recordScreens(page) {
@@ -154,6 +188,31 @@ export async function toMenu(page) {
   await waitRows(page, (r) => r[0] === pictureLine, 'the intro');
   await page.keyboard.press('Enter');
   return waitRows(page, (r) => r[0] === '////// GRONAK ///////', 'the menu', 15000);
+}
+
+// Waits until a playback's pause key shows it paused (pressed) or playing.
+export function waitPaused(page, paused, timeout = 10000) {
+  return page.waitForSelector(`#pause[aria-pressed="${paused}"]`, { state: 'attached', timeout });
+}
+
+// From the menu into the first bout: Fight !, the level screen, its key.
+export async function toFight(page) {
+  await page.keyboard.press('Enter');
+  await waitRows(page, (r) => r[0].includes('Level : 1'), 'the level screen');
+  await page.keyboard.press('Enter');
+  return waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the fight');
+}
+
+// The intro, 40 s at ?speed=1000, skipped as a player's kept game skips it:
+// the page is given one that ends where a bout begins (the intro's key,
+// Fight !, the level screen's key, the bout's seed) and reloaded. At that
+// speed the opponent acts on the bout's first tick, then every 3.6 s: the
+// bout stands still meanwhile. Resolves to the bout's rows.
+export const boutBegins = 'gronak-replay 1\nkey 120\nkey 28\nkey 13\nseed 11\n';
+export async function intoABout(page) {
+  await page.evaluate((text) => localStorage.setItem('gronak.game', text), boutBegins);
+  await page.reload();
+  return waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the fight');
 }
 
 // The native game's headless trace of a recording: its last screen (8 rows),
