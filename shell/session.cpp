@@ -818,11 +818,14 @@ bool Session::end_of_playback() {
   inner_.present(console::display());
   at_end_ = true;
   report_state();
-  // Whatever the viewer does next, the playback is no longer at its end.
+  // Whatever the viewer does next, the playback is no longer at its end,
+  // but for a language switch, which comes back to it.
+  bool coming_back = false;
   struct Leaving {
     Session& s;
-    ~Leaving() { s.at_end_ = false; }
-  } leaving{*this};
+    const bool& coming_back;
+    ~Leaving() { s.at_end_ = coming_back; }
+  } leaving{*this, coming_back};
   const long keys = static_cast<long>(starts_.size());
   for (;;) {
     const Key k = inner_.read_key();
@@ -836,8 +839,10 @@ bool Session::end_of_playback() {
       return true;
     }
     if (k.command == Command::redraw) {
-      // The last screen in the new language: played to it again, unseen.
+      // The last screen in the new language: played to it again, unseen,
+      // and said to be the end all the while.
       visible_from_ = events_.size();
+      coming_back = true;
       return true;
     }
     if (k.command == Command::gif_clip || k.command == Command::gif_game) {

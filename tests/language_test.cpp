@@ -304,4 +304,33 @@ TEST(LanguageSwitch, TheScreenComesBackInTheNewLanguageWhereTheGameStoodAndNothi
   EXPECT_EQ(after[3], "* \xdb Help            |");
 }
 
+// The page's playback, handed over at its end, waits there for the
+// player's first key: a switch meanwhile shows that last screen again in
+// the new language, still the end, and the key is still the game's first.
+TEST(LanguageSwitch, AtTheEndOfAPlaybackHandedOverTheSwitchLeavesItWaitingThere) {
+  const std::string mid_bout = "gronak-replay 1\nkey 120\nkey 28\nkey 13\nseed 11\nidle 3\n";
+  console::MemoryStore store;
+  shell::Session::Options o;
+  o.store = &store;
+  o.take_over_at_end = true;
+  o.name = "mid_bout.rec";
+  SwitchingTerm term;
+  // The whole playback, the switch, a look at the screen it shows again, the key.
+  term.idle(1000000).command(console::Command::redraw).idle(1000).right().idle(4);
+  term.polls_after_end_limit = 0;
+  shell::Session session(term, o);
+  session.watch(testing_support::parsed(mid_bout));
+  EXPECT_THROW(session.run(), console::ScriptEnded);
+  console::use_catalogue(nullptr);
+  EXPECT_EQ(session.text().substr(0, mid_bout.size() + 13), mid_bout + "key 0\nkey 77\n");
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"mid_bout.rec rejoué jusqu'au bout : à toi de jouer",
+                                                    "mid_bout.rec played back: the game is yours now"}));
+  // Said to be the end all along, in one language then the other.
+  std::vector<std::string> said;
+  for (const console::PlaybackState& state : term.states) said.push_back(state.text);
+  ASSERT_GE(said.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(said.end() - 3, said.end()),
+            (std::vector<std::string>{"Fin : une touche pour jouer, q pour sortir", "End: a key plays on, q stops", ""}));
+}
+
 }  // namespace
