@@ -2,9 +2,11 @@
 """The real binary in a pseudo-terminal of 80 x 24, as a player would start
 it: time to the first frame, CPU while the menu waits for a key, CPU and
 bytes written during a paced bout at level 1 with no key pressed, peak
-memory. Prints one line of "name value" pairs.
+memory. Prints one line of "name value" pairs. ARGS go to the binary
+(--versus: the same for the first bout of a versus match, whose bout screen
+the second Enter passes as it passes the level screen).
 
-usage: measure_binary.py PATH/TO/gronak [SECONDS]
+usage: measure_binary.py PATH/TO/gronak [SECONDS [ARGS...]]
 """
 import fcntl
 import glob
@@ -86,7 +88,7 @@ class Pty:
 def main():
     binary = sys.argv[1]
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
-    game = Pty([binary])
+    game = Pty([binary, *sys.argv[3:]])
     out = {}
     # The intro plays for about 4 s, then waits for a key.
     game.drain(6.0)

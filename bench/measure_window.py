@@ -4,7 +4,9 @@ time to the first frame, CPU while the menu waits for a key, CPU of a paced
 bout at level 1 with no key pressed, peak memory. Run it under xvfb-run.
 Prints one line of "name value" pairs.
 
-usage: measure_window.py PATH/TO/gronak PATH/TO/gronak_window_probe [SECONDS]
+ARGS go to the binary after --window (--versus: a versus match's first bout).
+
+usage: measure_window.py PATH/TO/gronak PATH/TO/gronak_window_probe [SECONDS [ARGS...]]
 """
 import os
 import signal
@@ -35,7 +37,7 @@ def main():
     env = dict(os.environ)
     for hint in ("SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION", "SDL_VIDEODRIVER"):
         env.pop(hint, None)  # the window's own choices
-    line = subprocess.run([probe, binary, "--window"], env=env, capture_output=True, text=True,
+    line = subprocess.run([probe, binary, "--window", *sys.argv[4:]], env=env, capture_output=True, text=True,
                           check=True).stdout.split()
     probed = dict(zip(line[::2], line[1::2]))
     pid = int(probed["pid"])

@@ -44,6 +44,14 @@ echo "-- targets: menu_cpu_s < 0.01, bout_level1_cpu_percent < 1"
 python3 "$here/measure_binary.py" "$build/gronak" "$seconds"
 
 echo
+echo "== A versus match against a game against the computer, the real binary in turn: menu wait, first bout with no key, peak RSS ($build)"
+echo "-- targets: the versus match's figures as the game's: menu_cpu_s < 0.01, bout cpu_percent < 1"
+for run in 1 2; do
+  echo "against the computer: $(python3 "$here/measure_binary.py" "$build/gronak" "$seconds")"
+  echo "versus:               $(python3 "$here/measure_binary.py" "$build/gronak" "$seconds" --versus)"
+done
+
+echo
 echo "== What the window costs those who do not open it, and the headless playback of a whole game"
 "$build/bench/gronak_whole_game" "$build/whole_game.rec" >/dev/null
 if [ -x "$bare/gronak" ]; then
@@ -67,6 +75,9 @@ if [ -x "$build/bench/gronak_window_probe" ]; then
   echo "-- targets: first frame < 100 ms, menu CPU < 0.5 %, bout CPU < 2 %, peak RSS < 16 MiB"
   xvfb-run -a -s '-screen 0 1024x768x24' \
     python3 "$here/measure_window.py" "$build/gronak" "$build/bench/gronak_window_probe" "$seconds"
+  echo "-- the same for a versus match"
+  xvfb-run -a -s '-screen 0 1024x768x24' \
+    python3 "$here/measure_window.py" "$build/gronak" "$build/bench/gronak_window_probe" "$seconds" --versus
 fi
 
 echo

@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
@@ -54,17 +55,41 @@ void write_string(const std::string& s) {
 
 }  // namespace
 
-bool LiveInput::key_waiting() { return !pending_.empty() || frontend_.key_waiting(); }
-
-int LiveInput::read_raw() {
-  if (!pending_.empty()) {
-    const int c = pending_.front();
-    pending_.pop_front();
-    return c;
+bool LiveInput::waiting(int player) {
+  if (second_) return second_->player == player;
+  // Against the computer every key is player 1's: the front end's is taken
+  // only when it is read.
+  if (!versus_) return player == 1 && frontend_.key_waiting();
+  for (const Key& k : taken_)
+    if (k.player == player) return true;
+  // A key of the other player's comes first: it waits for that player's poll.
+  while (taken_.size() < max_waiting_keys && frontend_.key_waiting()) {
+    taken_.push_back(frontend_.read_key());
+    if (taken_.back().player == player) return true;
   }
-  const Key k = frontend_.read_key();
+  return false;
+}
+
+int LiveInput::take(int player) {
+  if (second_ && (player == 0 || second_->player == player)) {
+    const int code = second_->code;
+    second_.reset();
+    return code;
+  }
+  Key k;
+  const auto mine = std::find_if(taken_.begin(), taken_.end(),
+                                 [&](const Key& t) { return player == 0 || t.player == player; });
+  if (mine != taken_.end()) {
+    k = *mine;
+    taken_.erase(mine);
+  } else {
+    // Only a blocking read comes here: wait for a key of `player`, keeping
+    // the other's for their own poll.
+    for (k = frontend_.read_key(); player != 0 && k.player != player; k = frontend_.read_key()) taken_.push_back(k);
+  }
+  last_player_ = k.player;
   if (!k.extended) return k.code;
-  pending_.push_back(k.code);
+  second_ = k;
   return 0;
 }
 
@@ -77,7 +102,7 @@ void install(Frontend& frontend, const Settings& settings, Input* input) {
   State& s = state();
   s.frontend = &frontend;
   s.settings = settings;
-  s.live.emplace(frontend, settings.seed);
+  s.live.emplace(frontend, settings.seed, settings.versus);
   s.input = input ? input : &*s.live;
   s.display = Display{};
   s.random_state = 1;
@@ -181,10 +206,27 @@ void disp_bmp(const unsigned char* BmpTab, unsigned char /*page*/, int temp) {
 
 int kbhit() { return state().input->key_waiting() ? 1 : 0; }
 
+int kbhit(int player) {
+  Input& in = *state().input;
+  return (player == 2 ? in.key_waiting_2() : in.key_waiting()) ? 1 : 0;
+}
+
 int getch() {
   fe().present(state().display);
   return state().input->read_raw();
 }
+
+int getch(int player) {
+  fe().present(state().display);
+  return state().input->read_raw_of(player);
+}
+
+int waitkey(int player) {
+  const int c = getch(player);
+  return c == 0 ? getch(player) : c;
+}
+
+bool versus() { return state().input->versus(); }
 
 int getche() {
   const int c = getch();

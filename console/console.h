@@ -15,6 +15,7 @@ namespace console {
 struct Settings {
   int speed_percent = 100;                 // scales every pause; 0 waits for nothing
   std::optional<std::uint32_t> seed;       // replaces the clock for randomize
+  bool versus = false;                     // the game is a versus match
 };
 
 // Puts the console back to its power-on state and routes it through
@@ -67,11 +68,19 @@ void init_graph();
 // in because the console keeps none of the game's state.
 void disp_bmp(const unsigned char* BmpTab, unsigned char page, int temp);
 
-// Keyboard.
+// Keyboard. Without a player: player 1's poll, and a read of either
+// player's next key. With one (1 or 2): that player's poll and read, in a
+// bout of a versus match (console/input.h).
 int kbhit();
 int getch();
 int getche();
 int waitkey();
+int kbhit(int player);
+int getch(int player);
+int waitkey(int player);
+// Which game the program plays, asked once at its start: a versus match
+// (true), or one against the computer.
+bool versus();
 
 // Random numbers: a 15-bit generator, the same on every machine.
 int random(int __num);

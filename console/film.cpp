@@ -126,7 +126,7 @@ replay::Outcome play(const std::vector<replay::Event>& events, const std::functi
   replay::Player player(events);
   player.viewer = &camera;
   player.key_beat = key_beat;
-  player.on_key = [&camera](long long, int code) { camera.key_read(code); };
+  player.on_key = [&camera](long long, int code, int /*player*/) { camera.key_read(code); };
   Settings at_one_x;  // speed 100
   install(camera, at_one_x, &player);
   replay::Outcome outcome{replay::Outcome::Complete};

@@ -36,11 +36,14 @@ enum class Command {
 };
 
 // A key as a front end reports it: an extended key (arrows) reaches the game
-// as a 0 followed by its code.
+// as a 0 followed by its code. `player` is whose key it is: 1, `O` on the
+// left (every key of a game against the computer), or 2, `0` on the right
+// in a versus match (console/keymap.h says which keys are whose).
 struct Key {
   int code = 0;
   bool extended = false;
   Command command = Command::none;
+  int player = 1;
 };
 
 // At most this many keys wait to be read, as in the BIOS keyboard buffer of
@@ -90,6 +93,11 @@ class Frontend {
   virtual void notice(const std::string& /*text*/) {}
   // Where a playback stands: `key` key presses of `keys` played.
   virtual void progress(long /*key*/, long /*keys*/) {}
+  // How many play from now on: 1 against the computer, 2 in a versus match.
+  // The front end then reads its keys by that many players' table
+  // (console/keymap.h), and shows what it has for them (a legend, a second
+  // pad, a second keypad). Keys already waiting keep the player they had.
+  virtual void players(int /*count*/) {}
   // What a playback is doing, shown until the next call (see PlaybackState).
   virtual void playback_state(const PlaybackState& /*state*/) {}
   // Whether a key may come while the game pauses, as from a keyboard: the

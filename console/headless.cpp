@@ -2,18 +2,18 @@
 
 namespace console {
 
-Headless& Headless::key(int code) {
-  script_.push_back({Step::Press, {code, false}, 0});
+Headless& Headless::key(int code, int player) {
+  script_.push_back({Step::Press, {code, false, Command::none, player}, 0});
   return *this;
 }
 
-Headless& Headless::keys(std::initializer_list<int> codes) {
-  for (int c : codes) key(c);
+Headless& Headless::keys(std::initializer_list<int> codes, int player) {
+  for (int c : codes) key(c, player);
   return *this;
 }
 
-Headless& Headless::extended(int code) {
-  script_.push_back({Step::Press, {code, true}, 0});
+Headless& Headless::extended(int code, int player) {
+  script_.push_back({Step::Press, {code, true, Command::none, player}, 0});
   return *this;
 }
 

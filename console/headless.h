@@ -27,10 +27,11 @@ class Headless : public Frontend {
     Display display;
   };
 
-  // Script building; each returns *this so steps chain.
-  Headless& key(int code);           // a plain key by its code
-  Headless& keys(std::initializer_list<int> codes);
-  Headless& extended(int code);      // an extended key: 0, then the code
+  // Script building; each returns *this so steps chain. A key is player 1's
+  // unless `player` says 2.
+  Headless& key(int code, int player = 1);     // a plain key by its code
+  Headless& keys(std::initializer_list<int> codes, int player = 1);
+  Headless& extended(int code, int player = 1);  // an extended key: 0, then the code
   Headless& up() { return extended(72); }
   Headless& down() { return extended(80); }
   Headless& left() { return extended(75); }
@@ -66,6 +67,7 @@ class Headless : public Frontend {
   std::int64_t calendar_seconds() override;
   void notice(const std::string& text) override { notices.push_back(text); }
   void progress(long key, long keys) override { positions.emplace_back(key, keys); }
+  void players(int count) override { player_count = count; }
   void playback_state(const PlaybackState& state) override { states.push_back(state); }
   bool keys_arrive_in_pauses() const override { return keys_in_pauses; }
 
@@ -73,6 +75,8 @@ class Headless : public Frontend {
   // they came.
   std::vector<std::string> notices;
   std::vector<std::pair<long, long>> positions;
+  // How many play, as the game last said (0: it never said).
+  int player_count = 0;
   std::vector<PlaybackState> states;
 
  private:

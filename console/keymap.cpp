@@ -5,6 +5,14 @@
 namespace console {
 
 const char* const key_legend = "c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC";
+// One line for each player and one for the keys they share: a front end
+// breaks it there, and wraps a line that is too wide between its entries.
+const char* const versus_key_legend =
+    "O:s/f r:CTRL t:OPTN d:VARS e:^\n"
+    "0:j/l i:CTRL o:OPTN k:VARS u:^\n"
+    "p:F6 Enter:EXE Esc:ESC";
+
+const char* legend_for(int players) { return players == 2 ? versus_key_legend : key_legend; }
 const char* const session_legend = M_("F2:sauver F3:revenir F4:charger");
 const char* const playback_legend = M_("espace:pause Gauche/Droite:pas +/-:vitesse Origine:debut t:reprendre q:sortir");
 
@@ -21,6 +29,27 @@ constexpr CharKey char_keys[] = {
     {'V', keycode::vars},  {'U', keycode::caret}, {'P', keycode::f6},    {27, keycode::esc},
     {'\n', keycode::exe},  {'\r', keycode::exe},
 };
+
+// Two players on one keyboard: each hand rests the same way, the strikes
+// [^] [CTRL] [OPTN] on the row above, [VARS] between the two steps. These
+// letters sit at the same places on QWERTY, QWERTZ and AZERTY keyboards.
+struct VersusKey {
+  int ch;
+  Key key;
+};
+constexpr VersusKey versus_keys[] = {
+    {'s', {keycode::left, true, Command::none, 1}},  {'f', {keycode::right, true, Command::none, 1}},
+    {'r', {keycode::ctrl, false, Command::none, 1}}, {'t', {keycode::optn, false, Command::none, 1}},
+    {'d', {keycode::vars, false, Command::none, 1}}, {'e', {keycode::caret, false, Command::none, 1}},
+    {'j', {keycode::left, true, Command::none, 2}},  {'l', {keycode::right, true, Command::none, 2}},
+    {'i', {keycode::ctrl, false, Command::none, 2}}, {'o', {keycode::optn, false, Command::none, 2}},
+    {'k', {keycode::vars, false, Command::none, 2}}, {'u', {keycode::caret, false, Command::none, 2}},
+    {'^', {keycode::caret, false, Command::none, 2}},
+    {'p', {keycode::f6, false, Command::none, 1}},   {27, {keycode::esc, false, Command::none, 1}},
+    {'\n', {keycode::exe, false, Command::none, 1}}, {'\r', {keycode::exe, false, Command::none, 1}},
+};
+
+int small(int ch) { return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch; }
 }  // namespace
 
 int code_for_char(int ch) {
@@ -28,5 +57,14 @@ int code_for_char(int ch) {
     if (k.ch == ch) return k.code;
   return ch;
 }
+
+Key key_for_char(int ch, int players) {
+  if (players != 2) return {code_for_char(ch), false};
+  for (const VersusKey& k : versus_keys)
+    if (k.ch == small(ch)) return k.key;
+  return {ch, false};
+}
+
+Key key_for_arrow(int code, int players) { return {code, true, Command::none, players == 2 ? 2 : 1}; }
 
 }  // namespace console

@@ -20,13 +20,19 @@ struct EventName {
   Event::Kind kind;
   std::uint64_t low, high;
   const char* range;  // for the message when the number is out of range
+  int player;
+  bool versus_only;   // a word only a versus match's recording has
 };
 
 constexpr EventName event_names[] = {
-    {"seed", Event::Seed, 0, UINT32_MAX, "a seed is a whole number from 0 to 4294967295"},
-    {"idle", Event::Idle, 1, max_idle_run, "an idle count is a whole number from 1 to 4294967295"},
-    {"key", Event::Key, 0, 255, "a key code is a whole number from 0 to 255"},
+    {"seed", Event::Seed, 0, UINT32_MAX, "a seed is a whole number from 0 to 4294967295", 1, false},
+    {"idle", Event::Idle, 1, max_idle_run, "an idle count is a whole number from 1 to 4294967295", 1, false},
+    {"key", Event::Key, 0, 255, "a key code is a whole number from 0 to 255", 1, false},
+    {"key2", Event::Key, 0, 255, "a key code is a whole number from 0 to 255", 2, true},
 };
+
+// The line that says a recording is a versus match's, right after its first.
+constexpr std::string_view versus_word = "versus";
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -70,6 +76,7 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
                                         std::string& error) {
   std::vector<Event> events;
   int line_no = 0;
+  bool versus = false;  // a version 2 recording: a versus match
   auto fail = [&](const std::string& why) {
     error = one_line(name) + ":" + std::to_string(line_no) + ": " + why;
     return std::nullopt;
@@ -78,11 +85,11 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
     error = too_large(name);
     return std::nullopt;
   }
+  const std::string first_lines = quoted(header) + ", or " + quoted(versus_header) + " for a versus match";
   std::size_t at = text.rfind(byte_order_mark, 0) == 0 ? byte_order_mark.size() : 0;
   if (text.size() == at) {
     line_no = 1;
-    return fail("empty file, not a GRONAK recording (the first line must be '" +
-                std::string(header) + "')");
+    return fail("empty file, not a GRONAK recording (the first line must be " + first_lines + ")");
   }
   while (at < text.size()) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
@@ -91,18 +98,32 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
     ++line_no;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // a file saved on Windows
     if (line_no == 1) {
-      if (line != header)
-        return fail("not a GRONAK recording (the first line must be " + quoted(header) + ", not " +
+      versus = line == versus_header;
+      if (line != header && !versus)
+        return fail("not a GRONAK recording (the first line must be " + first_lines + ", not " +
                     quoted(excerpt(line)) + ")");
       continue;
     }
     if (!line.empty() && line.front() == '#') continue;
     const auto words = words_of(line);
     if (words.empty()) continue;
+    // A versus match says so before anything else, and only there.
+    const bool says_versus = words.size() == 1 && words[0] == versus_word;
+    if (versus && events.empty() && !says_versus)
+      return fail("a versus match's recording says " + quoted(versus_word) + " first, not " + quoted(excerpt(line)));
+    if (says_versus) {
+      if (!versus || !events.empty())
+        return fail(quoted(versus_word) + " comes only on the line after " + quoted(versus_header));
+      events.push_back({Event::Versus, 0, line_no});
+      continue;
+    }
     const EventName* kind = nullptr;
     for (const EventName& e : event_names)
       if (e.word == words[0]) kind = &e;
-    if (!kind) return fail("unknown event " + quoted(excerpt(words[0])) + " (seed, idle or key)");
+    if (!kind)
+      return fail("unknown event " + quoted(excerpt(words[0])) + (versus ? " (seed, idle, key or key2)" : " (seed, idle or key)"));
+    if (kind->versus_only && !versus)
+      return fail(quoted(kind->word) + " is player 2's key, which only a versus match has (" + quoted(versus_header) + ")");
     if (words.size() != 2) return fail(quoted(kind->word) + " takes exactly one number");
     std::uint64_t value = 0;
     const std::string_view number = words[1];
@@ -112,8 +133,10 @@ std::optional<std::vector<Event>> parse(std::string_view text, const std::string
       return fail(quoted(excerpt(number)) + " is out of range: " + kind->range);
     if (ec != std::errc() || stop != number.data() + number.size())
       return fail(quoted(excerpt(number)) + " is not a number");
-    events.push_back({kind->kind, static_cast<std::uint32_t>(value), line_no});
+    events.push_back({kind->kind, static_cast<std::uint32_t>(value), line_no, kind->player});
   }
+  // A version 2 file that ends before its `versus` line (the program ended
+  // before the game asked which it plays) holds no game at all.
   return events;
 }
 
@@ -193,9 +216,11 @@ const Event& Player::next(bool blocking) {
   return e;
 }
 
-bool Player::key_waiting() {
+bool Player::poll(int player) {
   const Event& e = next(false);
   if (e.kind == Event::Key) {
+    // The key was found by the poll of the player it belongs to.
+    if (e.player != player) throw OutOfSync{e.line};
     key_announced_ = true;
     return true;
   }
@@ -207,12 +232,13 @@ bool Player::key_waiting() {
   return false;
 }
 
-int Player::read_raw() {
+int Player::read(int player) {
   const Event& e = next(true);
-  if (e.kind != Event::Key) throw OutOfSync{e.line};
+  if (e.kind != Event::Key || (player != 0 && e.player != player)) throw OutOfSync{e.line};
   const int code = static_cast<int>(e.value);
+  const int whose = e.player;
   ++next_;
-  if (on_key) on_key(++keys_, code);
+  if (on_key) on_key(++keys_, code, whose);
   // Only where the player had to stop and press a key (a menu, a prompt):
   // a key the game found waiting (the fight) was read on the spot, and the
   // 0 of an arrow is followed at once by its code.
@@ -229,13 +255,29 @@ std::uint32_t Player::seed() {
   return e.value;
 }
 
+// Asked once, before any other request: it neither waits nor counts.
+bool Player::versus() {
+  if (done() || events_[next_].kind != Event::Versus) return false;
+  ++next_;
+  return true;
+}
+
 // ------------------------------------------------------------- cutting
 
+std::string line_of(const Event& e) {
+  static constexpr const char* words[] = {"seed ", "idle ", "key ", "versus"};
+  if (e.kind == Event::Versus) return std::string(versus_word) + '\n';
+  std::string line = e.kind == Event::Key && e.player == 2 ? "key2 " : words[e.kind];
+  line.append(std::to_string(e.value)).push_back('\n');
+  return line;
+}
+
 std::string text_of(const std::vector<Event>& events) {
-  static constexpr const char* words[] = {"seed ", "idle ", "key "};
-  std::string text(header);
-  text += '\n';
-  for (const Event& e : events) text.append(words[e.kind]).append(std::to_string(e.value)).push_back('\n');
+  std::string text;
+  // Lines are seldom longer: grown once, not doubled to twice a megabyte.
+  text.reserve(header.size() + 1 + 9 * events.size());
+  text.append(is_versus(events) ? versus_header : header).push_back('\n');
+  for (const Event& e : events) text += line_of(e);
   return text;
 }
 
@@ -286,10 +328,13 @@ Outcome play_headless(std::vector<Event> events, const std::function<void()>& ga
                       long long step_limit) {
   Headless screenless;
   screenless.record_frames = false;
+  const bool versus = is_versus(events);
   Player player(std::move(events));
   player.step_limit = step_limit;
-  player.on_key = [&out](long long number, int code) {
-    out << "key " << number << " code " << code << '\n' << trace_screen(display());
+  player.on_key = [&out, versus](long long number, int code, int whose) {
+    out << "key " << number << " code " << code;
+    if (versus) out << " player " << whose;
+    out << '\n' << trace_screen(display());
   };
   Settings pacing_off;
   pacing_off.speed_percent = 0;

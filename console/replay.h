@@ -17,20 +17,39 @@
 
 namespace console::replay {
 
-// The first line of every recording: the format and its version.
+// The first line of every recording: the format and its version. A game
+// against the computer is version 1; a versus match is version 2, whose
+// second line is `versus`, and in which `key2 C` is a raw code read for
+// player 2 (`key C` stays player 1's). An idle run counts the polls that
+// found nothing, whichever player's they were: a bout's polls alternate,
+// player 1's then player 2's, tick after tick (console/input.h), so a tick
+// without a key adds two to the run.
 inline constexpr std::string_view header = "gronak-replay 1";
+inline constexpr std::string_view versus_header = "gronak-replay 2";
 // The largest run of idle polls one event may hold.
 inline constexpr std::uint32_t max_idle_run = UINT32_MAX;
 // The largest recording taken in by any way (a file, a link, --replay, --continue): far above a
 // whole 20-level game (about 40 kB), and well within what the page can hold.
 inline constexpr std::size_t max_recording_bytes = 1 << 20;
 
-// One thing the run took from outside.
+// One thing the run took from outside. A versus match's recording begins
+// with its Versus event (the `versus` line), which the game takes as the
+// answer to which game it plays; it is never anywhere else.
 struct Event {
-  enum Kind { Seed, Idle, Key } kind;
+  enum Kind { Seed, Idle, Key, Versus } kind;
   std::uint32_t value;  // the seed, the number of idle polls, or the raw code
-  int line;             // its line in the file, for the messages
+  // Its line in the file, for the messages (a recording of 1 MiB has at
+  // most a million), and whose a key is: 1, or 2 (`key2`). In one word, so
+  // that the events of the largest recording still fit the page's fixed heap.
+  int line : 24;
+  int player : 8 = 1;
 };
+static_assert(sizeof(Event) == 12, "an event is three words");
+
+// True when `events` are a versus match's.
+inline bool is_versus(const std::vector<Event>& events) {
+  return !events.empty() && events.front().kind == Event::Versus;
+}
 
 // Reads a recording. On a bad one returns nothing and sets `error` to one
 // line naming `name` and the offending line, or the limit for one larger
@@ -88,12 +107,18 @@ class Player : public Input {
  public:
   explicit Player(std::vector<Event> events) : events_(std::move(events)) {}
 
-  bool key_waiting() override;
-  int read_raw() override;
+  bool key_waiting() override { return poll(1); }
+  int read_raw() override { return read(0); }
   std::uint32_t seed() override;
+  // Takes the Versus event that begins a versus match's recording; false,
+  // taking nothing, for any other.
+  bool versus() override;
+  bool key_waiting_2() override { return poll(2); }
+  int read_raw_of(int player) override { return read(player); }
 
-  // Called each time a key event is consumed: its number from 1 and its code.
-  std::function<void(long long number, int code)> on_key;
+  // Called each time a key event is consumed: its number from 1, its code,
+  // and whose it is (1, or 2 in a versus match).
+  std::function<void(long long number, int code, int player)> on_key;
   // When set, the viewer is checked for q at every request, and each key
   // read from the recording waits `key_beat` first, so that the menus can be
   // followed by eye.
@@ -114,6 +139,8 @@ class Player : public Input {
  private:
   const Event& next(bool blocking);
   void check_viewer();
+  bool poll(int player);
+  int read(int player);  // 0: either player's
 
   std::vector<Event> events_;
   std::size_t next_ = 0;
@@ -123,8 +150,11 @@ class Player : public Input {
   bool key_announced_ = false;  // the last poll found a key waiting
 };
 
-// A recording's text, as --record writes it, for `events`.
+// A recording's text, as --record writes it, for `events`: its first line
+// (version 2 for a versus match's), then one line per event.
 std::string text_of(const std::vector<Event>& events);
+// The line of one event, newline included.
+std::string line_of(const Event& event);
 // Where each key press begins in `events`: the index of its key event, or of
 // the 0 that leads an extended key (whose code follows as a second event).
 std::vector<std::size_t> key_starts(const std::vector<Event>& events);
@@ -144,7 +174,8 @@ struct Outcome {
 };
 
 // Plays `events` back through `game` on a front end that shows nothing and
-// waits for nothing, writing the trace to `out` as it goes; a playback that
+// waits for nothing, writing the trace to `out` as it goes (for each key
+// read, "key N code C", with " player P" after it in a versus match); a playback that
 // reaches the end of its events closes the trace with the last screen and
 // then the text of `final_state`, the program's account of its own state.
 // The game state must be at its program start.

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "console/keymap.h"
 #include "console/terminal_keys.h"
 #include "console/terminal_render.h"
 #include "console/terminal_signals.h"
@@ -73,6 +74,7 @@ struct Terminal::Impl {
   std::vector<term::Piece> surroundings;  // as last written, frame pieces blanked
   int surroundings_width = -1, surroundings_height = -1;
   std::optional<Display> shown;
+  int players = 1;  // the keys' table, and the legend's
   std::deque<Key> queued;
   std::string notice;
   std::chrono::steady_clock::time_point notice_until;
@@ -92,7 +94,8 @@ struct Terminal::Impl {
   void draw(bool whole) {
     if (!shown) return;
     werase(stdscr);
-    std::vector<term::Piece> pieces = term::window_pieces(*shown, utf8, {COLS, LINES}, notice, status, keys);
+    std::vector<term::Piece> pieces =
+        term::window_pieces(*shown, utf8, {COLS, LINES}, notice, status, keys, players);
     // The cells outside the frame are written past ncurses, which takes
     // them for the blanks it left there: where the frame moves or grows over
     // them (a picture after the text screen), it would skip the blanks of
@@ -214,7 +217,7 @@ struct Terminal::Impl {
 
   // The next key that ncurses has, without waiting; keys that stand for no
   // calculator key are read and dropped.
-  std::optional<Key> poll_key() { return term::next_key(); }
+  std::optional<Key> poll_key() { return term::next_key(players); }
 
   // Moves every key typed so far into the queue, up to max_waiting_keys: the
   // rest are read and dropped, as a full keyboard buffer drops them; but not
@@ -368,6 +371,12 @@ Duration Terminal::now() {
 }
 
 std::int64_t Terminal::calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+void Terminal::players(int count) {
+  if (count == impl_->players) return;
+  impl_->players = count;
+  impl_->draw(false);
+}
 
 void Terminal::playback_state(const PlaybackState& state) {
   impl_->status = state.active ? state.text : std::string();

@@ -29,6 +29,8 @@ class Terminal : public Frontend {
   void notice(const std::string& text) override;
   // Above the legend, which then names a playback's keys, while it lasts.
   void playback_state(const PlaybackState& state) override;
+  // The keys of one player, or of two on one keyboard, and their legend.
+  void players(int count) override;
 
  private:
   struct Impl;

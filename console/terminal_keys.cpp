@@ -92,15 +92,15 @@ void define_common_keys() {
     if (key_defined(s.bytes) == 0) define_key(s.bytes, s.curses_key);
 }
 
-std::optional<Key> key_for_function(int curses_key) {
+std::optional<Key> key_for_function(int curses_key, int players) {
   for (const FunctionKey& f : function_keys)
-    if (f.curses_key == curses_key) return f.key;
+    if (f.curses_key == curses_key) return f.key.extended ? key_for_arrow(f.key.code, players) : f.key;
   return std::nullopt;
 }
 
-std::optional<Key> key_for_character(unsigned long ch) {
+std::optional<Key> key_for_character(unsigned long ch, int players) {
   if (ch == 0 || ch > 255) return std::nullopt;
-  return Key{code_for_char(static_cast<int>(ch)), false};
+  return key_for_char(static_cast<int>(ch), players);
 }
 
 void set_up_keyboard() {
@@ -113,16 +113,16 @@ void set_up_keyboard() {
   nodelay(stdscr, TRUE);
 }
 
-std::optional<Key> next_key() {
+std::optional<Key> next_key(int players) {
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   for (;;) {
     const int c = wgetch(stdscr);
     if (c == ERR) return std::nullopt;
     std::optional<Key> key;
     if (c >= KEY_MIN)
-      key = key_for_function(c);
+      key = key_for_function(c, players);
     else if (const auto ch = utf8 ? rest_of_utf8(c) : static_cast<unsigned long>(c))
-      key = key_for_character(*ch);
+      key = key_for_character(*ch, players);
     if (key) return key;
   }
 }

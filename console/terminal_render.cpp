@@ -204,14 +204,18 @@ int cells_of(const std::string& line) {
 namespace {
 
 // `legend` wrapped between its entries into at most `rows` lines of at most
-// `width` cells, or nothing.
+// `width` cells, or nothing; a newline in it begins a line.
 std::vector<std::string> wrapped(std::string_view rest, int width, int rows) {
   std::vector<std::string> lines;
+  bool new_line = true;  // the next entry begins a line of the legend's own
   while (!rest.empty()) {
-    const std::size_t gap = rest.find(' ');
+    const std::size_t gap = rest.find_first_of(" \n");
     const std::string_view entry = rest.substr(0, gap);
+    const bool breaks = gap != std::string_view::npos && rest[gap] == '\n';
     rest = gap == std::string_view::npos ? std::string_view() : rest.substr(gap + 1);
-    if (!lines.empty() && static_cast<int>(lines.back().size() + 1 + entry.size()) <= width)
+    const bool joins = !new_line && !lines.empty();
+    new_line = breaks;
+    if (joins && static_cast<int>(lines.back().size() + 1 + entry.size()) <= width)
       lines.back().append(" ").append(entry);
     else
       lines.emplace_back(entry);
@@ -222,17 +226,18 @@ std::vector<std::string> wrapped(std::string_view rest, int width, int rows) {
 
 }  // namespace
 
-std::vector<std::string> legend_lines(int width, int rows, Keys keys) {
+std::vector<std::string> legend_lines(int width, int rows, Keys keys, int players) {
   if (keys == Keys::playback) return wrapped(tr(playback_legend), width, rows);
+  const std::string calculator = legend_for(players);
   if (keys == Keys::game) {
-    const auto all = wrapped(std::string(key_legend) + " " + tr(session_legend), width, rows);
+    const auto all = wrapped(calculator + " " + tr(session_legend), width, rows);
     if (!all.empty()) return all;
   }
-  return wrapped(key_legend, width, rows);
+  return wrapped(calculator, width, rows);
 }
 
 std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice,
-                                 std::string_view status, Keys keys) {
+                                 std::string_view status, Keys keys, int players) {
   std::vector<Piece> pieces;
   if (!fits(smallest_window(), have)) {
     const auto notice = too_small_lines(smallest_window(), have, utf8);
@@ -247,10 +252,10 @@ std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, s
   std::vector<std::string> legend;
   if (!status.empty() && rows_left > 0 && cells_of(std::string(status)) <= have.width) {
     // What a playback is doing comes first; its keys where there is room.
-    legend = legend_lines(have.width, rows_left - 1, keys);
+    legend = legend_lines(have.width, rows_left - 1, keys, players);
     legend.insert(legend.begin(), std::string(status));
   } else {
-    legend = legend_lines(have.width, rows_left, keys);
+    legend = legend_lines(have.width, rows_left, keys, players);
   }
   if (!notice.empty() && !legend.empty() && cells_of(std::string(notice)) <= have.width) {
     legend.assign(legend.size(), std::string());

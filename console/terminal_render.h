@@ -11,6 +11,7 @@
 
 #include "console/frontend.h"
 #include "console/glyphs.h"
+#include "console/keymap.h"
 
 namespace console::term {
 
@@ -74,8 +75,10 @@ enum class Keys { calculator, game, playback };
 
 // The key legend in at most `rows` lines of at most `width` cells: one line
 // where it fits, else wrapped between its entries; nothing where even that
-// does not fit, since half a legend would mislead.
-std::vector<std::string> legend_lines(int width, int rows, Keys keys = Keys::calculator);
+// does not fit, since half a legend would mislead. A versus match's legend
+// (`players` 2) gives each player a line of their own, and the keys they
+// share one more, each wrapped the same way where it does not fit.
+std::vector<std::string> legend_lines(int width, int rows, Keys keys = Keys::calculator, int players = 1);
 
 // One line of what the window shows, at a row and column from its top left
 // corner (0, 0); `lcd` lines are drawn in the LCD's colours.
@@ -92,9 +95,9 @@ struct Piece {
 // Every piece lies inside the window. A lasting `status` (what a playback
 // is doing) takes the first line under the frame, before the legend, where
 // it fits; a passing `notice` ("Saved") takes the first line while it
-// shows, where it fits; nothing else moves.
+// shows, where it fits; nothing else moves. The legend is for `players`.
 std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice = {},
-                                 std::string_view status = {}, Keys keys = Keys::game);
+                                 std::string_view status = {}, Keys keys = Keys::game, int players = 1);
 
 // Cells a line of UTF-8 takes (every glyph drawn here is one cell wide).
 int cells_of(const std::string& line);

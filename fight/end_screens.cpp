@@ -68,11 +68,15 @@ void print_from_row_2(const char* const (&texts)[N]) {
 
 }  // namespace
 
-void fin_jeu(int win_lose) {
+void bout_over_prompt() {
   console::clear_round();
   locate(1, 5, tr(N_(" Appuyez sur [EXE] ! ")));
   while (console::waitkey() != console::keycode::exe) {
   }
+}
+
+void fin_jeu(int win_lose) {
+  bout_over_prompt();
   const int rnd = console::random(100);
   console::cls();
   if (win_lose == 1) {

@@ -18,5 +18,21 @@ void opponent_decision();
 void init_level();
 // Closes a bout: 1 when the player won it, 0 when the player lost it.
 void fin_jeu(int win_lose);
+// The first steps of closing any bout: the arena blanked, the [EXE] prompt,
+// and keys read until [EXE].
+void bout_over_prompt();
+
+// Which game the program plays, set once at its start from what it asks its
+// input: a game against the computer (as at the program's start), or a
+// versus match, best of three bouts, in which player 2's keys drive `ennemi`.
+void set_versus(bool versus);
+bool versus();
+// A versus match's score: the bouts won by `mon_perso` (manches[moi]) and by
+// `ennemi` (manches[adv]); both 0 outside a match.
+extern int manches[2];
+// The bouts a player wins the match with.
+inline constexpr int manches_du_match = 2;
+// Closes a bout of a versus match, as fin_jeu does one against the computer.
+void fin_manche(int win_lose);
 
 }  // namespace fight

@@ -1,5 +1,6 @@
 #include "fight/personnage.h"
 
+#include "fight/fight.h"
 #include "fight/tuning.h"
 
 namespace fight {
@@ -52,6 +53,8 @@ void restore_program_start() {
   coeff_fuite = initial::coeff_fuite;
   coeff_touche = initial::coeff_touche;
   level = initial::level;
+  set_versus(false);
+  manches[moi] = manches[adv] = 0;
 }
 
 }  // namespace fight

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "fight/fight.h"
 #include "fight/personnage.h"
+#include "fight/sides.h"
 #include "fight/tuning.h"
 
 namespace fight {
@@ -58,24 +59,26 @@ void personnage::affKraTK() {
   if (type != moi && type != adv) return;
   // Nothing is erased first: blanking the arena is the caller's business.
   if (is_drawable(position)) draw(type == moi ? player_glyphs[position] : opponent_glyphs[position], posx);
-  if (type != moi || position == debout || position == hit) return;
+  if (!strikes_when_drawn(*this) || position == debout || position == hit) return;
 
-  // The player's strike against the opponent: one roll on every run.
+  // A player's strike against the fighter it faces: one roll on every run.
+  const Side side = side_of(*this);
+  personnage& other = side.other;
   const int r = console::random(100) + 1;
-  if (r < coeff_touche && ennemi.posx - posx <= 2) {
+  if (r < coeff_touche && side.reach() <= 2) {
     scan_coup_spe();
-    ennemi.position = hit;
-    ennemi.coup_spe = 1;
-    ennemi.affKraTK();
+    other.position = hit;
+    other.coup_spe = 1;
+    other.affKraTK();
     console::delay(tempo_hit);
-    ennemi.health -= puissance;
-    update_opponent_health();
-    ennemi.position = debout;
-    ennemi.affKraTK();
+    other.health -= puissance;
+    side.show_other_health();
+    other.position = debout;
+    other.affKraTK();
     position = debout;
   }
-  // Measured again: a special move may have thrown the opponent away.
-  if (ennemi.posx - posx >= 3) {
+  // Measured again: a special move may have thrown the other fighter away.
+  if (side.reach() >= 3) {
     console::delay(tempo_hit);
     position = debout;
   }

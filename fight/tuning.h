@@ -29,7 +29,8 @@ extern int coeff_touche;       // hit chance of both sides' strikes
 extern int level;              // 0: no game; 1..20: playing; 21 won; -1 lost
 
 // The whole game as it stands when the program starts: both fighters as
-// built and every tuning value at its initial value.
+// built, every tuning value at its initial value, a game against the
+// computer and no versus score.
 void restore_program_start();
 
 }  // namespace fight

@@ -238,8 +238,11 @@ int play(const shell::Options& options) {
   // Before the terminal is touched, so that a refusal reads plainly.
   std::unique_ptr<console::LineFile> record;
   if (!options.record_file.empty()) {
-    record = console::LineFile::create(options.record_file, options.force,
-                                       std::string(replay::header) + "\n", error);
+    // A new game's first line, its version: a versus match's says `versus`
+    // next, the first thing the game takes. A game continued is written
+    // whole once it plays.
+    const std::string_view first_line = options.versus ? replay::versus_header : replay::header;
+    record = console::LineFile::create(options.record_file, options.force, std::string(first_line) + "\n", error);
     if (!record) return complain(error, status_cannot_start);
   }
   auto screen = open_screen(options, error);
@@ -254,6 +257,7 @@ int play(const shell::Options& options) {
   so.record_name = options.record_file;
   NumberedGifs gifs(options.gif_scale);
   so.gif = &gifs;
+  so.versus = options.versus;
   shell::Session session(*screen, so);
   if (options.continue_game && options.continue_file.empty())
     session.continue_kept();

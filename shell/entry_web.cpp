@@ -39,6 +39,9 @@ std::optional<std::vector<replay::Event>> pending;
 std::string pending_name;
 // The session being played, for the page's download, link and keeping.
 shell::Session* playing = nullptr;
+// A new game is a versus match ("2 players", ?versus=1), or one against the
+// computer ("New game"); a game continued or played back is what it records.
+bool versus_games = false;
 // The game a recording handed over interrupted: a playback stopped (q), or
 // one that does not play, comes back to it as it was.
 std::optional<std::vector<replay::Event>> interrupted;
@@ -73,6 +76,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   options.store = &store;
   options.key_beat = key_beat;
   options.take_over_at_end = true;
+  options.versus = versus_games;
   static PageGifs gifs;
   options.gif = &gifs;
   if (pending) options.name = pending_name;
@@ -148,6 +152,10 @@ EMSCRIPTEN_KEEPALIVE const char* gronak_recording() {
   return text.c_str();
 }
 
+// What the next new game is: a versus match (1), or one against the
+// computer (0). The page then asks for a new game.
+EMSCRIPTEN_KEEPALIVE void gronak_new_games_versus(int versus) { versus_games = versus != 0; }
+
 // The page is going away (a reload, a closed tab): what is still pending of
 // the kept game is written now.
 EMSCRIPTEN_KEEPALIVE void gronak_keep_now() {
@@ -194,6 +202,7 @@ int main() {
   console::Settings settings;
   settings.speed_percent = params.speed_percent;
   settings.seed = params.seed;
+  versus_games = params.versus;
   Page page;
   console::web::PageStore store;
   for (;;) play_one_game(page, store, settings);

@@ -37,6 +37,9 @@ int menu_principal() {
 }
 
 void main() {
+  // Which game this run plays, asked before anything else: a recording
+  // says so first.
+  fight::set_versus(console::versus());
   qevmovie();
   for (;;) {
     switch (menu_principal()) {

@@ -103,6 +103,8 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       (arg == "--gif-from" ? o.gif_from : o.gif_to) = *key;
     } else if (arg == "--window") {
       o.window = true;
+    } else if (arg == "--versus") {
+      o.versus = true;
     } else if (arg == "--continue") {
       o.continue_game = true;
       // Its file is optional: the next argument, unless it is an option.
@@ -118,6 +120,10 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
   }
   if (o.continue_game && !o.replay_file.empty()) {
     error = "--continue and --replay cannot be used together (t takes over a playback)";
+    return std::nullopt;
+  }
+  if (o.versus && !o.replay_file.empty()) {
+    error = "--versus cannot be used with --replay: the recording says which game it is";
     return std::nullopt;
   }
   if (o.seed && !o.replay_file.empty()) {
@@ -167,6 +173,18 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
   return o;
 }
 
+namespace {
+// Each line of `text` after two blanks.
+std::string indented(const std::string& text) {
+  std::string out = "  ";
+  for (const char c : text) {
+    out += c;
+    if (c == '\n') out += "  ";
+  }
+  return out + "\n";
+}
+}  // namespace
+
 std::string usage() {
   return std::string(
              "Usage: gronak [OPTION]...\n"
@@ -177,6 +195,8 @@ std::string usage() {
              "  --seed N          seed the random generator with N, N+1, ... instead of the clock\n"
              "  --record FILE     record the game to FILE (--force overwrites an existing FILE)\n"
              "  --continue [FILE] carry on with the game left off last time (or the one FILE records)\n"
+             "  --versus          two players on one keyboard (or two gamepads): a versus match,\n"
+             "                    the best of three bouts\n"
              "  --replay FILE     play back a recorded game: space pauses, left and right step while\n"
              "                    paused, + and - change the pace, Home restarts, t takes over, q stops\n"
              "  --headless        with --replay: no terminal, print a trace of every screen\n"
@@ -199,7 +219,10 @@ std::string usage() {
              "  arrows move (left, right) and choose (up, down)\n"
              "  F6 is also the panic key; F3 rewinds one key, F2 quick-saves, F4 quick-loads;\n"
              "  the key legend under the screen reads:\n  ") +
-         console::key_legend + "\n" + "\nGamepad, in the window:\n" + console::gamepad::legend() +
+         console::key_legend + "\n" + "  in a versus match (--versus), player 1 (O, left) and player 2 (0, right):\n" +
+         indented(console::versus_key_legend) +
+         "\nGamepad, in the window (in a versus match the first plays O, the second 0):\n" +
+         console::gamepad::legend() +
          "\nThe manual: man gronak (in the sources, man -l data/gronak.6)\n";
 }
 

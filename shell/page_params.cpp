@@ -10,7 +10,7 @@ PageParams parse_page_params(std::string_view query, std::string& error) {
   error.clear();
   if (!query.empty() && query.front() == '?') query.remove_prefix(1);
   PageParams params;
-  std::optional<std::string_view> speed, seed;
+  std::optional<std::string_view> speed, seed, versus;
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);
@@ -20,6 +20,7 @@ PageParams parse_page_params(std::string_view query, std::string& error) {
     const std::string_view value = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
     if (name == "speed") speed = value;
     if (name == "seed") seed = value;
+    if (name == "versus") versus = value;
   }
   auto bad = [&](const char* name, std::string_view value, const char* values, const char* fallback) {
     // Both bad: both named on the one line, so that one fix is not followed by
@@ -40,6 +41,12 @@ PageParams parse_page_params(std::string_view query, std::string& error) {
       params.seed = *v;
     else
       bad("seed", *seed, M_("un nombre entier de 0 à 4294967295"), M_("graine tirée de l'horloge"));
+  }
+  if (versus) {
+    if (*versus == "1" || *versus == "0")
+      params.versus = *versus == "1";
+    else
+      bad("versus", *versus, M_("1 pour deux joueurs, 0 pour un seul"), M_("partie contre l'ordinateur"));
   }
   return params;
 }

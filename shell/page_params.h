@@ -1,5 +1,5 @@
 // The web page's URL parameters: ?seed=N and ?speed=P, taken as --seed and
-// --speed are.
+// --speed are, and ?versus=1 as --versus (0 as its absence).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@ namespace shell {
 struct PageParams {
   int speed_percent = 100;
   std::optional<std::uint32_t> seed;
+  bool versus = false;  // a new game is a versus match
 };
 
 // Reads the query of the page's URL ("?seed=5&speed=50"; the '?' may be left

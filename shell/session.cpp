@@ -87,16 +87,23 @@ std::string_view within_limit(std::string_view text) {
 class Session::Events : public console::Input {
  public:
   explicit Events(Session& s) : s_(s) {}
-  bool key_waiting() override { return s_.raw_waiting(); }
-  int read_raw() override { return s_.read_raw(); }
+  bool key_waiting() override { return s_.raw_waiting(1); }
+  int read_raw() override { return s_.read_raw(0); }
   std::uint32_t seed() override { return s_.seed(); }
+  bool versus() override { return s_.versus(); }
+  bool key_waiting_2() override { return s_.raw_waiting(2); }
+  int read_raw_of(int player) override { return s_.read_raw(player); }
 
  private:
   Session& s_;
 };
 
 Session::Session(console::Frontend& screen, Options options)
-    : Viewer(screen), options_(std::move(options)), events_input_(std::make_unique<Events>(*this)) {}
+    : Viewer(screen),
+      options_(std::move(options)),
+      versus_(options_.versus),
+      sinks_versus_(options_.versus),
+      events_input_(std::make_unique<Events>(*this)) {}
 
 Session::~Session() {
   if (running == this) running = nullptr;
@@ -136,6 +143,7 @@ void Session::game_ended() {
 
 void Session::continue_from(std::vector<Event> events, bool kept) {
   owns_kept_ = kept;
+  take_game_of(events);
   events_ = std::move(events);
   mode_ = Mode::live;
   visible_from_ = events_.size();
@@ -231,6 +239,7 @@ void Session::tell(const char* notice) {
 }
 
 void Session::watch(std::vector<Event> events) {
+  take_game_of(events);
   events_ = std::move(events);
   starts_ = replay::key_starts(events_);
   mode_ = Mode::watching;
@@ -262,7 +271,9 @@ Session::Result Session::run() {
                                            events_.begin(), events_.end(),
                                            [](const Event& e) { return e.kind == Event::Seed; }));
     }
-    live_.emplace(*this, settings.seed);
+    live_.emplace(*this, settings.seed, versus_);
+    polls_[0] = polls_[1] = 0;
+    inner_.players(versus_ ? 2 : 1);
     waiting_.clear();  // keys typed for the game left behind
     // The key that took a playback's end over is the game's first.
     if (first_key_) waiting_.push_back(*std::exchange(first_key_, std::nullopt));
@@ -362,20 +373,44 @@ void Session::become_visible() {
 
 // --------------------------------------------------------------- the events
 
-bool Session::raw_waiting() {
-  if (replaying()) return player_->key_waiting();
-  if (mode_ == Mode::watching) return player_->key_waiting();  // throws Finished
+// A recording's game is the one its events are; none leaves it as it was.
+void Session::take_game_of(const std::vector<Event>& events) {
+  if (!events.empty()) versus_ = replay::is_versus(events);
+}
+
+bool Session::versus() {
+  if (mode_ == Mode::watching || replaying()) return player_->versus();
   go_live();
-  const bool waiting = live_->key_waiting();
+  if (versus_) {
+    // The file begins with the other game's header: it is written afresh.
+    if (!sinks_versus_) sinks_stale_ = true;
+    append({Event::Versus, 0, 0});
+  } else if (sinks_versus_) {
+    sinks_stale_ = true;
+  }
+  return versus_;
+}
+
+bool Session::raw_waiting(int player) {
+  const bool recorded = mode_ == Mode::watching || replaying();
+  const long long number = ++polls_[player - 1];
+  if (on_poll)
+    on_poll(player, number,
+            recorded ? Point{player_->position(), player_->idle_used()} : Point{events_.size(), pending_idle_});
+  // A playback that has run out throws Finished here.
+  if (recorded) return player == 2 ? player_->key_waiting_2() : player_->key_waiting();
+  go_live();
+  const bool waiting = player == 2 ? live_->key_waiting_2() : live_->key_waiting();
+  // One run for both players' polls: a bout's alternate, tick after tick.
   if (!waiting) ++pending_idle_;
   return waiting;
 }
 
-int Session::read_raw() {
-  if (mode_ == Mode::watching || replaying()) return player_->read_raw();
+int Session::read_raw(int player) {
+  if (mode_ == Mode::watching || replaying()) return player ? player_->read_raw_of(player) : player_->read_raw();
   go_live();
-  const int code = live_->read_raw();
-  append({Event::Key, static_cast<std::uint32_t>(code), 0});
+  const int code = player ? live_->read_raw_of(player) : live_->read_raw();
+  append({Event::Key, static_cast<std::uint32_t>(code), 0, live_->last_player()});
   return code;
 }
 
@@ -409,7 +444,7 @@ void Session::append(Event e) {
     sync_sinks();
     return;
   }
-  const std::string line = replay::text_of({e}).substr(replay::header.size() + 1);
+  const std::string line = replay::line_of(e);
   if (options_.store && keeping_ && !keep_refused_) {
     // What is kept is what the game takes back: never past the limit.
     if (kept_bytes_ + line.size() > replay::max_recording_bytes)
@@ -440,6 +475,7 @@ void Session::stop_recording(const char* notice, bool at_limit) {
 // of a continued game), as much of it as the limit lets a game take back.
 void Session::sync_sinks() {
   sinks_stale_ = false;
+  sinks_versus_ = replay::is_versus(events_);
   const std::string text = replay::text_of(events_);
   const std::string_view whole = within_limit(text);
   console::Store* store = options_.store;
@@ -475,13 +511,25 @@ void Session::sync_sinks() {
 
 std::string Session::text() const {
   if (mode_ == Mode::watching) return replay::text_of(consumed());
-  std::vector<Event> all = events_;
+  // The polls still pending follow the events, which are not copied for
+  // them: the page's fixed heap holds a recording of 1 MiB, hardly twice.
+  std::string text = replay::text_of(events_);
   for (std::uint64_t left = pending_idle_; left > 0;) {
     const std::uint64_t part = std::min<std::uint64_t>(left, replay::max_idle_run);
-    all.push_back({Event::Idle, static_cast<std::uint32_t>(part), 0});
+    text += replay::line_of({Event::Idle, static_cast<std::uint32_t>(part), 0});
     left -= part;
   }
-  return replay::text_of(all);
+  return text;
+}
+
+std::vector<Session::Event> Session::cut_at(Point at) const {
+  std::vector<Event> cut(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(std::min(at.events, events_.size())));
+  for (std::uint64_t left = at.idle; left > 0;) {
+    const std::uint64_t part = std::min<std::uint64_t>(left, replay::max_idle_run);
+    cut.push_back({Event::Idle, static_cast<std::uint32_t>(part), 0});
+    left -= part;
+  }
+  return cut;
 }
 
 // What a playback has played so far, as a recording.
@@ -591,6 +639,7 @@ void Session::live_sleep(console::Duration d) {
 }
 
 void Session::prepare_live(std::vector<Event> events) {
+  take_game_of(events);
   events_ = std::move(events);
   pending_idle_ = 0;
   visible_from_ = events_.size();

@@ -3,11 +3,23 @@
 // to that point: continuing a game, rewinding (F3), quick save and load (F2,
 // F4) and seeking in a playback all cut the recording at a key and play it
 // back at speed 0, showing nothing, into the game that then goes on.
+//
+// A versus match is the same mechanism: its recording (version 2) begins
+// with its `versus` line, which the game takes at its start as the answer
+// to which game it plays, so that continuing, rewinding, loading and
+// watching one start a versus match, whatever the session was started for.
+// Player 2's keys are recorded as `key2` lines, read where the game polls
+// and reads player 2 (console/input.h gives the order: a bout's tick polls
+// player 1, then player 2, each once); the polls of both that found no key
+// make one idle run. A source of player 2's keys (a second keyboard hand, a
+// pad, a keypad, the network) is only a source of Keys with player 2: the
+// game state changes through nothing else.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +44,10 @@ class Session : public console::replay::Viewer {
     std::string record_name;                 // of `record`, for the messages
     long long step_limit = -1;               // requests replayed before StepLimit (tests); -1: no end
     gif::Out* gif = nullptr;                 // where F9's and Save GIF's GIFs go; null: nowhere
+    // A new game is a versus match; `record` then begins with the first line
+    // of a versus match's recording, else with a game's against the computer
+    // (and is written afresh when the game played is the other).
+    bool versus = false;
   };
   using Event = console::replay::Event;
 
@@ -63,6 +79,23 @@ class Session : public console::replay::Viewer {
 
   // The recording so far, as --record writes it.
   std::string text() const;
+
+  // Where the game stands in its recording: the events before it, and the
+  // polls already taken of the idle run that follows them. Polls come in
+  // the order console/input.h gives, so a player's N-th poll in the game
+  // stands at the same point whenever the game is played again.
+  struct Point {
+    std::size_t events = 0;
+    std::uint64_t idle = 0;
+  };
+  // The recording up to `at`: what brings the game back to that point.
+  std::vector<Event> cut_at(Point at) const;
+  // Called at every poll of a player's, replayed or live, before it is
+  // answered: whose it is (1 or 2), its number from 1 in the game, and the
+  // point it stands at (so that the recording can be cut there, a key put
+  // in its place, and the game played on from there at speed 0).
+  std::function<void(int player, long long number, Point at)> on_poll;
+
   // Why the game to continue could not be, if it could not.
   const std::string& warning() const { return warning_; }
   // The same as the player is told it, in the player's language (the page
@@ -98,10 +131,12 @@ class Session : public console::replay::Viewer {
   void sleep(console::Duration d) override;
   void check() override;
 
-  // Where the game's events come from: the recording, then the player.
-  bool raw_waiting();
-  int read_raw();
+  // Where the game's events come from: the recording, then the players.
+  // `player` 1 or 2: that player's poll or read; 0: either player's read.
+  bool raw_waiting(int player);
+  int read_raw(int player);
   std::uint32_t seed();
+  bool versus();
 
  private:
   struct Restore {};  // unwinds the game to start it again from events_
@@ -149,6 +184,7 @@ class Session : public console::replay::Viewer {
   };
   void ask_gif(console::Command kind);
   void make_gif();
+  void take_game_of(const std::vector<Event>& events);
 
   // The game's Input: Frontend::key_waiting and Input::key_waiting share a
   // name but not a meaning.
@@ -175,6 +211,9 @@ class Session : public console::replay::Viewer {
   bool owns_kept_ = false;        // the kept game is this session's
   bool sinks_stale_ = false;      // the files must be rewritten whole
   std::optional<std::vector<Event>> before_load_;  // undoes a quick load that does not play
+  bool versus_;                   // the game is a versus match
+  long long polls_[2] = {0, 0};   // each player's polls in the game so far
+  bool sinks_versus_;             // the record file begins as a versus match's
   int pace_ = 0;                  // a playback's pace: 2^pace times
   long reported_ = -1;
   bool at_end_ = false;           // a playback's last screen waits for the viewer

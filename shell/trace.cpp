@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "fight/fight.h"
 #include "fight/personnage.h"
 #include "fight/tuning.h"
 
@@ -31,6 +32,10 @@ std::string trace_state() {
   std::string out = "level ";
   out.append(std::to_string(fight::level)).append(" lives ").append(std::to_string(fight::mon_perso.lives));
   out.append(" temp ").append(std::to_string(fight::temp)).append("\n");
+  if (fight::versus()) {
+    out.append("manches ").append(std::to_string(fight::manches[fight::moi])).append(" ");
+    out.append(std::to_string(fight::manches[fight::adv])).append("\n");
+  }
   put_fighter(out, "mon_perso", fight::mon_perso);
   put_fighter(out, "ennemi", fight::ennemi);
   return out;

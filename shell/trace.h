@@ -6,8 +6,9 @@
 
 namespace shell {
 
-// The game's state at the end of a trace: level, lives and temp, then one
-// line for each fighter.
+// The game's state at the end of a trace: level, lives and temp, in a
+// versus match the bouts each player won ("manches 1 0"), then one line for
+// each fighter.
 std::string trace_state();
 
 }  // namespace shell

@@ -70,20 +70,31 @@ const ComboCase combo_cases[] = {
     {"a strike on a completed state ends it", 7, {{tete}}, 1, 10, 99},
 };
 
+// One table for both players: player 2's strikes in a versus match walk it
+// the same, mirrored (from column 14, at player 1 on 12 or 11, thrown to the
+// left), with player 1's power.
 TEST_F(Combo, LandedStrikesWalkTheCombinationTable) {
-  for (const ComboCase& c : combo_cases) {
-    fight::restore_program_start();
-    fight::coeff_touche = 101;  // every strike in reach lands
-    mon_perso.posx = 8;
-    mon_perso.coup_spe = c.state_before;
-    for (const Strike& s : c.strikes) {
-      ennemi.posx = s.in_reach ? 10 : 11;
-      mon_perso.position = s.pose;
-      mon_perso.affKraTK();
+  for (const int player : {1, 2}) {
+    for (const ComboCase& c : combo_cases) {
+      fight::restore_program_start();
+      fight::set_versus(player == 2);
+      fight::coeff_touche = 101;  // every strike in reach lands
+      fight::personnage& striker = player == 1 ? mon_perso : ennemi;
+      fight::personnage& struck = player == 1 ? ennemi : mon_perso;
+      striker.puissance = 1;
+      striker.posx = player == 1 ? 8 : 14;
+      striker.coup_spe = c.state_before;
+      for (const Strike& s : c.strikes) {
+        const int reach = s.in_reach ? 2 : 3;
+        struck.posx = player == 1 ? 8 + reach : 14 - reach;
+        striker.position = s.pose;
+        striker.affKraTK();
+      }
+      const std::string what = std::string(c.what) + " (player " + std::to_string(player) + ")";
+      EXPECT_EQ(striker.coup_spe, c.state_after) << what;
+      EXPECT_EQ(struck.posx, player == 1 ? c.opponent_column : 22 - c.opponent_column) << what;
+      EXPECT_EQ(struck.health, c.opponent_health) << what;
     }
-    EXPECT_EQ(mon_perso.coup_spe, c.state_after) << c.what;
-    EXPECT_EQ(ennemi.posx, c.opponent_column) << c.what;
-    EXPECT_EQ(ennemi.health, c.opponent_health) << c.what;
   }
 }
 

@@ -94,6 +94,21 @@ class FightGame : public testing_support::Game {
   void reinstall(std::uint32_t seed) {
     console::Settings s;
     s.seed = seed;
+    s.versus = fight::versus();
+    console::install(term, s);
+  }
+};
+
+// A versus match: player 2's keys drive `ennemi`, and the keys of the
+// script are each player's own.
+class VersusGame : public FightGame {
+ protected:
+  void SetUp() override {
+    FightGame::SetUp();
+    fight::set_versus(true);
+    console::Settings s;
+    s.seed = 12345;
+    s.versus = true;
     console::install(term, s);
   }
 };

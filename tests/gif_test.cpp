@@ -257,7 +257,7 @@ std::vector<LcdImage> key_screens(const std::vector<Event>& events) {
   term.record_frames = false;
   replay::Player player(events);
   std::vector<LcdImage> out;
-  player.on_key = [&out](long long, int) { out.push_back(console::render_lcd(console::display())); };
+  player.on_key = [&out](long long, int, int) { out.push_back(console::render_lcd(console::display())); };
   fight::restore_program_start();
   console::Settings speed_0;
   speed_0.speed_percent = 0;

@@ -23,6 +23,7 @@ TEST(Options, NoOptionPlaysTheGameAsItAlwaysWas) {
   EXPECT_FALSE(o->seed);
   EXPECT_TRUE(o->record_file.empty());
   EXPECT_TRUE(o->replay_file.empty());
+  EXPECT_FALSE(o->versus);
 }
 
 TEST(Options, GoodValuesAreTaken) {
@@ -65,6 +66,10 @@ TEST(Options, GoodValuesAreTaken) {
   EXPECT_EQ(*cut->gif_to, 7);
   EXPECT_EQ(cut->gif_scale, 4);
   EXPECT_TRUE(cut->force && cut->headless);
+  const auto versus = parse({"--window", "--versus", "--record", "m.rec", "--continue"}, error);
+  ASSERT_TRUE(versus) << error;
+  EXPECT_TRUE(versus->versus);
+  EXPECT_TRUE(versus->continue_game);
 }
 
 TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
@@ -109,6 +114,7 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--replay", "a", "--gif", "g.gif", "--gif-from", "0"}, "bad value for --gif-from"},
       {{"--replay", "a", "--gif", "g.gif", "--gif-to", "x"}, "bad value for --gif-to"},
       {{"--replay", "a", "--gif", "g.gif", "--gif-from", "9", "--gif-to", "3"}, "--gif-from 9 comes after --gif-to 3"},
+      {{"--versus", "--replay", "a"}, "--versus cannot be used with --replay"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -169,8 +175,8 @@ TEST(Options, TheProgramAnswersABadOptionWithTwoLines) {
 TEST(Options, UsageListsTheOptionsAndTheKeys) {
   const std::string u = shell::usage();
   for (const char* word : {"--speed", "--seed", "--record", "--replay", "--headless", "--window", "--screenshot",
-                           "--screenshot-scale", "--lang", "--help", "--version",
-                           "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6"})
+                           "--screenshot-scale", "--lang", "--help", "--version", "--versus",
+                           "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6", "0:j/l i:CTRL o:OPTN k:VARS u:^"})
     EXPECT_NE(u.find(word), std::string::npos) << word;
 }
 

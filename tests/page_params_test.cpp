@@ -13,6 +13,7 @@ struct Case {
   int speed;
   std::optional<std::uint32_t> seed;
   const char* error;  // empty: none
+  bool versus = false;
   const char* language = "en";  // of the message: the page's English, as most browsers ask for
 };
 
@@ -36,10 +37,15 @@ const Case cases[] = {
      std::nullopt,
      "bad value for seed: '?012345678901234567890123456789012345678...' (a whole number from 0 to "
      "4294967295); seeding from the clock"},
-    {"InFrenchAsTheGameIsWritten", "?seed=-1&speed=x", 100, std::nullopt,
+    {"VersusIsTwoPlayers", "?versus=1&seed=5", 100, 5u, "", true},
+    {"VersusZeroIsOne", "?versus=1&versus=0", 100, std::nullopt, "", false},
+    {"VersusBad", "?versus=yes", 100, std::nullopt,
+     "bad value for versus: 'yes' (1 for two players, 0 for one); playing against the computer", false},
+    {"InFrenchAsTheGameIsWritten", "?seed=-1&speed=x&versus=2", 100, std::nullopt,
      "valeur refusée pour speed : 'x' (un nombre entier de 0 à 1000) ; vitesse 100 ; "
-     "valeur refusée pour seed : '-1' (un nombre entier de 0 à 4294967295) ; graine tirée de l'horloge",
-     "fr"},
+     "valeur refusée pour seed : '-1' (un nombre entier de 0 à 4294967295) ; graine tirée de l'horloge ; "
+     "valeur refusée pour versus : '2' (1 pour deux joueurs, 0 pour un seul) ; partie contre l'ordinateur",
+     false, "fr"},
 };
 
 class PageParams : public testing::TestWithParam<Case> {};
@@ -51,6 +57,7 @@ TEST_P(PageParams, Reads) {
   const shell::PageParams p = shell::parse_page_params(c.query, error);
   EXPECT_EQ(p.speed_percent, c.speed);
   EXPECT_EQ(p.seed, c.seed);
+  EXPECT_EQ(p.versus, c.versus);
   EXPECT_EQ(error, c.error);
 }
 

@@ -106,6 +106,35 @@ TEST(ReplayFormat, ReadsEventsWithTheirLinesSkippingComments) {
   }
 }
 
+TEST(ReplayFormat, AVersusMatchSaysSoFirstAndTellsPlayerTwosKeysApart) {
+  const std::string text = "gronak-replay 2\nversus\nkey 120\nseed 9\nidle 6\nkey2 0\nkey2 75\nidle 1\nkey 114\n";
+  const auto events = parsed(text);
+  struct Want {
+    Event::Kind kind;
+    std::uint32_t value;
+    int player;
+  };
+  const Want expected[] = {{Event::Versus, 0, 1}, {Event::Key, 120, 1}, {Event::Seed, 9, 1}, {Event::Idle, 6, 1},
+                           {Event::Key, 0, 2},    {Event::Key, 75, 2},   {Event::Idle, 1, 1}, {Event::Key, 114, 1}};
+  ASSERT_EQ(events.size(), std::size(expected));
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(events[i].value, expected[i].value) << i;
+    if (events[i].kind == Event::Key) {
+      EXPECT_EQ(events[i].player, expected[i].player) << i;
+    }
+  }
+  EXPECT_TRUE(replay::is_versus(events));
+  EXPECT_EQ(replay::text_of(events), text) << "written back as read";
+  // Cut at its first key press it is still a versus match; a game against
+  // the computer is not one.
+  EXPECT_EQ(replay::text_of(replay::cut_at_key(events, 0)), "gronak-replay 2\nversus\n");
+  EXPECT_FALSE(replay::is_versus(parsed("gronak-replay 1\nkey 120\n")));
+  // Cut short before its versus line, it holds no game at all.
+  EXPECT_TRUE(parsed("gronak-replay 2\n# cut short\n").empty());
+  EXPECT_EQ(replay::text_of({}), "gronak-replay 1\n");
+}
+
 // Some editors on Windows begin a saved text with a byte-order mark.
 TEST(ReplayFormat, AByteOrderMarkBeforeTheHeaderIsSkipped) {
   const auto events = parsed("\xEF\xBB\xBFgronak-replay 1\r\nseed 7\r\n");
@@ -121,10 +150,19 @@ TEST(ReplayFormat, EveryBadLineIsNamedWithItsNumber) {
     const char* error;
   };
   const Case cases[] = {
-      {"", "game.rec:1: empty file, not a GRONAK recording (the first line must be 'gronak-replay 1')"},
-      {"gronak-replay 2\nkey 1\n",
-       "game.rec:1: not a GRONAK recording (the first line must be 'gronak-replay 1', not 'gronak-replay 2')"},
-      {"key 28\n", "game.rec:1: not a GRONAK recording (the first line must be 'gronak-replay 1', not 'key 28')"},
+      {"", "game.rec:1: empty file, not a GRONAK recording (the first line must be 'gronak-replay 1', or 'gronak-replay 2' for a versus match)"},
+      {"gronak-replay 3\nkey 1\n",
+       "game.rec:1: not a GRONAK recording (the first line must be 'gronak-replay 1', or 'gronak-replay 2' for a versus match, not 'gronak-replay 3')"},
+      // A versus match's recording says so first; player 2's keys are its own.
+      {"gronak-replay 2\n# two players\nkey 1\n", "game.rec:3: a versus match's recording says 'versus' first, not 'key 1'"},
+      {"gronak-replay 2\nversus\nkey 1\nversus\n", "game.rec:4: 'versus' comes only on the line after 'gronak-replay 2'"},
+      {"gronak-replay 1\nversus\n", "game.rec:2: 'versus' comes only on the line after 'gronak-replay 2'"},
+      {"gronak-replay 1\nkey2 28\n",
+       "game.rec:2: 'key2' is player 2's key, which only a versus match has ('gronak-replay 2')"},
+      {"gronak-replay 2\nversus\nkey2 256\n",
+       "game.rec:3: '256' is out of range: a key code is a whole number from 0 to 255"},
+      {"gronak-replay 2\nversus\nkey3 1\n", "game.rec:3: unknown event 'key3' (seed, idle, key or key2)"},
+      {"key 28\n", "game.rec:1: not a GRONAK recording (the first line must be 'gronak-replay 1', or 'gronak-replay 2' for a versus match, not 'key 28')"},
       {"gronak-replay 1\nkey 28\njump 3\n", "game.rec:3: unknown event 'jump' (seed, idle or key)"},
       {"gronak-replay 1\nKEY 28\n", "game.rec:2: unknown event 'KEY' (seed, idle or key)"},
       {"gronak-replay 1\nkey\n", "game.rec:2: 'key' takes exactly one number"},
@@ -144,9 +182,9 @@ TEST(ReplayFormat, EveryBadLineIsNamedWithItsNumber) {
       {"gronak-replay 1\nseed 1.5\n", "game.rec:2: '1.5' is not a number"},
       {"gronak-replay 1\nkey 28\n key\x01 3\n", "game.rec:3: unknown event 'key?' (seed, idle or key)"},
       // A byte-order mark counts only at the very start, and only once.
-      {"\xEF\xBB\xBF", "game.rec:1: empty file, not a GRONAK recording (the first line must be 'gronak-replay 1')"},
+      {"\xEF\xBB\xBF", "game.rec:1: empty file, not a GRONAK recording (the first line must be 'gronak-replay 1', or 'gronak-replay 2' for a versus match)"},
       {"\xEF\xBB\xBF\xEF\xBB\xBFgronak-replay 1\n",
-       "game.rec:1: not a GRONAK recording (the first line must be 'gronak-replay 1', not '???gronak-replay 1')"},
+       "game.rec:1: not a GRONAK recording (the first line must be 'gronak-replay 1', or 'gronak-replay 2' for a versus match, not '???gronak-replay 1')"},
       {"gronak-replay 1\n\xEF\xBB\xBFkey 28\n", "game.rec:2: unknown event '???key' (seed, idle or key)"},
   };
   for (const Case& c : cases) {

@@ -35,17 +35,6 @@ using replay::Event;
 using shell::Session;
 namespace key = console::keycode;
 
-// What the game stands at: its screen and every field of its state.
-struct Point {
-  std::vector<std::string> rows;
-  std::string state;
-  bool operator==(const Point&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Point& p) {
-  for (const std::string& r : p.rows) out << "|" << r << "|\n";
-  return out << p.state;
-}
-Point here() { return {rows_of(console::display()), shell::trace_state()}; }
 
 Session::Options options_with(MemoryStore* store, std::uint32_t seed = 7) {
   Session::Options o;

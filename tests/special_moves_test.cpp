@@ -1,5 +1,8 @@
-// The four special moves as the player sees them: the arena at every pause of
-// the animation, where the victim lands, and what the move costs it.
+// The four special moves as the players see them: the arena at every pause
+// of the animation, where the victim lands, and what the move costs it, in
+// one table for every striker. Player 1's moves throw the opponent towards
+// column 21; the computer's and player 2's in a versus match, the same moves
+// of the fighter on the right, throw player 1 towards column 1.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,6 +24,7 @@ using namespace std::chrono_literals;
 using console::Duration;
 using fight::ennemi;
 using fight::mon_perso;
+using fight::type_position;
 
 // tempo_hit and tempo_KO loop turns at full speed.
 constexpr Duration beat = 150ms;
@@ -48,19 +52,31 @@ Arena opponent_high_kicking(int x) {
   return Arena{}.at(x, 4, "0").at(x - 1, 5, "\\[").at(x, 6, "I");
 }
 Arena opponent_kicking(int x) { return Arena{}.at(x, 4, "0").at(x - 1, 5, "_[").at(x, 6, "I"); }
+Arena opponent_standing(int x) { return Arena{}.at(x, 4, "0").at(x, 5, "[").at(x, 6, "M"); }
 
 struct Beat {
   Arena arena;
   Duration length;
 };
 
-// Seeds the generator now, with the first seed whose draws `wanted` accepts.
-void seed_where(console::Headless& term, const std::function<bool()>& wanted) {
-  testing_support::seed_where(term, wanted);
-  console::randomize();
+// Beats of `beat` each, the last one the knock-out's long pause.
+std::vector<Beat> beats_of(std::vector<Arena> arenas) {
+  std::vector<Beat> out;
+  for (const Arena& a : arenas) out.push_back({a, beat});
+  out.back().length = knock_out_beat;
+  return out;
 }
 
-// A roll of the player's strike, 1 to 100, against the hit chance.
+// Who plays the move: player 1 against either opponent, the computer's
+// fighter, or player 2's in a versus match.
+enum class Striker { player_1, computer, player_2 };
+const char* name_of(Striker s) {
+  return s == Striker::player_1 ? "player 1" : s == Striker::computer ? "the computer" : "player 2";
+}
+const std::vector<Striker> player_1 = {Striker::player_1};
+const std::vector<Striker> right_side = {Striker::computer, Striker::player_2};
+
+// A roll of a player's strike, 1 to 100, against the hit chance.
 bool player_roll_lands() { return console::random(100) + 1 < fight::coeff_touche; }
 
 std::string arena_of(const console::Display& d) {
@@ -75,336 +91,226 @@ std::string arena_of(const console::Display& d) {
 
 class SpecialMove : public testing_support::Game {
  protected:
-  // The player's fighter at `striker` in `pose`, the opponent at `victim`,
-  // after the strike that completed combination `state` has landed.
-  void player_completes(int state, fight::type_position pose, int striker, int victim) {
-    mon_perso.posx = striker;
-    mon_perso.position = pose;
-    mon_perso.coup_spe = state;
-    ennemi.posx = victim;
-    ennemi.action = fight::attaque;
-    ennemi.param = 2;
-    ennemi.position = fight::poing;
-  }
-  void opponent_completes(int state, fight::type_position pose, int striker, int victim) {
-    ennemi.posx = striker;
-    ennemi.position = pose;
-    ennemi.coup_spe = state;
-    mon_perso.posx = victim;
-    mon_perso.action = fight::fuite;
-    mon_perso.position = fight::hit;
+  // The striker at `from` in `pose` after the strike that completed
+  // combination `state` has landed, the victim at `victim`.
+  fight::personnage& completes(Striker by, int state, type_position pose, int from, int victim) {
+    restart();
+    fight::set_versus(by == Striker::player_2);
+    fight::personnage& striker = by == Striker::player_1 ? mon_perso : ennemi;
+    fight::personnage& struck = by == Striker::player_1 ? ennemi : mon_perso;
+    striker.posx = from;
+    striker.position = pose;
+    striker.coup_spe = state;
+    struck.posx = victim;
+    if (by == Striker::player_1) {
+      struck.action = fight::attaque;
+      struck.param = 2;
+      struck.position = fight::poing;
+    } else {
+      struck.action = fight::fuite;
+      struck.position = fight::hit;
+    }
+    return striker;
   }
 
-  void expect_beats(const std::vector<Beat>& expected) {
+  void restart() {
+    SetUp();
+    term.clear_frames();
+    // A player's redraw in every frame rolls its strike again: a hit chance
+    // of 1 keeps it from landing.
+    fight::coeff_touche = 1;
+  }
+
+  void expect_beats(const std::vector<Beat>& expected, const std::string& what) {
     std::vector<console::Headless::Frame> pauses;
     for (const auto& f : term.frames())
       if (f.kind == console::Headless::Frame::Pause) pauses.push_back(f);
-    ASSERT_EQ(pauses.size(), expected.size());
+    ASSERT_EQ(pauses.size(), expected.size()) << what;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(arena_of(pauses[i].display), expected[i].arena.text()) << "pause " << i + 1;
-      EXPECT_EQ(pauses[i].length, expected[i].length) << "pause " << i + 1;
+      EXPECT_EQ(arena_of(pauses[i].display), expected[i].arena.text()) << what << ", pause " << i + 1;
+      EXPECT_EQ(pauses[i].length, expected[i].length) << what << ", pause " << i + 1;
     }
   }
 
-  // The arena at each pause, written out row by row.
-  void expect_rows(const std::vector<std::array<std::string, 4>>& expected) {
-    std::vector<Beat> beats;
-    for (const auto& rows : expected) beats.push_back({Arena{rows}, beat});
-    beats.back().length = knock_out_beat;
-    expect_beats(beats);
-  }
-
-  void expect_thrown_to(const fight::personnage& victim, int column, int health) {
-    EXPECT_EQ(victim.posx, column);
-    EXPECT_EQ(victim.health, health);
-    EXPECT_EQ(victim.action, fight::inactif);
-    EXPECT_EQ(victim.param, 1);
-    EXPECT_EQ(victim.position, fight::debout);
+  void expect_thrown_to(const fight::personnage& victim, int column, int health, const std::string& what) {
+    EXPECT_EQ(victim.posx, column) << what;
+    EXPECT_EQ(victim.health, health) << what;
+    EXPECT_EQ(victim.action, fight::inactif) << what;
+    EXPECT_EQ(victim.param, 1) << what;
+    EXPECT_EQ(victim.position, fight::debout) << what;
+    // Its health shown on its own side, the rest of the row untouched.
+    const std::string shown = std::to_string(health);
+    EXPECT_EQ(row(2), &victim == &ennemi ? std::string(17, ' ') + shown + std::string(4 - shown.size(), ' ')
+                                         : " " + shown + std::string(20 - shown.size(), ' '))
+        << what;
   }
 };
 
-// In the player's moves every frame redraws the fighter through its strike;
-// a hit chance of 1 keeps those redraws from landing again.
-class PlayerMove : public SpecialMove {
- protected:
-  void SetUp() override {
-    SpecialMove::SetUp();
-    fight::coeff_touche = 1;
-  }
+struct MoveCase {
+  const char* what;
+  std::vector<Striker> by;
+  int state;
+  type_position pose;
+  int striker, victim;
+  std::vector<Beat> beats;
+  int lands_at;
+  int health;
 };
 
-TEST_F(PlayerMove, TheKnockOutReelsTheOpponentBackAColumnAndLaysItFlat) {
-  player_completes(7, fight::tete, 8, 10);
-  mon_perso.faire_coup_spe();
+// Player 1 strikes with the power 1 it always has, the fighter on the right
+// with the 2 it is built with, so that each move's cost is seen to be a
+// multiple of the striker's power.
+const std::vector<MoveCase>& moves() {
+  static const std::vector<MoveCase> cases = {
+      {"the knock-out reels the opponent back a column and lays it flat", player_1, 7, fight::tete, 8, 10,
+       {{player_butting(8).upright(11), beat}, {player_butting(8).at(11, 6, "***"), knock_out_beat}}, 11, 98},
+      {"the knock-out reels player 1 back a column and lays it flat", right_side, 7, fight::tete, 10, 8,
+       {{opponent_butting(10).upright(7), beat}, {opponent_butting(10).at(5, 6, "***"), knock_out_beat}}, 7, 96},
 
-  expect_beats({
-      {player_butting(8).upright(11), beat},
-      {player_butting(8).at(11, 6, "***"), knock_out_beat},
-  });
-  expect_thrown_to(ennemi, 11, 98);
-  EXPECT_EQ(mon_perso.coup_spe, 1);
-  EXPECT_EQ(mon_perso.posx, 8);
-  EXPECT_EQ(row(2), "                 98  ");
+      {"the ejection slides the opponent upright off the right edge", player_1, 10, fight::pied, 15, 17,
+       beats_of({player_kicking(15).upright(17), player_kicking(15).upright(18), player_kicking(15).upright(19),
+                 player_kicking(15).upright(20), player_kicking(15).upright(21), player_kicking(15)}),
+       21, 97},
+      {"the ejection slides player 1 upright off the left edge", right_side, 10, fight::pied, 6, 4,
+       beats_of({opponent_kicking(6).upright(4), opponent_kicking(6).upright(3), opponent_kicking(6).upright(2),
+                 opponent_kicking(6).upright(1), opponent_kicking(6)}),
+       1, 94},
+
+      {"the air throw lifts the opponent and flies it flat along an arc", player_1, 4, fight::pied_tete, 8, 10,
+       beats_of({player_high_kicking(8).at(11, 3, "*").at(11, 4, "*").at(11, 5, "*"),
+                 player_high_kicking(8).at(11, 4, "***"), player_high_kicking(8).at(12, 3, "***"),
+                 player_high_kicking(8).at(13, 3, "***"), player_high_kicking(8).at(14, 4, "***"),
+                 player_high_kicking(8).at(15, 5, "***"), player_high_kicking(8).at(16, 6, "***")}),
+       16, 96},
+      {"the air throw flies player 1 flat to the left", right_side, 4, fight::pied_tete, 12, 10,
+       beats_of({opponent_high_kicking(12).at(9, 3, "*").at(9, 4, "*").at(9, 5, "*"),
+                 opponent_high_kicking(12).at(7, 4, "***"), opponent_high_kicking(12).at(6, 3, "***"),
+                 opponent_high_kicking(12).at(5, 3, "***"), opponent_high_kicking(12).at(4, 4, "***"),
+                 opponent_high_kicking(12).at(3, 5, "***"), opponent_high_kicking(12).at(2, 6, "***")}),
+       4, 92},
+      {"near the right edge the striker shows alone once the arc leaves the screen", player_1, 4, fight::pied_tete,
+       15, 17,
+       beats_of({player_high_kicking(15).at(18, 3, "*").at(18, 4, "*").at(18, 5, "*"),
+                 player_high_kicking(15).at(18, 4, "***"), player_high_kicking(15).at(19, 3, "***"),
+                 player_high_kicking(15), player_high_kicking(15), player_high_kicking(15),
+                 player_high_kicking(15)}),
+       21, 96},
+      {"near the left edge the air throw lands player 1 at column 1", right_side, 4, fight::pied_tete, 8, 6,
+       beats_of({opponent_high_kicking(8).at(5, 3, "*").at(5, 4, "*").at(5, 5, "*"),
+                 opponent_high_kicking(8).at(3, 4, "***"), opponent_high_kicking(8).at(2, 3, "***"),
+                 opponent_high_kicking(8).at(1, 3, "***"), opponent_high_kicking(8), opponent_high_kicking(8),
+                 opponent_high_kicking(8)}),
+       1, 92},
+
+      {"the whirl spins the opponent to the right edge", player_1, 13, fight::pied_tete, 13, 15,
+       beats_of({player_high_kicking(13).upright(15), player_high_kicking(13).at(17, 4, "*").at(16, 5, "*").at(15, 6, "*"),
+                 player_high_kicking(13).at(17, 5, "***"),
+                 player_high_kicking(13).at(17, 4, "*").at(18, 5, "*").at(19, 6, "*"),
+                 player_high_kicking(13).upright(19), player_high_kicking(13).at(21, 4, "*").at(20, 5, "*").at(19, 6, "*"),
+                 player_high_kicking(13).upright(21)}),
+       21, 95},
+      {"the whirl spins player 1 to the left edge", right_side, 13, fight::pied_tete, 8, 6,
+       beats_of({opponent_high_kicking(8).upright(6), opponent_high_kicking(8).at(4, 4, "*").at(5, 5, "*").at(6, 6, "*"),
+                 opponent_high_kicking(8).at(4, 5, "***"),
+                 opponent_high_kicking(8).at(4, 4, "*").at(3, 5, "*").at(2, 6, "*"),
+                 opponent_high_kicking(8).upright(2), opponent_high_kicking(8).upright(1)}),
+       1, 90},
+      // The flat body printed from column 20 runs past column 21, so its
+      // third star lands at the start of row 6.
+      {"a whirl flat at column 20 wraps its last star onto the next row", player_1, 13, fight::pied_tete, 16, 18,
+       beats_of({Arena{{"                     ", "               O *   ", "               )/*   ",
+                        "               I *   "}},
+                 Arena{{"                     ", "               O   * ", "               )/ *  ",
+                        "               I *   "}},
+                 Arena{{"                     ", "               O     ", "               )/  **",
+                        "*              I     "}},
+                 Arena{{"                     ", "               O    *", "               )/   *",
+                        "               I    *"}}}),
+       21, 95},
+
+      // At the left edge the knock-out's margin hides both frames; the whirl
+      // and the ejection from column 2 have one column left to cross.
+      {"at column 2 the knock-out shows nothing", right_side, 7, fight::tete, 4, 2,
+       {{opponent_butting(4), beat}, {opponent_butting(4), knock_out_beat}}, 1, 96},
+      {"at column 2 the whirl turns once", right_side, 13, fight::pied_tete, 4, 2,
+       beats_of({opponent_high_kicking(4).upright(2), opponent_high_kicking(4).upright(1)}), 1, 90},
+      {"at column 2 the ejection slides one column", right_side, 10, fight::pied, 4, 2,
+       beats_of({opponent_kicking(4).upright(2), opponent_kicking(4).upright(1), opponent_kicking(4)}), 1, 94},
+  };
+  return cases;
 }
 
-TEST_F(PlayerMove, TheEjectionSlidesTheOpponentUprightOffTheRightEdge) {
-  player_completes(10, fight::pied, 15, 17);
-  mon_perso.faire_coup_spe();
-
-  expect_beats({
-      {player_kicking(15).upright(17), beat},
-      {player_kicking(15).upright(18), beat},
-      {player_kicking(15).upright(19), beat},
-      {player_kicking(15).upright(20), beat},
-      {player_kicking(15).upright(21), beat},
-      {player_kicking(15), knock_out_beat},
-  });
-  expect_thrown_to(ennemi, 21, 97);
-  EXPECT_EQ(mon_perso.coup_spe, 1);
+TEST_F(SpecialMove, EachMoveOfEachStrikerShowsItsFramesThrowsTheVictimAndCostsItsMultiple) {
+  for (const MoveCase& c : moves()) {
+    for (const Striker by : c.by) {
+      const std::string what = std::string(c.what) + ", by " + name_of(by);
+      fight::personnage& striker = completes(by, c.state, c.pose, c.striker, c.victim);
+      striker.faire_coup_spe();
+      expect_beats(c.beats, what);
+      expect_thrown_to(by == Striker::player_1 ? ennemi : mon_perso, c.lands_at, c.health, what);
+      EXPECT_EQ(striker.coup_spe, 1) << what;
+      EXPECT_EQ(striker.posx, c.striker) << what << ": the striker stays where it was";
+    }
+  }
 }
 
-TEST_F(PlayerMove, TheAirThrowLiftsTheOpponentAndFliesItFlatAlongAnArc) {
-  player_completes(4, fight::pied_tete, 8, 10);
-  mon_perso.faire_coup_spe();
-
-  expect_beats({
-      {player_high_kicking(8).at(11, 3, "*").at(11, 4, "*").at(11, 5, "*"), beat},
-      {player_high_kicking(8).at(11, 4, "***"), beat},
-      {player_high_kicking(8).at(12, 3, "***"), beat},
-      {player_high_kicking(8).at(13, 3, "***"), beat},
-      {player_high_kicking(8).at(14, 4, "***"), beat},
-      {player_high_kicking(8).at(15, 5, "***"), beat},
-      {player_high_kicking(8).at(16, 6, "***"), knock_out_beat},
-  });
-  expect_thrown_to(ennemi, 16, 96);
-  EXPECT_EQ(mon_perso.coup_spe, 1);
-}
-
-TEST_F(PlayerMove, TheWhirlSpinsTheOpponentToTheRightEdge) {
-  player_completes(13, fight::pied_tete, 13, 15);
-  mon_perso.faire_coup_spe();
-
-  const Arena striker = player_high_kicking(13);
-  expect_beats({
-      {Arena(striker).upright(15), beat},
-      {Arena(striker).at(17, 4, "*").at(16, 5, "*").at(15, 6, "*"), beat},
-      {Arena(striker).at(17, 5, "***"), beat},
-      {Arena(striker).at(17, 4, "*").at(18, 5, "*").at(19, 6, "*"), beat},
-      {Arena(striker).upright(19), beat},
-      {Arena(striker).at(21, 4, "*").at(20, 5, "*").at(19, 6, "*"), beat},
-      {Arena(striker).upright(21), knock_out_beat},
-  });
-  expect_thrown_to(ennemi, 21, 95);
-  EXPECT_EQ(mon_perso.coup_spe, 1);
-}
-
-TEST_F(PlayerMove, AnAirThrowNearTheRightEdgeShowsThePlayerAloneOnceTheArcLeavesTheScreen) {
-  player_completes(4, fight::pied_tete, 15, 17);
-  mon_perso.faire_coup_spe();
-
-  const Arena striker = player_high_kicking(15);
-  expect_beats({
-      {Arena(striker).at(18, 3, "*").at(18, 4, "*").at(18, 5, "*"), beat},
-      {Arena(striker).at(18, 4, "***"), beat},
-      {Arena(striker).at(19, 3, "***"), beat},
-      {striker, beat},
-      {striker, beat},
-      {striker, beat},
-      {striker, knock_out_beat},
-  });
-  expect_thrown_to(ennemi, 21, 96);
-}
-
-TEST_F(PlayerMove, AWhirlFlatAtColumnTwentyWrapsItsLastStarOntoTheNextRow) {
-  player_completes(13, fight::pied_tete, 16, 18);
-  mon_perso.faire_coup_spe();
-
-  // The flat body printed from column 20 runs past column 21, so its third
-  // star lands at the start of row 6.
-  expect_rows({
-      {"                     ",
-       "               O *   ",
-       "               )/*   ",
-       "               I *   "},
-      {"                     ",
-       "               O   * ",
-       "               )/ *  ",
-       "               I *   "},
-      {"                     ",
-       "               O     ",
-       "               )/  **",
-       "*              I     "},
-      {"                     ",
-       "               O    *",
-       "               )/   *",
-       "               I    *"},
-  });
-  EXPECT_EQ(ennemi.posx, 21);
-  EXPECT_EQ(ennemi.health, 95);
-}
-
-// The opponent's moves only draw the striker in each frame; the player is
-// the victim and is thrown towards column 1.
-using OpponentMove = SpecialMove;
-
-TEST_F(OpponentMove, TheKnockOutReelsThePlayerBackAColumnAndLaysItFlat) {
-  opponent_completes(7, fight::tete, 10, 8);
-  ennemi.faire_coup_spe();
-
-  expect_beats({
-      {opponent_butting(10).upright(7), beat},
-      {opponent_butting(10).at(5, 6, "***"), knock_out_beat},
-  });
-  expect_thrown_to(mon_perso, 7, 96);
-  EXPECT_EQ(ennemi.coup_spe, 1);
-  EXPECT_EQ(ennemi.posx, 10);
-  EXPECT_EQ(row(2), " 96                  ");
-}
-
-TEST_F(OpponentMove, TheEjectionSlidesThePlayerUprightOffTheLeftEdge) {
-  opponent_completes(10, fight::pied, 6, 4);
-  ennemi.faire_coup_spe();
-
-  const Arena striker = opponent_kicking(6);
-  expect_beats({
-      {Arena(striker).upright(4), beat},
-      {Arena(striker).upright(3), beat},
-      {Arena(striker).upright(2), beat},
-      {Arena(striker).upright(1), beat},
-      {striker, knock_out_beat},
-  });
-  expect_thrown_to(mon_perso, 1, 94);
-}
-
-TEST_F(OpponentMove, TheAirThrowFliesThePlayerFlatToTheLeft) {
-  opponent_completes(4, fight::pied_tete, 12, 10);
-  ennemi.faire_coup_spe();
-
-  const Arena striker = opponent_high_kicking(12);
-  expect_beats({
-      {Arena(striker).at(9, 3, "*").at(9, 4, "*").at(9, 5, "*"), beat},
-      {Arena(striker).at(7, 4, "***"), beat},
-      {Arena(striker).at(6, 3, "***"), beat},
-      {Arena(striker).at(5, 3, "***"), beat},
-      {Arena(striker).at(4, 4, "***"), beat},
-      {Arena(striker).at(3, 5, "***"), beat},
-      {Arena(striker).at(2, 6, "***"), knock_out_beat},
-  });
-  expect_thrown_to(mon_perso, 4, 92);
-}
-
-// Only the air throw's first frame is guarded as a whole: with the player at
+// Only the air throw's first frame is guarded as a whole: with player 1 at
 // column 1 its test fails, and the screen stays as it was through that
 // frame's pause, with no clear and no redraw; the later frames clear and
-// redraw the striker alone.
-TEST_F(OpponentMove, AnAirThrowFromColumnOneKeepsTheScreenThroughItsFirstFrame) {
-  opponent_completes(4, fight::pied_tete, 4, 1);
+// redraw the striker alone. (Only the computer's fighter is ever asked to
+// play it three columns away: a player completes a combination in reach.)
+TEST_F(SpecialMove, AnAirThrowFromColumnOneKeepsTheScreenThroughItsFirstFrame) {
+  completes(Striker::computer, 4, fight::pied_tete, 4, 1);
   mon_perso.position = fight::debout;
-  mon_perso.affKraTK();
-  ennemi.affKraTK();
   const Arena before = Arena(opponent_high_kicking(4)).at(1, 4, "O").at(1, 5, ")").at(1, 6, "M");
+  for (int y = 3; y <= 6; ++y) console::locate(1, y, before.rows[static_cast<std::size_t>(y - 3)].c_str());
   ennemi.faire_coup_spe();
 
   const Arena striker = opponent_high_kicking(4);
-  expect_beats({
-      {before, beat},
-      {striker, beat},
-      {striker, beat},
-      {striker, beat},
-      {striker, beat},
-      {striker, beat},
-      {striker, knock_out_beat},
-  });
-  expect_thrown_to(mon_perso, 1, 92);
+  expect_beats(beats_of({before, striker, striker, striker, striker, striker, striker}), "the computer");
+  expect_thrown_to(mon_perso, 1, 92, "the computer");
 }
 
-TEST_F(OpponentMove, AnAirThrowNearTheLeftEdgeLandsThePlayerAtColumnOne) {
-  opponent_completes(4, fight::pied_tete, 8, 6);
-  ennemi.faire_coup_spe();
-
-  const Arena striker = opponent_high_kicking(8);
-  expect_beats({
-      {Arena(striker).at(5, 3, "*").at(5, 4, "*").at(5, 5, "*"), beat},
-      {Arena(striker).at(3, 4, "***"), beat},
-      {Arena(striker).at(2, 3, "***"), beat},
-      {Arena(striker).at(1, 3, "***"), beat},
-      {striker, beat},
-      {striker, beat},
-      {striker, knock_out_beat},
-  });
-  expect_thrown_to(mon_perso, 1, 92);
-}
-
-TEST_F(OpponentMove, TheWhirlSpinsThePlayerToTheLeftEdge) {
-  opponent_completes(13, fight::pied_tete, 8, 6);
-  ennemi.faire_coup_spe();
-
-  const Arena striker = opponent_high_kicking(8);
-  expect_beats({
-      {Arena(striker).upright(6), beat},
-      {Arena(striker).at(4, 4, "*").at(5, 5, "*").at(6, 6, "*"), beat},
-      {Arena(striker).at(4, 5, "***"), beat},
-      {Arena(striker).at(4, 4, "*").at(3, 5, "*").at(2, 6, "*"), beat},
-      {Arena(striker).upright(2), beat},
-      {Arena(striker).upright(1), knock_out_beat},
-  });
-  expect_thrown_to(mon_perso, 1, 90);
-}
-
-// Fights at the left edge: the knock-out's margin hides both frames, the
-// whirl and the ejection from column 2 have one column left to cross.
-TEST_F(OpponentMove, AtColumnTwoTheKnockOutShowsNothingAndTheWhirlOneTurn) {
-  opponent_completes(7, fight::tete, 4, 2);
-  ennemi.faire_coup_spe();
-  expect_beats({{opponent_butting(4), beat}, {opponent_butting(4), knock_out_beat}});
-  EXPECT_EQ(mon_perso.posx, 1);
-
-  term.clear_frames();
-  opponent_completes(13, fight::pied_tete, 4, 2);
-  ennemi.faire_coup_spe();
-  const Arena striker = opponent_high_kicking(4);
-  expect_beats({{Arena(striker).upright(2), beat}, {Arena(striker).upright(1), knock_out_beat}});
-  EXPECT_EQ(mon_perso.posx, 1);
-
-  term.clear_frames();
-  opponent_completes(10, fight::pied, 4, 2);
-  ennemi.faire_coup_spe();
-  expect_beats({{opponent_kicking(4).upright(2), beat},
-                {opponent_kicking(4).upright(1), beat},
-                {opponent_kicking(4), knock_out_beat}});
-  EXPECT_EQ(mon_perso.posx, 1);
-}
-
-TEST_F(OpponentMove, AMoveBelowZeroHealthShowsZeroAndKeepsTheDebt) {
-  fight::setscreen();
-  mon_perso.health = 7;
-  opponent_completes(13, fight::pied_tete, 6, 4);
-  ennemi.faire_coup_spe();
-
-  EXPECT_EQ(mon_perso.health, -3);
-  EXPECT_EQ(row(2), " 0   <<Health>>  100 ");
+TEST_F(SpecialMove, AMoveBelowZeroHealthShowsZeroAndKeepsTheDebt) {
+  for (const Striker by : {Striker::player_1, Striker::computer, Striker::player_2}) {
+    const std::string what = name_of(by);
+    fight::personnage& striker = completes(by, 13, fight::pied_tete, by == Striker::player_1 ? 16 : 6,
+                                           by == Striker::player_1 ? 18 : 4);
+    fight::personnage& victim = by == Striker::player_1 ? ennemi : mon_perso;
+    striker.puissance = 2;
+    fight::setscreen();
+    victim.health = 7;
+    striker.faire_coup_spe();
+    EXPECT_EQ(victim.health, -3) << what;
+    EXPECT_EQ(row(2), by == Striker::player_1 ? " 100 <<Health>>  0   " : " 0   <<Health>>  100 ") << what;
+  }
 }
 
 // States that complete nothing play nothing: only the victim's health is
 // written again.
 TEST_F(SpecialMove, AStateThatCompletesNothingOnlyRewritesTheVictimsHealth) {
-  for (int state : {1, 2, 3, 6, 11, 12, 5}) {
-    term.clear_frames();
-    player_completes(state, fight::tete, 8, 10);
-    ennemi.health = 40 + state;
-    mon_perso.faire_coup_spe();
+  for (const Striker by : {Striker::player_1, Striker::computer, Striker::player_2}) {
+    for (int state : {1, 2, 3, 6, 11, 12, 5}) {
+      const std::string what = std::string(name_of(by)) + ", state " + std::to_string(state);
+      fight::personnage& striker = completes(by, state, fight::tete, by == Striker::player_1 ? 8 : 10,
+                                             by == Striker::player_1 ? 10 : 8);
+      fight::personnage& victim = by == Striker::player_1 ? ennemi : mon_perso;
+      const fight::personnage before = victim;
+      victim.health = 40 + state;
+      striker.faire_coup_spe();
 
-    EXPECT_TRUE(term.frames().empty()) << "state " << state;
-    EXPECT_EQ(mon_perso.coup_spe, state);
-    EXPECT_EQ(ennemi.posx, 10);
-    EXPECT_EQ(ennemi.action, fight::attaque);
-    EXPECT_EQ(ennemi.position, fight::poing);
-    EXPECT_EQ(row(2).substr(17, 2), std::to_string(40 + state)) << "state " << state;
+      EXPECT_TRUE(term.frames().empty()) << what;
+      EXPECT_EQ(striker.coup_spe, state) << what;
+      EXPECT_EQ(victim.posx, before.posx) << what;
+      EXPECT_EQ(victim.action, before.action) << what;
+      EXPECT_EQ(victim.position, before.position) << what;
+      EXPECT_EQ(row(2).substr(by == Striker::player_1 ? 17 : 1, 2), std::to_string(40 + state)) << what;
+    }
   }
 }
 
 TEST_F(SpecialMove, AFighterOfNeitherSideDoesNothingAtAll) {
-  player_completes(7, fight::tete, 8, 10);
+  completes(Striker::player_1, 7, fight::tete, 8, 10);
   ennemi.health = 55;
   mon_perso.type = static_cast<fight::type_perso>(2);
   mon_perso.faire_coup_spe();
@@ -415,45 +321,68 @@ TEST_F(SpecialMove, AFighterOfNeitherSideDoesNothingAtAll) {
   EXPECT_EQ(row(2), std::string(21, ' '));
 }
 
-// The player's fighter still holds the strike that completed the
-// combination, so each frame's redraw rolls it again; once it lands, the
-// opponent takes it standing where it was, and the player stands from then on.
-TEST_F(SpecialMove, ARedrawThatLandsAgainHitsTheOpponentInsideTheAnimation) {
-  seed_where(term, [] { return !player_roll_lands() && player_roll_lands(); });
-  player_completes(7, fight::tete, 8, 10);
-  mon_perso.faire_coup_spe();
+// A player's fighter still holds the strike that completed the combination,
+// so each frame's redraw rolls it again; once it lands, the victim takes it
+// standing where it was, and the striker stands from then on. Player 2's are
+// player 1's strikes: the same happens in player 2's moves, and never in
+// the computer's.
+struct RedrawCase {
+  const char* what;
+  Striker by;
+  int state;
+  type_position pose;
+  int striker, victim;
+  int misses;  // redraws that miss before one lands
+  std::vector<Beat> beats;
+  int lands_at;
+  int health;
+};
 
-  expect_beats({
-      {player_butting(8).upright(11), beat},
-      {player_butting(8).upright(10), beat},
-      {player_butting(8).at(10, 4, "0").at(10, 5, "[").at(10, 6, "M").at(11, 6, "***"),
-       knock_out_beat},
-  });
-  expect_thrown_to(ennemi, 11, 97);
-  EXPECT_EQ(mon_perso.position, fight::debout);
-  EXPECT_EQ(mon_perso.coup_spe, 1);
-  EXPECT_EQ(row(2).substr(17, 2), "97");
-}
-
-// The whirl clears and redraws twice before its last frame: a strike landing
-// again in the first of the two leaves no standing opponent behind.
-TEST_F(SpecialMove, TheWhirlsLastFrameIsRedrawnAfreshAfterAStrikeLandsAgain) {
-  seed_where(term, [] {
-    const bool missed = !player_roll_lands() & !player_roll_lands() & !player_roll_lands();
-    return missed && player_roll_lands();
-  });
-  player_completes(13, fight::pied_tete, 16, 18);
-  mon_perso.faire_coup_spe();
-
-  const Arena striker = player_high_kicking(16);
-  expect_beats({
-      {Arena(striker).upright(18), beat},
-      {Arena(striker).at(20, 4, "*").at(19, 5, "*").at(18, 6, "*"), beat},
-      {Arena(striker).at(20, 5, "**").at(1, 6, "*"), beat},
-      {Arena(striker).upright(18), beat},
-      {player_standing(16).upright(21), knock_out_beat},
-  });
-  expect_thrown_to(ennemi, 21, 94);
+TEST_F(SpecialMove, APlayersRedrawThatLandsAgainHitsTheVictimInsideTheAnimation) {
+  const RedrawCase cases[] = {
+      {"the knock-out", Striker::player_1, 7, fight::tete, 8, 10, 1,
+       beats_of({player_butting(8).upright(11), player_butting(8).upright(10),
+                 player_butting(8).at(10, 4, "0").at(10, 5, "[").at(10, 6, "M").at(11, 6, "***")}),
+       11, 97},
+      {"the knock-out", Striker::player_2, 7, fight::tete, 10, 8, 1,
+       beats_of({opponent_butting(10).upright(7), opponent_butting(10).upright(8),
+                 opponent_butting(10).at(8, 4, "O").at(8, 5, ")").at(8, 6, "M").at(5, 6, "***")}),
+       7, 94},
+      // The whirl clears and redraws twice before its last frame: a strike
+      // landing again in the first of the two leaves no standing victim behind.
+      {"the whirl's last frame", Striker::player_1, 13, fight::pied_tete, 16, 18, 3,
+       beats_of({player_high_kicking(16).upright(18), player_high_kicking(16).at(20, 4, "*").at(19, 5, "*").at(18, 6, "*"),
+                 player_high_kicking(16).at(20, 5, "**").at(1, 6, "*"), player_high_kicking(16).upright(18),
+                 player_standing(16).upright(21)}),
+       21, 94},
+      {"the whirl's last frame", Striker::player_2, 13, fight::pied_tete, 6, 4, 3,
+       beats_of({opponent_high_kicking(6).upright(4), opponent_high_kicking(6).at(2, 4, "*").at(3, 5, "*").at(4, 6, "*"),
+                 opponent_high_kicking(6).at(2, 5, "***"), opponent_high_kicking(6).upright(4),
+                 opponent_standing(6).upright(1)}),
+       1, 88},
+  };
+  for (const RedrawCase& c : cases) {
+    const std::string what = std::string(c.what) + ", by " + name_of(c.by);
+    fight::personnage& striker = completes(c.by, c.state, c.pose, c.striker, c.victim);
+    fight::coeff_touche = fight::initial::coeff_touche;
+    testing_support::seed_where(term, [&] {
+      for (int i = 0; i < c.misses; ++i)
+        if (player_roll_lands()) return false;
+      return player_roll_lands();
+    });
+    console::randomize();
+    striker.faire_coup_spe();
+    expect_beats(c.beats, what);
+    expect_thrown_to(c.by == Striker::player_1 ? ennemi : mon_perso, c.lands_at, c.health, what);
+    EXPECT_EQ(striker.position, fight::debout) << what;
+    EXPECT_EQ(striker.coup_spe, 1) << what;
+  }
+  // The computer's fighter only draws itself in its frames: nothing lands.
+  fight::personnage& computer = completes(Striker::computer, 7, fight::tete, 10, 8);
+  fight::coeff_touche = 101;
+  computer.faire_coup_spe();
+  expect_thrown_to(mon_perso, 7, 96, "the computer's knock-out");
+  EXPECT_EQ(computer.position, fight::tete);
 }
 
 }  // namespace

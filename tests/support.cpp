@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "fight/tuning.h"
+#include "shell/trace.h"
 
 namespace testing_support {
 
@@ -93,6 +94,13 @@ BinaryRun run_binary(const std::vector<std::string>& args, const std::filesystem
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
+
+std::ostream& operator<<(std::ostream& out, const Point& p) {
+  for (const std::string& r : p.rows) out << "|" << r << "|\n";
+  return out << p.state;
+}
+
+Point here() { return {rows_of(console::display()), shell::trace_state()}; }
 
 std::vector<std::string> Game::screen_rows() const { return rows_of(console::display()); }
 std::string Game::row(int y) const { return console::display().text.row(y); }

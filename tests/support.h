@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ std::uint32_t seed_where(console::Headless& term, const std::function<bool()>& w
 
 // Rows of a display's text screen.
 std::vector<std::string> rows_of(const console::Display& d);
+
+// What the game stands at: its screen and every field of its state.
+struct Point {
+  std::vector<std::string> rows;
+  std::string state;
+  bool operator==(const Point&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Point& p);
+// Where the game stands now.
+Point here();
 
 // A fresh, empty folder for the running test's files, named after it.
 std::filesystem::path scratch_dir();

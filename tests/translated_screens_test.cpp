@@ -85,6 +85,41 @@ class EndsOfBouts : public fight_testing::FightGame {
   std::vector<Headless::Frame> frames;
 };
 
+// A versus match's own screens: each bout's, with its number and the score,
+// its fight screen's banner and the prompt that ends it, and the winner's
+// screen with each of its comments (won two bouts to none, and to one).
+class VersusMatches : public fight_testing::VersusGame {
+ public:
+  void TestBody() override {}
+  void walk() {
+    for (const std::vector<int>& winners : {std::vector<int>{2, 1, 2}, std::vector<int>{1, 1}}) {
+      SetUp();
+      term.clear_frames();
+      fight::coeff_touche = 101;  // every strike lands
+      for (const int player : winners) {
+        term.exe();  // the bout's screen
+        // Player 2 steps up to player 1, and the winner punches until the other is down.
+        for (int i = 0; i < 16; ++i) term.idle(1).extended(kc::left, 2);
+        for (int i = 0; i < 100; ++i) {
+          if (player == 2) term.idle(1);
+          term.key(kc::optn, player);
+          if (player == 1) term.idle(1);
+        }
+        term.idle(2).exe();  // the prompt that ends the bout
+      }
+      term.key('x');  // the winner's screen
+      try {
+        fight::fight();
+      } catch (const console::ScriptEnded&) {
+        ADD_FAILURE() << "the versus match did not reach its winner's screen";
+      }
+      EXPECT_TRUE(term.script_done()) << "the versus match went astray";
+      for (const Headless::Frame& f : term.frames()) frames.push_back(f);
+    }
+  }
+  std::vector<Headless::Frame> frames;
+};
+
 using Walk = std::function<std::vector<Headless::Frame>()>;
 
 std::vector<Headless::Frame> program_frames() {
@@ -101,6 +136,13 @@ std::vector<Headless::Frame> end_frames() {
   EndsOfBouts ends;
   ends.walk();
   return ends.frames;
+}
+
+std::vector<Headless::Frame> versus_frames() {
+  VersusMatches match;
+  match.walk();
+  fight::restore_program_start();
+  return match.frames;
 }
 
 bool is_frame(unsigned char c) {
@@ -138,7 +180,8 @@ std::string dump(const console::Display& d) {
 
 TEST(TranslatedScreens, EveryScreenOfEachCatalogueKeepsTheRowsFrameAndPausesOfTheFrench) {
   for (const auto& [what, walk] : {std::pair<const char*, Walk>{"the program", program_frames},
-                                   std::pair<const char*, Walk>{"the ends of bouts", end_frames}}) {
+                                   std::pair<const char*, Walk>{"the ends of bouts", end_frames},
+                                   std::pair<const char*, Walk>{"a versus match", versus_frames}}) {
     const std::vector<Headless::Frame> french = walk();
     for (const std::string& language : translations()) {
       SCOPED_TRACE(std::string(what) + " in " + language);

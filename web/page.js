@@ -5,6 +5,7 @@ import { t, fill, chooseLanguage, setLanguage, onLanguage, catalogueBytes } from
 import { store } from './store.js';
 import { tabs } from './tabs.js';
 import { gifCalls, setUpGifButtons } from './gif.js';
+import { setUpVersus } from './versus.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('lcd');
@@ -261,7 +262,8 @@ function release() {
   if (held) clearTimeout(held.timer);
   held = null;
 }
-for (const button of document.querySelectorAll('[data-key]')) {
+// The two players' keypads of a versus match hold their keys on their own (versus.js).
+for (const button of document.querySelectorAll('[data-key]:not(.hand [data-key])')) {
   const value = () => keyValues.get(button.dataset.key);
   button.addEventListener('pointerdown', (event) => {
     if (event.button !== 0 || value() === undefined) return;
@@ -295,6 +297,7 @@ timeline.addEventListener('input', () => {
 
 // "New game": the kept game goes, and the intro starts.
 $('new-game').addEventListener('click', () => {
+  game?._gronak_new_games_versus(0);
   if (game) requestNewGame();
   keysToGame();
 });
@@ -549,6 +552,8 @@ function fit() {
 }
 addEventListener('resize', fit);
 fit();
+
+setUpVersus({ page, push, keyValues, requestNewGame, keysToGame, fit, game: () => game });
 
 // --------------------------------------------------------------- language
 // The game takes the page's catalogue, then shows its screen again in it.

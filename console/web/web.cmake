@@ -37,7 +37,7 @@ target_compile_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os)
 target_link_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
   -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createGronak -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_language,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_language,_gronak_new_games_versus,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString)
 set_target_properties(gronak_web PROPERTIES OUTPUT_NAME gronak SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${GRONAK_SITE_DIR})
@@ -102,6 +102,6 @@ foreach(lang IN ITEMS fr ${GRONAK_LINGUAS})
   string(APPEND GRONAK_LANGUAGE_KEYS "<button type=\"button\" lang=\"${lang}\">${label}</button>")
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${GRONAK_SITE_DIR}/index.html @ONLY)
-foreach(file page.css page.js language.js store.js tabs.js texts.js gif.js sw.js manifest.webmanifest)
+foreach(file page.css page.js language.js store.js tabs.js texts.js gif.js versus.js sw.js manifest.webmanifest)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${GRONAK_SITE_DIR}/${file} COPYONLY)
 endforeach()

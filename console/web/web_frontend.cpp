@@ -28,6 +28,7 @@ EM_JS(void, js_progress, (double key, double keys), { Module.page.progress(key, 
 EM_JS(void, js_playback_state, (int active, int paused, int at_end, const char* text), {
   Module.page.playbackState({ active: active !== 0, paused: paused !== 0, atEnd: at_end !== 0, text: UTF8ToString(text) });
 });
+EM_JS(void, js_players, (int count), { Module.page.players(count); });
 EM_JS(int, js_query_length, (), { return lengthBytesUTF8(location.search); });
 EM_JS(void, js_query, (char* buffer, int size), { stringToUTF8(location.search, buffer, size); });
 
@@ -37,10 +38,13 @@ namespace {
 // What the page sends for a key: a typed character as its code (1..255), a
 // calculator key as its code plus one of these flags, a key of the session
 // (its command above command_shift, and for the timeline's seek the key
-// press to go to above seek_shift), or a request for a new game.
+// press to go to above seek_shift), or a request for a new game. A key of a
+// player's own keypad carries that player above player_shift (1 or 2); the
+// computer's keyboard's keys carry none, and the versus table says whose.
 constexpr int plain_flag = 0x100;
 constexpr int extended_flag = 0x200;
 constexpr int command_flag = 0x400;
+constexpr int player_shift = 11;
 constexpr int command_shift = 12, seek_shift = 16;
 constexpr int new_game = -1;
 
@@ -69,13 +73,22 @@ constexpr NamedCommand named_commands[] = {
     {"HOME", Command::home},       {"SEEK", Command::seek},         {"REDRAW", Command::redraw},
     {"GIF", Command::gif_game},
 };
+// What a key of each player's keypad adds to its value.
+constexpr const char* player_names[] = {"PLAYER1", "PLAYER2"};
 
-Key decode(int value) {
+Key decode(int value, int players) {
   if (value & command_flag)
     return {value >> seek_shift, false, static_cast<Command>((value >> command_shift) & 0xF)};
-  if (value & extended_flag) return {value & 0xff, true};
-  if (value & plain_flag) return {value & 0xff, false};
-  return {code_for_char(value), false};
+  const int keypad = (value >> player_shift) & 3;
+  Key k;
+  if (value & extended_flag)
+    k = key_for_arrow(value & 0xff, players);
+  else if (value & plain_flag)
+    k = {value & 0xff, false};
+  else
+    k = key_for_char(value & 0xff, players);
+  if (keypad) k.player = players == 2 ? keypad : 1;
+  return k;
 }
 
 }  // namespace
@@ -93,6 +106,7 @@ Page::Page() {
   for (const NamedKey& k : named_keys)
     js_define_key(k.name, k.key.code | (k.key.extended ? extended_flag : plain_flag), 0);
   for (const NamedCommand& c : named_commands) js_define_key(c.name, command_value(c.command), 1);
+  for (int p = 1; p <= 2; ++p) js_define_key(player_names[p - 1], p << player_shift, 0);
   js_palette(static_cast<int>(lcd_dark_rgb), static_cast<int>(lcd_light_rgb));
 }
 
@@ -115,7 +129,7 @@ void Page::present(const Display& display) {
 Key Page::read_key() {
   const int value = js_next_key();
   if (value == new_game) throw NewGame{in_playback_};
-  return decode(value);
+  return decode(value, players_);
 }
 
 bool Page::key_waiting() {
@@ -147,6 +161,12 @@ void Page::notice(const std::string& text) {
 }
 
 void Page::progress(long key, long keys) { js_progress(static_cast<double>(key), static_cast<double>(keys)); }
+
+void Page::players(int count) {
+  if (count == players_) return;
+  players_ = count;
+  js_players(count);
+}
 
 void Page::playback_state(const PlaybackState& state) {
   in_playback_ = state.active;

@@ -47,6 +47,8 @@ class Page : public Frontend {
   // The next notice is the short form of `full`, for a line that has no
   // room for more: the page's has, and shows `full` instead.
   void say_in_full(std::string full) { in_full_ = std::move(full); }
+  // Two players: the keyboard's versus table, and a keypad for each.
+  void players(int count) override;
 
   // A line for the page's message area (empty clears it).
   static void message(const std::string& line);
@@ -59,6 +61,7 @@ class Page : public Frontend {
   bool in_playback_ = false;  // for a NewGame: whether it came during a playback
   std::string text_;
   std::string in_full_;
+  int players_ = 1;
 };
 
 }  // namespace console::web

@@ -28,6 +28,7 @@
 #include "console/window/window_keys.h"
 #include "console/window/window_signals.h"
 #include "console/window/x11_errors.h"
+#include "console/window/x11_probe.h"
 
 namespace console::window {
 namespace {
@@ -97,6 +98,10 @@ bool set(const char* name) {
   return value && *value;
 }
 
+// An X display across a network that has not answered in this time, one
+// way or the other, counts as none: it answers in a few round trips.
+constexpr milliseconds display_deadline = milliseconds(3000);
+
 // The displays that were tried, for a message: "DISPLAY ':9'" and the like.
 std::string displays_tried() {
   std::string out;
@@ -105,11 +110,9 @@ std::string displays_tried() {
   return out;
 }
 
-bool usable_driver(const char* driver) {
-  if (!driver) return false;
-  for (const char* d : seen_drivers)
-    if (SDL_strcasecmp(driver, d) == 0) return true;
-  // SDL_VIDEODRIVER may list several, parted by commas.
+// SDL_VIDEODRIVER names the driver, among the several it may list, parted
+// by commas.
+bool named_driver(const char* driver) {
   if (!set("SDL_VIDEODRIVER")) return false;
   const auto lower = [](std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -118,39 +121,55 @@ bool usable_driver(const char* driver) {
   return lower(std::getenv("SDL_VIDEODRIVER")).find(lower(driver)) != std::string::npos;
 }
 
-// SDL_Init with standard error shut: the display libraries it tries say in
-// several lines of their own what our one line says.
-bool init_video_quietly() {
+bool usable_driver(const char* driver) {
+  if (!driver) return false;
+  for (const char* d : seen_drivers)
+    if (SDL_strcasecmp(driver, d) == 0) return true;
+  return named_driver(driver);
+}
+
+// SDL tries X11 first where DISPLAY is set, unless the user names other
+// drivers only.
+bool x11_tried() { return set("DISPLAY") && (!set("SDL_VIDEODRIVER") || named_driver("x11")); }
+
+// Runs `opens` with standard error shut: the display libraries it tries say
+// in several lines of their own what our one line says.
+template <typename Opens>
+auto quietly(Opens opens) {
   std::fflush(stderr);
   const int saved = ::dup(STDERR_FILENO);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-  const bool up = SDL_Init(SDL_INIT_VIDEO) == 0;
+  const auto result = opens();
   if (saved >= 0) {
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
   }
   if (null >= 0) ::close(null);
-  return up;
+  return result;
 }
 
 std::string hinted_title() { return std::string(title_text) + " - " + tr(title_hint); }
 
-// The legend strip's rows: the terminal's legend and the window's own keys
-// (or a playback's), parted at blanks into rows of the LCD's width.
-std::vector<std::string> strip_rows(bool playback) {
+// The legend strip's rows: the terminal's legend for `players` players and
+// the window's own keys (or a playback's), parted at blanks into rows of the
+// LCD's width; each line of a legend of several (a versus match's) begins a
+// row, and the window's own keys follow its last line on a row of their own.
+std::vector<std::string> strip_rows(bool playback, int players) {
   std::vector<std::string> rows;
   const std::string all = playback ? std::string(tr(playback_legend)) + " " + tr(window_playback_legend)
-                                   : std::string(key_legend) + " " + tr(window_legend);
+                                   : std::string(legend_for(players)) + (players == 2 ? "\n" : " ") + tr(window_legend);
   std::size_t at = 0;
+  bool new_row = true;
   while (at < all.size()) {
-    std::size_t end = all.find(' ', at);
+    std::size_t end = all.find_first_of(" \n", at);
     if (end == std::string::npos) end = all.size();
     const std::string entry = all.substr(at, end - at);
-    if (!rows.empty() && rows.back().size() + 1 + entry.size() <= static_cast<std::size_t>(columns))
+    if (!new_row && rows.back().size() + 1 + entry.size() <= static_cast<std::size_t>(columns))
       rows.back() += " " + entry;
     else
       rows.push_back(entry);
+    new_row = end < all.size() && all[end] == '\n';
     at = end + 1;
   }
   return rows;
@@ -187,20 +206,25 @@ struct Window::Impl {
   std::optional<Clock::time_point> title_until;
   std::string title = hinted_title();
 
+  // How many play: the keyboard's table, the pads' players, the legend.
+  int players = 1;
   // The legend strip under the LCD (F1), and whether it was ever shown. The
   // game's and a playback's have one height, so that the window keeps its
   // size when one gives way to the other.
-  std::vector<std::string> game_legend = strip_rows(false);
-  std::vector<std::string> playback_legend_rows = strip_rows(true);
-  const std::size_t strip_rows_count = [this] {
-    const std::size_t n = std::max(game_legend.size(), playback_legend_rows.size());
-    game_legend.resize(n);
-    playback_legend_rows.resize(n);
-    return n;
-  }();
-  std::vector<std::string> legend = game_legend;
-  std::vector<std::uint8_t> legend_pixels = strip_pixels(legend);
+  std::vector<std::string> game_legend, playback_legend_rows, legend;
+  std::vector<std::uint8_t> legend_pixels;
+  std::size_t strip_rows_count = 0;
+  bool playing_back = false;
   std::string state_title;  // what a playback is doing, while it does
+  void lay_out_legends() {
+    game_legend = strip_rows(false, players);
+    playback_legend_rows = strip_rows(true, players);
+    strip_rows_count = std::max(game_legend.size(), playback_legend_rows.size());
+    game_legend.resize(strip_rows_count);
+    playback_legend_rows.resize(strip_rows_count);
+    legend = playing_back ? playback_legend_rows : game_legend;
+    legend_pixels = strip_pixels(legend);
+  }
   bool strip_shown = false;
   bool strip_ever_shown = false;
   int canvas_height() const { return lcd_height + (strip_shown ? strip_extra() : 0); }
@@ -214,6 +238,25 @@ struct Window::Impl {
   bool pads_up = false;
   Clock::time_point last_pad_update;
   std::map<SDL_JoystickID, SDL_GameController*> pads;
+  // In a versus match the first pad plugged in plays player 1, the second
+  // player 2 (a pad plugged in again takes the first seat free); a third
+  // plays nobody. Against the computer every pad plays player 1.
+  std::map<SDL_JoystickID, int> seats;
+  int seat_of(SDL_JoystickID pad) const {
+    if (players != 2) return 1;
+    const auto it = seats.find(pad);
+    return it == seats.end() ? 0 : it->second;
+  }
+  void take_seat(SDL_JoystickID pad) {
+    for (const int seat : {1, 2}) {
+      bool taken = false;
+      for (const auto& [id, s] : seats) taken = taken || s == seat;
+      if (!taken) {
+        seats[pad] = seat;
+        return;
+      }
+    }
+  }
   std::array<std::optional<Key>, SDL_CONTROLLER_BUTTON_MAX> button_keys{};
   struct StickAxis {
     SDL_GameControllerAxis axis;
@@ -238,6 +281,8 @@ struct Window::Impl {
   }
 
   void press_pad(SDL_JoystickID pad, int source, Key key) {
+    key.player = seat_of(pad);
+    if (key.player == 0) return;
     queue(key);
     if (key.extended) held_arrows[{pad, source}] = {key, Clock::now() + repeat_delay};
   }
@@ -327,11 +372,34 @@ struct Window::Impl {
   void playback_state(const PlaybackState& state) {
     state_title = state.active ? state.text : std::string();
     if (!title_until) set_title(base_title());
+    playing_back = state.active;
     const std::vector<std::string>& rows = state.active ? playback_legend_rows : game_legend;
     if (rows == legend) return;
     legend = rows;
     legend_pixels = strip_pixels(legend);
     if (strip_shown) redraw();
+  }
+
+  // The strip for `count` players: a window of its own size grows or
+  // shrinks by the rows it gains or loses, so that the LCD keeps its scale.
+  void set_players(int count) {
+    if (count == players) return;
+    const int scale_now = shown_scale();
+    const int before = canvas_height();
+    players = count;
+    lay_out_legends();
+    std::string error;
+    make_texture(error);
+    if (strip_shown) {
+      SDL_SetWindowMinimumSize(window, lcd_width, canvas_height());
+      if (!(SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        SDL_SetWindowSize(window, w, std::max(canvas_height(), h + (canvas_height() - before) * scale_now));
+      }
+      SDL_RenderSetLogicalSize(renderer, lcd_width, canvas_height());
+    }
+    if (has_shown) redraw();
   }
 
   // Most frames of a bout repeat the one before: those cost one render_lcd.
@@ -470,20 +538,22 @@ struct Window::Impl {
           // The session makes the GIF: the last 30 seconds, with Shift the whole game.
           if (!e.key.repeat)
             queue({0, false, (e.key.keysym.mod & KMOD_SHIFT) ? Command::gif_game : Command::gif_clip});
-        } else if (const auto key = key_for_keydown(e.key.keysym.sym)) {
+        } else if (const auto key = key_for_keydown(e.key.keysym.sym, players)) {
           queue(*key);
         }
         break;
       case SDL_TEXTINPUT:
-        for (const Key& k : keys_for_text(e.text.text)) queue(k);
+        for (const Key& k : keys_for_text(e.text.text, players)) queue(k);
         break;
       case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
           const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-          if (pads.count(id))
+          if (pads.count(id)) {
             SDL_GameControllerClose(pad);  // announced twice: keep one
-          else
+          } else {
             pads[id] = pad;
+            take_seat(id);
+          }
         }
         break;
       case SDL_CONTROLLERDEVICEREMOVED:
@@ -491,6 +561,7 @@ struct Window::Impl {
           SDL_GameControllerClose(it->second);
           pads.erase(it);
         }
+        seats.erase(e.cdevice.which);
         std::erase_if(held_arrows, [&](const auto& h) { return h.first.first == e.cdevice.which; });
         std::erase_if(stick_held, [&](const auto& h) { return h.first.first == e.cdevice.which; });
         break;
@@ -559,6 +630,7 @@ Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 // more errors through Xlib's own handler.
 Window::~Window() {
   x11_errors::exit_if_lost();
+  x11_errors::letting_go();
   impl_.reset();
   signals::uninstall();
 }
@@ -577,7 +649,20 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
   // no window. Unless the user names one, only those that show count.
   const bool named = set("SDL_VIDEODRIVER");
   if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-  if (!init_video_quietly()) {
+  if (x11_tried() && x11_probe::across_network(std::getenv("DISPLAY"))) {
+    // SDL would wait for a display that says nothing for as long as it says
+    // nothing; and where there is none, it need not look it up again.
+    const x11_probe::Answer answer = quietly([] { return x11_probe::ask(display_deadline); });
+    if (answer == x11_probe::Answer::silent) {
+      error = none_answers;
+      return nullptr;
+    }
+    if (answer == x11_probe::Answer::refused && !named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+  }
+  if (x11_tried()) x11_errors::install();
+  const bool up = quietly([] { return SDL_Init(SDL_INIT_VIDEO) == 0; });
+  x11_probe::release();
+  if (!up) {
     error = named ? "cannot open a window: " + one_line(SDL_GetError()) + (tried.empty() ? "" : " (" + tried + ")")
                   : none_answers;
     SDL_Quit();
@@ -588,9 +673,11 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
     SDL_Quit();
     return nullptr;
   }
+  // Ours again, in place of the handler SDL set while it opened the display.
   if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) x11_errors::install();
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
+  impl->lay_out_legends();
   impl->window = SDL_CreateWindow(impl->title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   lcd_width * start_scale, lcd_height * start_scale, SDL_WINDOW_RESIZABLE);
   if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
@@ -646,6 +733,8 @@ Duration Window::now() { return std::chrono::duration_cast<Duration>(impl_->game
 std::int64_t Window::calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void Window::notice(const std::string& text) { impl_->notice(std::string(title_text) + " - " + text); }
+
+void Window::players(int count) { impl_->set_players(count); }
 
 void Window::playback_state(const PlaybackState& state) { impl_->playback_state(state); }
 

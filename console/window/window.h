@@ -50,6 +50,9 @@ class Window : public Frontend {
   void notice(const std::string& text) override;
   // In the title while it lasts; the key strip then names a playback's keys.
   void playback_state(const PlaybackState& state) override;
+  // Two players: the keyboard's versus table, the first pad player 1's and
+  // the second player 2's, both players' keys in the F1 strip.
+  void players(int count) override;
 
   // What the window shows, for tests: draws `display` and reads the LCD's
   // area back, the key strip under it too while shown (0xRRGGBB, row-major),

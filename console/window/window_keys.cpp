@@ -25,13 +25,16 @@ constexpr KeydownKey keydown_keys[] = {
 
 }  // namespace
 
-std::optional<Key> key_for_keydown(SDL_Keycode sym) {
-  for (const KeydownKey& k : keydown_keys)
-    if (k.sym == sym) return k.character ? Key{code_for_char(k.character), false} : k.key;
+std::optional<Key> key_for_keydown(SDL_Keycode sym, int players) {
+  for (const KeydownKey& k : keydown_keys) {
+    if (k.sym != sym) continue;
+    if (k.character) return key_for_char(k.character, players);
+    return k.key.extended ? key_for_arrow(k.key.code, players) : k.key;
+  }
   return std::nullopt;
 }
 
-std::vector<Key> keys_for_text(const char* utf8) {
+std::vector<Key> keys_for_text(const char* utf8, int players) {
   std::vector<Key> keys;
   const auto* p = reinterpret_cast<const unsigned char*>(utf8);
   while (*p) {
@@ -46,7 +49,7 @@ std::vector<Key> keys_for_text(const char* utf8) {
     if (i < length) c = 0xFFFD;  // cut short: no character the calculator has
     p += i;
     if (c == 0 || c > 255) continue;
-    keys.push_back({code_for_char(static_cast<int>(c)), false});
+    keys.push_back(key_for_char(static_cast<int>(c), players));
   }
   return keys;
 }

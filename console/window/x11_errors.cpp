@@ -20,11 +20,12 @@ GetErrorText get_error_text = nullptr;
 DisplayString display_string = nullptr;
 char reason[160];
 volatile bool window_lost = false;
+volatile bool let_go = false;
 
 // The first error says why; the window is then gone, and the errors that
 // follow (SDL letting go of it) say nothing more.
 int on_error(Display* display, XErrorEvent* event) {
-  if (window_lost) return 0;
+  if (window_lost || let_go) return 0;
   window_lost = true;
   char text[96] = "";
   if (get_error_text) get_error_text(display, event->error_code, text, sizeof text);
@@ -46,9 +47,10 @@ int on_io_error(Display* display) {
 }  // namespace
 
 void install() {
-  // Xlib as SDL loaded it; never loaded here if it is not already.
-  void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  // The very library SDL uses: one set of handlers for every connection.
+  void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY);
   if (!xlib) return;
+  let_go = false;
   const auto set_error = reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(::dlsym(xlib, "XSetErrorHandler"));
   const auto set_io_error = reinterpret_cast<IOErrorHandler (*)(IOErrorHandler)>(::dlsym(xlib, "XSetIOErrorHandler"));
   get_error_text = reinterpret_cast<GetErrorText>(::dlsym(xlib, "XGetErrorText"));
@@ -59,6 +61,8 @@ void install() {
 }
 
 bool lost() { return window_lost; }
+
+void letting_go() { let_go = true; }
 
 void exit_if_lost() {
   if (!window_lost) return;

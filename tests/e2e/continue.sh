@@ -110,7 +110,7 @@ wait_file "$WORK/status" "nothing to continue"
 # A kept game from another version, or cut in its first line: one line on
 # stderr once the terminal is back, the file set aside, a new game.
 mkdir -p "$STATE"
-printf 'gronak-replay 2\nkey 120\n' > "$STATE/game.rec"
+printf 'gronak-replay 3\nkey 120\n' > "$STATE/game.rec"
 rm -f "$WORK/status"
 new_server
 $T new-session -d -x 80 -y 24 \

@@ -21,7 +21,21 @@ status=$?
 
 # A display that does not answer: SDL would play unseen on its offscreen
 # driver. One line naming it, status 1, at once, and no recording left.
+# Among them one that takes the connection and never says a word, as a
+# stale ssh forwarding does: a listener on 127.0.0.1 that accepts nothing.
 rec=$(mktemp -u)
+silent=$(mktemp)
+python3 -c 'import socket, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen()
+print(s.getsockname()[1] - 6000, flush=True)
+time.sleep(60)' >"$silent" &
+silent_pid=$!
+trap 'kill $silent_pid 2>/dev/null; rm -f "$silent"' EXIT
+for _ in $(seq 100); do [ -s "$silent" ] && break; sleep 0.1; done
+[ -s "$silent" ] || fail "the silent listener did not start"
+silent_display=127.0.0.1:$(cat "$silent")
 while IFS='|' read -r display wayland said; do
   start=$(date +%s%N)
   out=$(env -u SDL_VIDEODRIVER DISPLAY="$display" WAYLAND_DISPLAY="$wayland" timeout 10 "$BIN" --window --record "$rec" 2>&1)
@@ -32,11 +46,15 @@ while IFS='|' read -r display wayland said; do
     { echo "FAIL: --window on '$display' '$wayland' says: $out" >&2; exit 1; }
   [ $took -lt 5000 ] || { echo "FAIL: --window on '$display' '$wayland' took $took ms to give up" >&2; exit 1; }
   [ ! -e "$rec" ] || { echo "FAIL: a recording was left by a window that never opened" >&2; exit 1; }
-done <<'CASES'
+done <<CASES
 :999||DISPLAY ':999'
 nohost:0||DISPLAY 'nohost:0'
+$silent_display||DISPLAY '$silent_display'
 |nowhere|WAYLAND_DISPLAY 'nowhere'
 CASES
+kill $silent_pid
+rm -f "$silent"
+trap - EXIT
 
 # Everything else on a display of our own.
 under_xvfb
@@ -169,23 +187,14 @@ ended 2 "its window was destroyed"
   fail "a destroyed window says: $(cat "$WORK/out")"
 
 # 7. The X server goes away: one line naming it, status 1, at once.
-exec 3< <(Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp 2>/dev/null & echo "pid $!"; wait)
-# Its pid and, once it is up, its display number, in either order.
-XPID= number=
-for _ in 1 2; do
-  read -r line <&3
-  case $line in
-    pid\ *) XPID=${line#pid } ;;
-    *) number=$line ;;
-  esac
-done
-[ -n "$number" ] && [ -n "$XPID" ] || fail "no second Xvfb"
-DISPLAY=:$number "$BIN" --window >"$WORK/out" 2>&1 &
+second_xvfb
+DISPLAY=:$XNUMBER "$BIN" --window >"$WORK/out" 2>&1 &
 PID=$!
-DISPLAY=:$number timeout 10 xdotool search --sync --name '^GRONAK' >/dev/null || fail "no window on the second Xvfb"
+DISPLAY=:$XNUMBER timeout 10 xdotool search --sync --name '^GRONAK' >/dev/null || fail "no window on the second Xvfb"
 kill "$XPID"
+HELPERS=()
 ended 2 "its X server went away"
 [ $status -eq 1 ] || fail "status $status after the X server went away: $(cat "$WORK/out")"
-[ "$(cat "$WORK/out")" = "gronak: lost the connection to the display ':$number'" ] ||
+[ "$(cat "$WORK/out")" = "gronak: lost the connection to the display ':$XNUMBER'" ] ||
   fail "a lost X server says: $(cat "$WORK/out")"
 echo "window: ok"

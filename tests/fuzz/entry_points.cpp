@@ -295,6 +295,13 @@ std::string page_params(std::string_view bytes) {
   } else if (p.seed) {
     return "a seed with no seed parameter";
   }
+  // ?versus=1 is --versus, ?versus=0 its absence; anything else is bad.
+  if (const auto v = last_value(bytes, "versus")) {
+    all_good = all_good && (*v == "1" || *v == "0");
+    if (p.versus != (*v == "1")) return "versus " + std::to_string(p.versus) + " from '" + shown(*v) + "'";
+  } else if (p.versus) {
+    return "versus with no versus parameter";
+  }
   if (all_good != error.empty()) return "the message does not match the values: " + shown(error);
   return {};
 }

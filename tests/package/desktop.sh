@@ -14,7 +14,9 @@ desktop-file-validate "$DESKTOP" >"$WORK/out" 2>&1
 [ $? -eq 0 ] && [ ! -s "$WORK/out" ] || { cat "$WORK/out" >&2; fail "desktop-file-validate finds fault"; }
 grep -qx 'Exec=gronak --window --continue' "$DESKTOP" || fail "the entry does not run gronak --window --continue"
 grep -qx 'Categories=Game;ActionGame;' "$DESKTOP" || fail "the entry's categories are not Game;ActionGame;"
-for option in --window --continue; do
+grep -qx 'Actions=two-players;' "$DESKTOP" && sed -n '/^\[Desktop Action two-players\]$/,$p' "$DESKTOP" |
+  grep -qx 'Exec=gronak --window --versus' || fail "the entry has no action Two players running gronak --window --versus"
+for option in --window --continue --versus; do
   help_options "$BIN" | grep -qx -- $option || fail "the entry runs $option, which --help does not list"
 done
 grep -qx 'Icon=gronak' "$DESKTOP" || fail "the entry's icon is not gronak"

@@ -26,24 +26,12 @@ class Gamepad : public testing_support::DummyWindow {
   }
   // Plugs in a virtual pad laid out as SDL's game controllers are.
   void plug_in() {
-    if (!SDL_WasInit(SDL_INIT_JOYSTICK)) {
-      ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-    }
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "test pad";
-    device = SDL_JoystickAttachVirtualEx(&desc);
-    ASSERT_GE(device, 0) << SDL_GetError();
-    stick = SDL_JoystickOpen(device);
-    ASSERT_TRUE(stick) << SDL_GetError();
+    stick = testing_support::plug_in_pad();
+    ASSERT_TRUE(stick);
   }
   void unplug() {
-    SDL_JoystickClose(stick);
+    testing_support::unplug_pad(stick);
     stick = nullptr;
-    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
   }
   // The keys the window has now, after letting it look at the pads.
   std::vector<Key> keys() {
@@ -70,7 +58,6 @@ class Gamepad : public testing_support::DummyWindow {
   }
 
   SDL_Joystick* stick = nullptr;
-  int device = -1;
 };
 
 bool same(const std::vector<Key>& a, const std::vector<Key>& b) {

@@ -85,22 +85,8 @@ TEST_F(WindowTest, DrawsTheLcdImageAtFourTimesAndAtTheLargestScaleThatFitsAResiz
   }
 }
 
-void push_key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.keysym.sym = sym;
-  e.key.keysym.mod = mod;
-  e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-  e.key.state = SDL_PRESSED;
-  SDL_PushEvent(&e);
-}
-
-void push_text(const char* utf8) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
-  SDL_PushEvent(&e);
-}
+using testing_support::push_key;
+using testing_support::push_text;
 
 TEST_F(WindowTest, KeysReachTheGameAsInTheTerminal) {
   open();

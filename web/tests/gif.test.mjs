@@ -114,12 +114,14 @@ test('Save GIF is beside New game at 320, 360 and 390 px wide, on one line, and 
     const context = await browser.newContext({ viewport: { width, height: 640 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
     const page = await openPage(browser, site.url, { context });
     await toMenu(page);
-    const boxes = await page.evaluate(() => [...document.querySelectorAll('.brand, .brand > *')].map((e) => {
-      const r = e.getBoundingClientRect();
-      return { what: e.textContent, left: r.left, right: r.right, height: r.height };
-    }));
+    // What the header shows: on a phone the version number makes room for "2 players".
+    const boxes = await page.evaluate(() => [...document.querySelectorAll('.brand, .brand > *')]
+      .filter((e) => e.getClientRects().length > 0).map((e) => {
+        const r = e.getBoundingClientRect();
+        return { what: e.textContent, left: r.left, right: r.right, height: r.height };
+      }));
     const [brand, ...inside] = boxes;
-    assert.deepEqual(inside.map((b) => b.what), ['GRONAK', 'Nouvelle partie', 'En GIF', 'FREN', 'v1.0']);
+    assert.deepEqual(inside.map((b) => b.what), ['GRONAK', 'Nouvelle partie', '2 joueurs', 'En GIF', 'FREN']);
     for (const b of inside)
       assert.ok(b.left >= brand.left && b.right <= brand.right + 0.5 && b.height <= 24, `${width} px: ${JSON.stringify(b)}`);
     assert.ok(brand.height <= 24, `${width} px: the header takes ${brand.height} px`);

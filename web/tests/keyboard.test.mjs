@@ -45,8 +45,8 @@ test('by keyboard alone: Tab reaches every control with its ring, a control take
     assert.ok(await ringed(page), `${name} shows its focus`);
     seen.push(name);
   }
-  for (const name of ['new-game', 'FR', 'EN', 'CTRL', 'OPTN', 'VARS', 'CARET', 'F6', 'ESC', 'UP', 'LEFT', 'RIGHT', 'DOWN',
-    'EXE', 'download', 'play-file', 'copy-link', 'show-text']) assert.ok(seen.includes(name), `Tab reaches ${name}: ${seen}`);
+  for (const name of ['new-game', 'two-players', 'FR', 'EN', 'CTRL', 'OPTN', 'VARS', 'CARET', 'F6', 'ESC', 'UP', 'LEFT',
+    'RIGHT', 'DOWN', 'EXE', 'download', 'play-file', 'copy-link', 'show-text']) assert.ok(seen.includes(name), `Tab reaches ${name}: ${seen}`);
 
   // "Show text" takes Enter and Space; the game keeps its menu.
   await tabTo(page, 'show-text');

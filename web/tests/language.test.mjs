@@ -4,19 +4,12 @@
 // fits a phone's width.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { servedSite, openPage, waitRows, checkAxe, downloadRecording } from './support.mjs';
+import { servedSite, openPage, waitRows, checkAxe, downloadRecording, toMenu, pictureLines as logo } from './support.mjs';
 
 let site, browser;
 servedSite((s) => ({ site, browser } = s));
 
 const menuRow = { fr: '* \u2588 Fight !         X', en: '* \u2588 Fight!          X' };
-const logo = { fr: 'Logo de QEV studios', en: 'QEV studios logo' };
-// From the intro, in `lang`, to the main menu.
-async function toMenu(page, lang) {
-  await waitRows(page, (r) => r[0] === logo[lang], `the intro in ${lang}`);
-  await page.keyboard.press('Enter');
-  return waitRows(page, (r) => r[0] === '////// GRONAK ///////', 'the menu', 15000);
-}
 const labels = (page) => page.evaluate(() => ({
   lang: document.documentElement.lang,
   newGame: document.getElementById('new-game').textContent,
@@ -144,7 +137,8 @@ test('the switch fits beside New game at 320, 360 and 390 pixels wide, in both l
       const page = await pageIn(locale, '', { width, height: 640 });
       const fit = await page.evaluate(() => {
         const brand = document.querySelector('.brand');
-        const boxes = [...brand.children].map((el) => el.getBoundingClientRect());
+        // What the header shows: on a phone the version number makes room for the buttons.
+        const boxes = [...brand.children].filter((el) => el.getClientRects().length > 0).map((el) => el.getBoundingClientRect());
         const switchBox = document.getElementById('languages').getBoundingClientRect();
         return {
           overflows: brand.scrollWidth > brand.clientWidth,

@@ -136,6 +136,8 @@ export async function waitRows(page, test, what, timeout = 10000) {
 }
 
 export const pictureLine = 'Logo de QEV studios';
+// The intro's first row in each of the page's languages.
+export const pictureLines = { fr: pictureLine, en: 'QEV studios logo' };
 
 // The row of a menu's marker (1 to 8; 0 with none).
 export const markerRow = (r) => r.findIndex((line) => line.includes('\u2588')) + 1;
@@ -184,8 +186,8 @@ export function recordScreens(page) {
 
 // From the intro to the main menu: the logo, then a key. The intro cannot
 // be skipped: a key typed during it is read after it.
-export async function toMenu(page) {
-  await waitRows(page, (r) => r[0] === pictureLine, 'the intro');
+export async function toMenu(page, lang = 'fr') {
+  await waitRows(page, (r) => r[0] === pictureLines[lang], `the intro in ${lang}`);
   await page.keyboard.press('Enter');
   return waitRows(page, (r) => r[0] === '////// GRONAK ///////', 'the menu', 15000);
 }

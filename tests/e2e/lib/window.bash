@@ -42,7 +42,27 @@ under_xvfb() {
   # The game keeps the game in progress there: never in the tester's own home.
   export XDG_STATE_HOME="$WORK/.state"
   PID=
-  trap '[ -n "$PID" ] && kill "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
+  # Helpers in the background, stopped at the end with the game.
+  HELPERS=()
+  trap 'kill $PID "${HELPERS[@]}" 2>/dev/null; rm -rf "$WORK"' EXIT
+}
+# second_xvfb: an X server of the script's own beside the first, one that
+# can be stopped and that asks no client for a cookie: its display number
+# in $XNUMBER, its pid in $XPID.
+second_xvfb() {
+  exec 3< <(Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp 2>/dev/null & echo "pid $!"; wait)
+  # Its pid and, once it is up, its display number, in either order.
+  XPID= XNUMBER=
+  local line
+  for _ in 1 2; do
+    read -r -t 10 line <&3
+    case $line in
+      pid\ *) XPID=${line#pid } ;;
+      *) XNUMBER=$line ;;
+    esac
+  done
+  [ -n "$XNUMBER" ] && [ -n "$XPID" ] || fail "no second Xvfb"
+  HELPERS+=("$XPID")
 }
 convert() { "$IM/convert-im6.q16" "$@"; }
 import() { "$IM/import-im6.q16" "$@"; }
