@@ -3,7 +3,8 @@
 # English under LANG=en_US.UTF-8, French as always under C.UTF-8 and for a
 # locale the machine lacks, LANGUAGE first, --lang above both; the notices in the same language; --help in
 # English whatever the locale; a bad --lang named with the languages there
-# are (status 2); and a recording ends in the same state in either language.
+# are (status 2); a versus match's screens and legend in English; and a
+# recording, a versus match's too, ends in the same state in either language.
 # The locales come from make-test-locales.sh, in GRONAK_TEST_LOCALES.
 source "$(dirname "$0")/lib/tmux.bash"
 LOCALES=${GRONAK_TEST_LOCALES:?the folder of make-test-locales.sh}
@@ -72,6 +73,21 @@ menu_in LANG=en_US.UTF-8 >/dev/null || exit 1
 $T send-keys F2
 wait_for "Saved" "F2 in English"
 
+# A versus match in English: the bout's screen, the fight screen's banner,
+# and the session's keys after both players' lines of the legend.
+new_server
+$T new-session -d -x 80 -y 24 \
+  "env -u LC_ALL LOCPATH='$LOCALES' LANG=en_US.UTF-8 TERM=tmux-256color '$BIN' --versus --speed 20; sleep 600"
+wait_for "O:s/f r:CTRL" "a versus match"
+$T send-keys x
+wait_for "* █ Fight!          X" "a versus match"
+$T send-keys Enter
+wait_for "│      Round: 1       │" "the bout's screen in English"
+pane_shows "│    Score: 0 - 0     │" || fail "the bout's screen has no score in English"
+$T send-keys Enter
+wait_for "│***** Round 1 ****** │" "the fight screen in English"
+pane_shows "p:F6 Enter:EXE Esc:ESC F2:save F3:rewind F4:load" || fail "the versus legend's session keys are not in English"
+
 # The command line stays English: --help is the same in any locale.
 "$BIN" --help >"$WORK/help_c" </dev/null
 env -u LC_ALL LOCPATH="$LOCALES" LANG=fr_FR.UTF-8 "$BIN" --help >"$WORK/help_fr" </dev/null
@@ -84,9 +100,15 @@ status=$?
   fail "--lang de says: $(head -n 1 "$WORK/err")"
 
 # One game in both languages: the same recording ends in the same state;
-# only the screens on the way differ.
+# only the screens on the way differ. A versus match's too: player 2 walks
+# up to player 1 and lands 95 punches of a bout.
 REPLAYS=$(cd "$(dirname "$0")/../replays" && pwd)
-for rec in "$REPLAYS"/*.rec; do
+{
+  printf 'gronak-replay 2\nversus\nkey 120\nkey 28\nkey 120\nseed 5\n'
+  for _ in $(seq 16); do printf 'idle 1\nkey2 0\nkey2 75\n'; done
+  for _ in $(seq 95); do printf 'idle 1\nkey2 58\nidle 10\n'; done
+} > "$WORK/versus.rec"
+for rec in "$REPLAYS"/*.rec "$WORK/versus.rec"; do
   "$BIN" --replay "$rec" --headless --lang fr >"$WORK/fr" || fail "$(basename "$rec") in French: status $?"
   env -u LC_ALL LOCPATH="$LOCALES" LANG=en_US.UTF-8 "$BIN" --replay "$rec" --headless >"$WORK/en" ||
     fail "$(basename "$rec") in English: status $?"
