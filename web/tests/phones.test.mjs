@@ -40,6 +40,7 @@ const layout = (page) => page.evaluate(() => {
       .map((el) => ({ name: `${el.closest('[id]').id} ${el.dataset.key}`, ...box(el) })),
     header: [...document.querySelectorAll('.brand > *')].filter(shown)
       .map((el) => ({ name: el.id || (el.hasAttribute('data-gif') ? 'gif' : el.textContent), ...box(el) })),
+    headerButtons: [...document.querySelectorAll('.brand button')].filter(shown).map((el) => ({ name: el.textContent, ...box(el) })),
   };
 });
 
@@ -66,6 +67,8 @@ function check(seen, [width, height, ratio, scale], what) {
   }
   for (let i = 1; i < seen.header.length; ++i)
     assert.ok(seen.header[i].x >= seen.header[i - 1].x + seen.header[i - 1].width, `${at}: ${seen.header[i].name} overlaps`);
+  // Small, but a finger's target: 24 px each way at the least.
+  for (const b of seen.headerButtons) assert.ok(b.width >= 24 && b.height >= 24, `${at}: ${b.name} is ${b.width} × ${b.height}`);
 }
 
 test('on phones 320, 360 and 390 px wide nothing scrolls sideways, the LCD takes the largest scale that fits, every key is 40 px or more', async () => {
