@@ -43,6 +43,9 @@ TEST(Options, GoodValuesAreTaken) {
   EXPECT_EQ(shot->screenshot_file, "s.png");
   EXPECT_EQ(shot->screenshot_scale, 16);
   EXPECT_TRUE(shot->force);
+  const auto lang = parse({"--lang", "en"}, error);
+  ASSERT_TRUE(lang) << error;
+  EXPECT_EQ(lang->language, "en");
   const auto window = parse({"--window", "--replay", "g.rec", "--speed", "50", "--screenshot-scale", "3"}, error);
   ASSERT_TRUE(window) << error;
   EXPECT_TRUE(window->window);
@@ -146,6 +149,9 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--join", "h", "--seed", "4"}, "the host chooses the seed"},
       {{"--join", "h", "--speed", "50"}, "the host sets the pace"},
       {{"--host", "--speed", "0"}, "--speed 0 cannot be used in a network match"},
+      {{"--lang"}, "--lang needs"},
+      {{"--lang", "de"}, "bad value for --lang: 'de' (fr or en)"},
+      {{"--lang", "en_US"}, "bad value for --lang"},
       // A playback is taken over with t, never continued.
       {{"--continue", "--replay", "a"}, "--continue and --replay cannot be used together (t takes over a playback)"},
       {{"--replay", "a", "--continue"}, "--continue and --replay cannot be used together"},
@@ -208,6 +214,7 @@ TEST(Options, TheProgramAnswersABadOptionWithTwoLines) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"--turbo"}, "gronak: unknown option '--turbo'\n"},
       {{"--speed", "fast"}, "gronak: bad value for --speed: 'fast' (a whole number from 0 to 1000)\n"},
+      {{"--lang", "de"}, "gronak: bad value for --lang: 'de' (fr or en)\n"},
   };
   for (const auto& [args, first_line] : cases) {
     const testing_support::BinaryRun run = testing_support::run_binary(args, testing_support::scratch_dir());
@@ -220,7 +227,7 @@ TEST(Options, TheProgramAnswersABadOptionWithTwoLines) {
 TEST(Options, UsageListsTheOptionsAndTheKeys) {
   const std::string u = shell::usage();
   for (const char* word : {"--speed", "--seed", "--record", "--replay", "--headless", "--window", "--screenshot",
-                           "--screenshot-scale", "--help", "--version", "--host [PORT]", "--join HOST[:PORT]",
+                           "--screenshot-scale", "--lang", "--help", "--version", "--host [PORT]", "--join HOST[:PORT]",
                            "--input-delay N", "default 47662", "--versus",
                            "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6", "0:j/l i:CTRL o:OPTN k:VARS u:^"})
     EXPECT_NE(u.find(word), std::string::npos) << word;
