@@ -248,6 +248,7 @@ int random(int __num) {
 }
 
 void randomize() { state().random_state = state().input->seed(); }
+std::uint32_t random_state() { return state().random_state; }
 
 void delay(int turns) {
   if (turns <= 0) return;

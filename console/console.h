@@ -85,6 +85,8 @@ bool versus();
 // Random numbers: a 15-bit generator, the same on every machine.
 int random(int __num);
 void randomize();
+// Where the generator stands, which two games that agree share.
+std::uint32_t random_state();
 
 // The busy-wait delay of N loop turns, as a sleep: signed for tempo_hit,
 // unsigned for tempo_KO.

@@ -147,13 +147,14 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
 // What a match that ended early says on the message line.
 std::string ending_message(const netplay::Ending& e) {
   namespace texts = netplay::texts;
+  using console::tr;
   switch (e.kind) {
-    case netplay::Ending::refused: return texts::fill(texts::cli_refused, {e.their_version, GRONAK_VERSION});
+    case netplay::Ending::refused: return console::fill(tr(texts::page_refused), {e.their_version, GRONAK_VERSION});
     case netplay::Ending::desync:
-      return e.frame ? texts::fill(texts::cli_desync, {std::to_string(e.frame)}) : std::string(texts::cli_desync_elsewhere);
-    case netplay::Ending::left_there: return texts::cli_gone;
-    case netplay::Ending::unreachable: return texts::page_unreachable;
-    default: return texts::cli_lost;
+      return e.frame ? console::fill(tr(texts::page_desync), {std::to_string(e.frame)}) : tr(texts::page_desync_elsewhere);
+    case netplay::Ending::left_there: return tr(texts::page_gone);
+    case netplay::Ending::unreachable: return tr(texts::page_unreachable);
+    default: return tr(texts::page_lost);
   }
 }
 

@@ -143,7 +143,7 @@ TEST(NetplayMatch, OverABadLineTheGameRollsBackAndRecordsTheMatchAsOverAGoodOne)
   EXPECT_NE(end.find("| GRONAK version 1.00 |"), std::string::npos) << end;
   EXPECT_NE(end.find("mon_perso posx 2 "), std::string::npos) << end;
   EXPECT_EQ(end.find("mon_perso posx 2 param 1 coup_spe 1 health 100"), std::string::npos) << end;
-  EXPECT_NE(bad.statuses.find("delay:2"), std::string::npos);
+  EXPECT_NE(bad.statuses.find("retard:2"), std::string::npos);
   EXPECT_NE(bad.statuses.find("ping:1"), std::string::npos) << bad.statuses;  // 160 ms or so
 }
 

@@ -3,6 +3,7 @@
 // offer; the second opens it and shows an answer code, which the first pastes.
 // The game's C++ speaks to the channel through `page.net` (the transport of
 // console/web/web_transport.cpp), exactly as it speaks to ENet natively.
+import { t, onLanguage } from './language.js';
 
 const INVITE = '#join=';
 // No packet of the game is larger (console/net/transport.h), nor more of them
@@ -148,16 +149,17 @@ function gathered(pc) {
 }
 
 // ------------------------------------------------------------------ the UI
-// What the page says at each step, in one table.
+// What the page says at each step, in one table, each looked up in the
+// page's language when it is said.
 const texts = {
-  making: 'Preparing the link\u2026',
-  sendInvite: 'Send this link to the other player, by any means; then paste the answer code they send back.',
-  sendAnswer: 'Send this answer code back to the player who invited you.',
-  connecting: 'Connecting\u2026',
-  copied: 'Copied.',
-  copyByHand: 'Copy it by hand (Ctrl+C).',
-  badInvite: 'This invitation link is damaged: ask the other player for a new one.',
-  badAnswer: 'That is not an answer code: paste the whole code the other player sent.',
+  making: () => t('Préparation du lien…'),
+  sendInvite: () => t('Envoie ce lien à l\'autre joueur, par le moyen de ton choix ; puis colle ici le code de réponse qu\'il te renverra.'),
+  sendAnswer: () => t('Renvoie ce code de réponse au joueur qui t\'a invité.'),
+  connecting: () => t('Connexion…'),
+  copied: () => t('Copié.'),
+  copyByHand: () => t('Copie-le à la main (Ctrl+C).'),
+  badInvite: () => t('Ce lien d\'invitation est abîmé : demandes-en un nouveau à l\'autre joueur.'),
+  badAnswer: () => t('Ce n\'est pas un code de réponse : colle tout le code que l\'autre joueur a envoyé.'),
 };
 
 // `start(role)` asks the game for a network match: 1 hosts it, 2 joins one.
@@ -174,7 +176,13 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
   page.net = net;
   const invite = $('net-invite'), answer = $('net-answer'), answerIn = $('net-answer-in');
   const status = $('net-status');
-  const say = (text) => { status.textContent = text; };
+  // The step's text, said again in the other language when the switch turns.
+  let said = null;
+  const say = (text) => {
+    said = text;
+    status.textContent = text();
+  };
+  onLanguage(() => { if (said) status.textContent = said(); });
 
   const copy = async (field) => {
     try {
@@ -223,7 +231,7 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
     } catch {
       net.hangUp();
       panel.hidden = true;
-      message(texts.badInvite);
+      message(texts.badInvite());
       return;
     }
     await gathered(pc);
@@ -262,7 +270,7 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
     try {
       offer = await unpack(code, 'offer');
     } catch {
-      message(texts.badInvite);
+      message(texts.badInvite());
       return false;
     }
     start(2);

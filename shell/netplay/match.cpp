@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "console/catalogue.h"
 #include "console/console.h"
 #include "console/keymap.h"
 #include "shell/netplay/texts.h"
@@ -9,6 +10,8 @@
 
 namespace netplay {
 namespace {
+
+using console::tr;
 
 // How often the line beside the screen says the round trip again.
 constexpr Duration status_every = 1s;
@@ -104,25 +107,26 @@ void Match::show_lines(const std::vector<std::string>& rows) {
     d.text.move_to(1, static_cast<int>(y) + 1);
     for (const char c : row) d.text.put(static_cast<unsigned char>(c));
   }
+  // The cursor, never shown, where no language's words would leave it.
+  d.text.move_to(1, 1);
   screen_.present(d);
 }
 
 // The meeting screen: its title, what this side waits for, where it is
 // reached (or what it reaches), and how to give up.
 std::vector<std::string> Match::meeting_rows(const std::vector<std::string>& where) const {
-  std::vector<std::string> rows = {texts::meeting_title, ""};
+  std::vector<std::string> rows = {tr(texts::meeting_title), ""};
   if (link_.state() == Link::State::greeting) {
-    rows.emplace_back(texts::greeting);
+    rows.emplace_back(tr(texts::greeting));
   } else if (link_.role() == Role::host) {
-    const auto& lines = where.empty() ? texts::waiting_here : texts::waiting;
-    rows.insert(rows.end(), std::begin(lines), std::end(lines));
+    for (const char* line : where.empty() ? texts::waiting_here : texts::waiting) rows.emplace_back(tr(line));
   } else {
-    rows.emplace_back(texts::reaching);
+    rows.emplace_back(tr(texts::reaching));
   }
   for (const std::string& w : where)
     if (rows.size() < console::rows - 1) rows.push_back(" " + w);
   rows.resize(console::rows - 1);
-  rows.emplace_back(texts::give_up);
+  rows.emplace_back(tr(texts::give_up));
   return rows;
 }
 
@@ -135,7 +139,7 @@ bool Match::meet(const std::vector<std::string>& where) {
     if (state == Link::State::ended) return false;
     if (link_.refused_version() != refused) {
       refused = link_.refused_version();
-      screen_.notice(texts::fill(texts::turned_away, {refused, config_.version}));
+      screen_.notice(console::fill(tr(texts::turned_away), {refused, config_.version}));
     }
     if (state != shown) {
       shown = state;
@@ -172,8 +176,8 @@ void Match::service() {
     const auto rtt = link_.round_trip();
     const int delay = link_.terms().input_delay;
     const std::string ms = rtt ? std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*rtt).count()) : "";
-    std::string text = rtt ? texts::fill(texts::status, {ms, std::to_string(delay)})
-                           : texts::fill(texts::status_no_ping, {std::to_string(delay)});
+    std::string text = rtt ? console::fill(tr(texts::status), {ms, std::to_string(delay)})
+                           : console::fill(tr(texts::status_no_ping), {std::to_string(delay)});
     if (text != status_) {
       status_ = text;
       screen_.status(status_);
@@ -322,9 +326,14 @@ int Match::blocking_read() {
 }
 
 std::uint32_t Match::state_sum() const {
-  // The state both games must agree on: every field the trace shows, and
-  // the screen.
-  const std::string state = shell::trace_state() + console::display().text.dump();
+  // The state both games must agree on: every field the trace shows, where
+  // the random generator stands, the cursor and the picture shown. Not the
+  // screen's text, which each side shows in its own player's language.
+  const console::Display& d = console::display();
+  std::string state = shell::trace_state();
+  state += std::to_string(console::random_state()) + " " + std::to_string(d.text.cursor_x()) + " " +
+           std::to_string(d.text.cursor_y()) + (d.showing_bitmap ? " lcd" : " text");
+  if (d.showing_bitmap) state.append(d.lcd.bytes().begin(), d.lcd.bytes().end());
   std::uint32_t h = 2166136261u;
   for (const unsigned char c : state) h = (h ^ c) * 16777619u;
   return h;
@@ -351,10 +360,10 @@ void Match::show_ending() {
   console::Display d = console::display();
   for (int i = 0; i < 4; ++i) {
     d.text.move_to(1, i + 2);
-    for (const char* c = rows[i]; *c; ++c) d.text.put(static_cast<unsigned char>(*c));
+    for (const char* c = tr(rows[i]); *c; ++c) d.text.put(static_cast<unsigned char>(*c));
   }
   d.text.move_to(1, 7);
-  for (const char* c = texts::any_key; *c; ++c) d.text.put(static_cast<unsigned char>(*c));
+  for (const char* c = tr(texts::any_key); *c; ++c) d.text.put(static_cast<unsigned char>(*c));
   d.showing_bitmap = false;
   screen_.status({});
   screen_.present(d);

@@ -8,8 +8,8 @@
 #   meanwhile gets nowhere.
 # - The same match on the straight line, with an input delay longer than the
 #   round trip: no rollback at all.
-# - A side killed mid-bout: the other shows the lost connection within 6 s,
-#   and its recording plays back.
+# - A side killed mid-bout, the two sides in two languages: the other shows
+#   the lost connection within 6 s, and its recording plays back.
 source "$(dirname "$0")/lib/tmux.bash"
 RELAY=$(dirname "$BIN")/tests/gronak_relay
 [ -x "$RELAY" ] || fail "no relay at $RELAY"
@@ -47,7 +47,7 @@ start_side() {
 # leaves the intro and takes "Fight !", the guest starts the bout; both walk
 # up and strike a while; the guest leaves for the menu and the host quits.
 play_scripted_match() {
-  both_show "delay:"
+  both_show "retard:"
   sleep 4.5  # the intro, which waits for a key at its end
   $T send-keys -t host x
   both_show "* █ Fight !         X"
@@ -103,7 +103,7 @@ wait_side host "127.0.0.1:$host_port"
 start_side guest --join "127.0.0.1:$relay_port" --input-delay 2
 # A third player, straight to the host, once the match is on (the legend
 # then says the round trip).
-both_show "delay:2"
+both_show "retard:2"
 $T new-session -d -s third -x 80 -y 24 "XDG_STATE_HOME='$WORK/third.state' '$BIN' --join 127.0.0.1:$host_port; echo \$? > '$WORK/third.status'; sleep 600"
 wait_side third "Connexion a :"
 play_scripted_match
@@ -131,19 +131,25 @@ for side in host guest; do
 done
 
 # ------------------------------------------------------------- a side killed
+# The guest plays in English: the two sides' languages differ, their games
+# do not, and the match goes on until the guest is killed.
 new_server
 rm -rf "$WORK"/host.* "$WORK"/guest.*
 host_port=$(free_port)
 start_side host --host "$host_port"
 wait_side host "En attente d'un"
-start_side guest --join "127.0.0.1:$host_port"
-both_show "delay:"
+start_side guest --join "127.0.0.1:$host_port" --lang en
+wait_side host "retard:"
+wait_side guest "delay:"
 $T send-keys -t host x
-both_show "* █ Fight !         X"
+wait_side host "* █ Fight !         X"
+wait_side guest "* █ Fight!          X"
 $T send-keys -t host Enter
-both_show "Manche : 1"
+wait_side host "Manche : 1"
+wait_side guest "Round: 1"
 $T send-keys -t host Enter
-both_show "***** Manche 1 *****"
+wait_side host "***** Manche 1 *****"
+wait_side guest "***** Round 1 ******"
 $T send-keys -t host Right
 $T send-keys -t guest Left
 sleep 1
