@@ -97,7 +97,9 @@ node_modules/.package-lock.json: package.json package-lock.json
 # node --test passes an empty folder: no test file is a failure here too.
 test-web: build web node_modules/.package-lock.json
 	@ls web/tests/*.test.mjs >/dev/null 2>&1 || { echo "test-web: no web/tests/*.test.mjs" >&2; exit 1; }
-	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=$(BUILD)/gronak node --test web/tests/
+	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=$(BUILD)/gronak node --test $(filter-out %/lighthouse.test.mjs,$(wildcard web/tests/*.test.mjs))
+	@# Lighthouse times the page: alone, not beside the other tests' browsers.
+	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=$(BUILD)/gronak node --test web/tests/lighthouse.test.mjs
 
 # The page's figures: size, first frame, idle script time, a whole game
 # played back at speed 0 against the native game (Release) in a terminal.
@@ -106,8 +108,9 @@ bench-web: web node_modules/.package-lock.json
 	@cmake --build build-bench -j $(JOBS) --target gronak gronak_whole_game gronak_session_bench
 	@./build-bench/bench/gronak_whole_game build-bench/whole_game.rec >/dev/null
 	@./build-bench/bench/gronak_session_bench build-bench/whole_game.rec 1 build-bench/whole_game_at_end.rec >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target gronak_netplay_bench_web
 	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=build-bench/gronak GRONAK_WHOLE_GAME=build-bench/whole_game.rec \
-	  GRONAK_WHOLE_GAME_AT_END=build-bench/whole_game_at_end.rec node web/bench.mjs
+	  GRONAK_WHOLE_GAME_AT_END=build-bench/whole_game_at_end.rec GRONAK_NETPLAY_BENCH=$(WEB_BUILD)/bench node web/bench.mjs
 
 # Coverage-guided fuzzing (libFuzzer, clang; tests/fuzz/): one target per
 # input that strangers control. `make fuzz` runs each for

@@ -85,3 +85,10 @@ echo "== A restored state: one F3 at the end of the whole game, peak memory over
 "$build/bench/gronak_session_bench" "$build/whole_game.rec" 1000 "$build/whole_game_at_end.rec"
 echo "== --continue of that game to its first frame, in a pseudo-terminal (target < 100 ms)"
 python3 "$here/measure_continue.py" "$build/gronak" "$build/whole_game_at_end.rec" 10
+
+echo
+echo "== A network match: one rollback of 8 ticks or more at the end of a 3-bout match (target < 2 ms),"
+echo "   bytes a second each way in a bout (target < 2 kB/s)"
+"$build/bench/gronak_netplay_bench"
+echo "== A key to the other side's screen through the relay at 80 ms each way (target: the delay plus < 1 tick, 30 ms)"
+python3 "$here/measure_netplay.py" "$build/gronak" "$build/tests/gronak_relay"

@@ -248,6 +248,7 @@ int random(int __num) {
 }
 
 void randomize() { state().random_state = state().input->seed(); }
+std::uint32_t random_state() { return state().random_state; }
 
 void delay(int turns) {
   if (turns <= 0) return;
@@ -263,6 +264,9 @@ void wait_writes(int writes) {
   if (writes <= 0) return;
   pause_for(scaled(pacing::blank_write, writes));
 }
+
+std::optional<Duration> tick_deadline() { return state().tick_deadline; }
+void set_tick_deadline(std::optional<Duration> deadline) { state().tick_deadline = deadline; }
 
 void tick_wait() {
   State& s = state();

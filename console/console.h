@@ -85,6 +85,8 @@ bool versus();
 // Random numbers: a 15-bit generator, the same on every machine.
 int random(int __num);
 void randomize();
+// Where the generator stands, which two games that agree share.
+std::uint32_t random_state();
 
 // The busy-wait delay of N loop turns, as a sleep: signed for tempo_hit,
 // unsigned for tempo_KO.
@@ -94,5 +96,9 @@ void delay(unsigned turns);
 void wait_writes(int writes);
 // Ends a tick of the match loop: sleeps until its deadline.
 void tick_wait();
+// Where the ticks' beat stands (the end of the last tick's wait), and setting
+// it back: a game played again unseen goes on at the beat it had.
+std::optional<Duration> tick_deadline();
+void set_tick_deadline(std::optional<Duration> deadline);
 
 }  // namespace console

@@ -98,6 +98,10 @@ class Frontend {
   // (console/keymap.h), and shows what it has for them (a legend, a second
   // pad, a second keypad). Keys already waiting keep the player they had.
   virtual void players(int /*count*/) {}
+  // A line kept beside the screen while it stands, empty for none (a network
+  // match's round trip and input delay): in the terminal's legend, the
+  // window's title, the page's status line.
+  virtual void status(const std::string& /*text*/) {}
   // What a playback is doing, shown until the next call (see PlaybackState).
   virtual void playback_state(const PlaybackState& /*state*/) {}
   // Whether a key may come while the game pauses, as from a keyboard: the

@@ -66,6 +66,7 @@ class Headless : public Frontend {
   Duration now() override { return clock_; }
   std::int64_t calendar_seconds() override;
   void notice(const std::string& text) override { notices.push_back(text); }
+  void status(const std::string& text) override { statuses.push_back(text); }
   void progress(long key, long keys) override { positions.emplace_back(key, keys); }
   void players(int count) override { player_count = count; }
   void playback_state(const PlaybackState& state) override { states.push_back(state); }
@@ -74,6 +75,8 @@ class Headless : public Frontend {
   // Every notice, every position of a playback and every state of it, as
   // they came.
   std::vector<std::string> notices;
+  // Every line given to stand beside the screen.
+  std::vector<std::string> statuses;
   std::vector<std::pair<long, long>> positions;
   // How many play, as the game last said (0: it never said).
   int player_count = 0;

@@ -23,7 +23,10 @@ namespace console::replay {
 // player 2 (`key C` stays player 1's). An idle run counts the polls that
 // found nothing, whichever player's they were: a bout's polls alternate,
 // player 1's then player 2's, tick after tick (console/input.h), so a tick
-// without a key adds two to the run.
+// without a key adds two to the run. A network match is a versus match here
+// too: its blocking reads, which poll both players tick after tick on both
+// sides until a tick has a press, are each one `key` or `key2` line, the
+// ticks they waited being in no file (shell/netplay/match.h).
 inline constexpr std::string_view header = "gronak-replay 1";
 inline constexpr std::string_view versus_header = "gronak-replay 2";
 // The largest run of idle polls one event may hold.

@@ -79,6 +79,7 @@ struct Terminal::Impl {
   std::string notice;
   std::chrono::steady_clock::time_point notice_until;
   std::string status;  // what a playback is doing, while it does
+  std::string net_status;  // a network match's round trip, in that line otherwise
   term::Keys keys = term::Keys::game;
   // Where the frame was last drawn: rows and columns it covers.
   struct Area {
@@ -95,7 +96,7 @@ struct Terminal::Impl {
     if (!shown) return;
     werase(stdscr);
     std::vector<term::Piece> pieces =
-        term::window_pieces(*shown, utf8, {COLS, LINES}, notice, status, keys, players);
+        term::window_pieces(*shown, utf8, {COLS, LINES}, notice, status.empty() ? net_status : status, keys, players);
     // The cells outside the frame are written past ncurses, which takes
     // them for the blanks it left there: where the frame moves or grows over
     // them (a picture after the text screen), it would skip the blanks of
@@ -388,6 +389,12 @@ void Terminal::notice(const std::string& text) {
   constexpr auto shown_for = std::chrono::seconds(3);
   impl_->notice = text;
   impl_->notice_until = std::chrono::steady_clock::now() + shown_for;
+  impl_->draw(false);
+}
+
+void Terminal::status(const std::string& text) {
+  if (text == impl_->net_status) return;
+  impl_->net_status = text;
   impl_->draw(false);
 }
 

@@ -27,6 +27,8 @@ class Terminal : public Frontend {
   std::int64_t calendar_seconds() override;
   // In place of the key legend, for a few seconds.
   void notice(const std::string& text) override;
+  // At the head of the key legend.
+  void status(const std::string& text) override;
   // Above the legend, which then names a playback's keys, while it lasts.
   void playback_state(const PlaybackState& state) override;
   // The keys of one player, or of two on one keyboard, and their legend.

@@ -13,6 +13,8 @@ command -v g++ >/dev/null || need+=(g++)
 command -v locale >/dev/null || need+=(locales)
 # The terminal game and its tests.
 want tmux libncurses-dev libgtest-dev libbenchmark-dev
+# The network match (ENet), found by pkg-config.
+want libenet-dev pkg-config
 # make bench's instruction counts.
 want valgrind
 # The window, its screenshots and its end-to-end tests under Xvfb.

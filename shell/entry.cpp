@@ -23,12 +23,15 @@
 #include "console/terminal.h"
 #include "console/window/loader.h"
 #include "console/window/window.h"
+#include "console/net/enet.h"
 #include "shell/language.h"
 #include "shell/gif.h"
 #include "shell/options.h"
 #include "shell/session.h"
 #include "shell/shell.h"
 #include "shell/trace.h"
+#include "shell/netplay/play.h"
+#include "shell/netplay/texts.h"
 
 #ifndef GRONAK_VERSION
 #define GRONAK_VERSION "1.0.0"
@@ -42,6 +45,7 @@ namespace replay = console::replay;
 constexpr int status_cannot_start = 1;  // no terminal, or the recording cannot be written
 constexpr int status_bad_input = 2;     // bad command line, or a bad recording
 constexpr int status_out_of_sync = 3;   // the recording does not fit the game
+constexpr int status_network = 4;       // a network match that could not start, or ended early
 
 // How long a playback in the terminal shows each screen where the player
 // stopped to press a key, at 100 % speed.
@@ -278,6 +282,105 @@ int play(const shell::Options& options) {
   return status;
 }
 
+// A network match: hosted on a port, or joined at a host; recorded and kept
+// as every game is.
+int play_network(const shell::Options& options) {
+  namespace net = console::net;
+  std::string error;
+  Keeping keeping;
+  std::unique_ptr<console::LineFile> record;
+  if (!options.record_file.empty()) {
+    record = console::LineFile::create(options.record_file, options.force, std::string(replay::versus_header) + "\n", error);
+    if (!record) return complain(error, status_cannot_start);
+  }
+  const bool hosting = options.net.role == shell::NetOptions::host;
+  const std::uint16_t port = options.net.port ? options.net.port : net::default_port;
+  std::unique_ptr<net::Enet> line = hosting ? net::Enet::host(port, error) : net::Enet::join(options.net.address, port, error);
+  if (!line) return complain(error, status_network);
+  std::vector<std::string> where;
+  if (hosting) {
+    for (const std::string& address : net::local_addresses()) where.push_back(address + ":" + std::to_string(line->port()));
+  } else {
+    where.push_back(options.net.address + ":" + std::to_string(port));
+  }
+  auto screen = open_screen(options, error);
+  if (!screen) {
+    if (record && !options.force) ::unlink(options.record_file.c_str());
+    return complain(error, status_cannot_start);
+  }
+  netplay::Config config;
+  config.role = hosting ? netplay::Role::host : netplay::Role::guest;
+  config.version = GRONAK_VERSION;
+  config.input_delay = static_cast<std::uint8_t>(options.net.input_delay.value_or(netplay::default_input_delay));
+  config.seed = options.seed ? *options.seed : static_cast<std::uint32_t>(screen->calendar_seconds());
+  config.speed = static_cast<std::uint16_t>(options.speed_percent);
+  config.tick = netplay::tick_at(options.speed_percent);
+  shell::Session::Options so;
+  so.store = &keeping.store();
+  so.record = record.get();
+  // GRONAK_NETPLAY_LOG names a file for what the link did: each rollback,
+  // and the match's figures at its end.
+  std::FILE* log = nullptr;
+  if (const char* path = std::getenv("GRONAK_NETPLAY_LOG"); path && *path) log = std::fopen(path, "w");
+  // Each line stamped with the milliseconds since the program's clock began.
+  const auto note = [log](const std::string& text) {
+    if (!log) return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    std::fprintf(log, "%lld %s\n", static_cast<long long>(ms.count()), text.c_str());
+    std::fflush(log);
+  };
+  netplay::Result result;
+  const int ending = play_until_closed([&] { result = netplay::play_match(*screen, *line, config, so, where, note); });
+  if (log) {
+    std::fprintf(log, "ticks %u rollbacks %ld played-again %ld sent %llu received %llu\n", result.ticks,
+                 result.rollbacks, result.ticks_played_again, static_cast<unsigned long long>(result.bytes_sent),
+                 static_cast<unsigned long long>(result.bytes_received));
+    std::fclose(log);
+  }
+  screen.reset();
+  line.reset();  // the goodbye goes before the program ends
+  if (ending) die_by(ending);
+  if (keeping.files && !keeping.files->error().empty()) complain(keeping.files->error(), 0);
+  if (record && !record->error().empty()) return complain(record->error(), status_cannot_start);
+  if (result.kind != netplay::Result::ended) return 0;
+  const netplay::Ending& e = result.ending;
+  char line_text[300];
+  switch (e.kind) {
+    case netplay::Ending::refused:
+      std::snprintf(line_text, sizeof line_text, netplay::texts::cli_refused, console::one_line(e.their_version).c_str(),
+                    GRONAK_VERSION);
+      return complain(line_text, status_network);
+    case netplay::Ending::unreachable:
+      std::snprintf(line_text, sizeof line_text, netplay::texts::cli_unreachable, console::one_line(where.front()).c_str());
+      return complain(line_text, status_network);
+    case netplay::Ending::desync:
+      if (e.frame) std::snprintf(line_text, sizeof line_text, netplay::texts::cli_desync, e.frame);
+      else std::snprintf(line_text, sizeof line_text, "%s", netplay::texts::cli_desync_elsewhere);
+      break;
+    case netplay::Ending::left_there:
+      std::snprintf(line_text, sizeof line_text, "%s", netplay::texts::cli_gone);
+      break;
+    default:
+      std::snprintf(line_text, sizeof line_text, "%s", netplay::texts::cli_lost);
+      break;
+  }
+  complain(line_text, 0);
+  // Where the match so far can be watched: this side's whole recording after
+  // a desync, beside the kept game, so that both sides' can be compared.
+  std::string kept = !options.record_file.empty() ? options.record_file
+                     : keeping.files             ? keeping.files->name()
+                                                 : std::string();
+  if (e.kind == netplay::Ending::desync && console::FileStore::folder()) {
+    const std::string path = *console::FileStore::folder() + (hosting ? "/desync-player1.rec" : "/desync-player2.rec");
+    if (console::write_whole(path, result.recording) == 0) kept = path;
+  }
+  if (!kept.empty()) {
+    std::snprintf(line_text, sizeof line_text, netplay::texts::cli_kept, console::one_line(kept).c_str());
+    complain(line_text, 0);
+  }
+  return status_network;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,5 +409,6 @@ int main(int argc, char** argv) {
     complain(error + "; the texts stay French", 0);
   }
   if (!options->replay_file.empty()) return play_back(*options);
+  if (options->net.role != shell::NetOptions::none) return play_network(*options);
   return play(*options);
 }

@@ -18,8 +18,11 @@
 #include "console/web/web_store.h"
 #include "console/replay.h"
 #include "console/web/web_frontend.h"
+#include "console/web/web_transport.h"
 #include "console/web/web_gif.h"
 #include "fight/tuning.h"
+#include "shell/netplay/play.h"
+#include "shell/netplay/texts.h"
 #include "shell/page_params.h"
 #include "shell/session.h"
 #include "shell/shell.h"
@@ -39,6 +42,8 @@ std::optional<std::vector<replay::Event>> pending;
 std::string pending_name;
 // The session being played, for the page's download, link and keeping.
 shell::Session* playing = nullptr;
+// A network match asked for by the page: 1 to host it, 2 to join one.
+int pending_net = 0;
 // A new game is a versus match ("2 players", ?versus=1), or one against the
 // computer ("New game"); a game continued or played back is what it records.
 bool versus_games = false;
@@ -112,13 +117,14 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   } catch (const console::web::NewGame& asked) {
     // "New game" drops the kept game; a recording handed over keeps it until
     // the player takes over, and the game it interrupts is kept whole (its
-    // last idle polls included) to come back to. A playback handed over
-    // during a playback leaves the game before both as the one to come back to.
+    // last idle polls included) to come back to, as it is for a network
+    // match. A playback handed over during a playback leaves the game before
+    // both as the one to come back to.
     if (taking_over) {
       taking_over = false;
       kept_read = false;
       interrupted.reset();
-    } else if (!pending) {
+    } else if (!pending && !pending_net) {
       static_cast<void>(store.forget());
       interrupted.reset();
       kept_read = true;
@@ -132,6 +138,48 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   page.progress(0, 0);
   if (!session.shown_warning().empty()) Page::message(session.shown_warning());
   playing = nullptr;
+}
+
+#ifndef GRONAK_VERSION
+#define GRONAK_VERSION "1.0.0"
+#endif
+
+// What a match that ended early says on the message line.
+std::string ending_message(const netplay::Ending& e) {
+  namespace texts = netplay::texts;
+  using console::tr;
+  switch (e.kind) {
+    case netplay::Ending::refused: return console::fill(tr(texts::page_refused), {e.their_version, GRONAK_VERSION});
+    case netplay::Ending::desync:
+      return e.frame ? console::fill(tr(texts::page_desync), {std::to_string(e.frame)}) : tr(texts::page_desync_elsewhere);
+    case netplay::Ending::left_there: return tr(texts::page_gone);
+    case netplay::Ending::unreachable: return tr(texts::page_unreachable);
+    default: return tr(texts::page_lost);
+  }
+}
+
+// A network match over the page's WebRTC channel, through the same core as
+// the terminal's; kept in the page's storage as every game is.
+void play_net_game(Page& page, console::web::PageStore& store, const console::Settings& settings, int role) {
+  console::web::PageTransport line;
+  netplay::Config config;
+  config.role = role == 1 ? netplay::Role::host : netplay::Role::guest;
+  config.version = GRONAK_VERSION;
+  config.seed = settings.seed ? *settings.seed : static_cast<std::uint32_t>(page.calendar_seconds());
+  config.speed = static_cast<std::uint16_t>(settings.speed_percent);
+  config.tick = netplay::tick_at(settings.speed_percent);
+  shell::Session::Options options;
+  options.store = &store;
+  // The session is the match's own, made inside; the page's download asks it.
+  netplay::Result result;
+  try {
+    result = netplay::play_match(page, line, config, options, {});
+  } catch (const console::web::NewGame&) {
+    line.hang_up();
+    throw;
+  }
+  line.hang_up();
+  if (result.kind == netplay::Result::ended) Page::message(ending_message(result.ending));
 }
 
 }  // namespace
@@ -148,10 +196,14 @@ EMSCRIPTEN_KEEPALIVE double gronak_max_recording_bytes() {
 // The recording of the game so far, in the format of --record.
 EMSCRIPTEN_KEEPALIVE const char* gronak_recording() {
   static std::string text;
-  text = playing ? playing->text() : std::string();
+  shell::Session* session = playing ? playing : shell::Session::current();
+  text = session ? session->text() : std::string();
   return text.c_str();
 }
 
+// The next game is a network match: 1 hosts it, 2 joins one (the page then
+// asks for a new game, or is starting).
+EMSCRIPTEN_KEEPALIVE void gronak_net(int role) { pending_net = role == 1 || role == 2 ? role : 0; }
 // What the next new game is: a versus match (1), or one against the
 // computer (0). The page then asks for a new game.
 EMSCRIPTEN_KEEPALIVE void gronak_new_games_versus(int versus) { versus_games = versus != 0; }
@@ -205,5 +257,16 @@ int main() {
   versus_games = params.versus;
   Page page;
   console::web::PageStore store;
-  for (;;) play_one_game(page, store, settings);
+  for (;;) {
+    if (pending_net) {
+      const int role = pending_net;
+      pending_net = 0;
+      try {
+        play_net_game(page, store, settings, role);
+      } catch (const console::web::NewGame&) {
+      }
+      continue;
+    }
+    play_one_game(page, store, settings);
+  }
 }

@@ -109,10 +109,17 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       o.continue_game = true;
       // Its file is optional: the next argument, unless it is an option.
       if (i + 1 < argc && argv[i + 1][0] != '-') o.continue_file = argv[++i];
+    } else if (const auto role = o.net.role; take_net_option(argc, argv, i, o.net, error)) {
+      if (!error.empty()) return std::nullopt;
+      o.host_and_join = o.host_and_join || (role != NetOptions::none && role != o.net.role);
     } else {
       error = "unknown option '" + console::one_line(arg) + "'";
       return std::nullopt;
     }
+  }
+  if (const std::string conflict = net_conflicts(o); !conflict.empty()) {
+    error = conflict;
+    return std::nullopt;
   }
   if (!o.record_file.empty() && !o.replay_file.empty()) {
     error = "--record and --replay cannot be used together";
@@ -209,7 +216,8 @@ std::string usage() {
              "  --gif FILE        with --replay: write the playback to FILE as an animated GIF, at its\n"
              "                    pace, showing nothing (--force overwrites an existing FILE)\n"
              "  --gif-from K, --gif-to K  cut the GIF to the keys from K to K, as the headless trace\n"
-             "                    numbers them\n"
+             "                    numbers them\n" +
+         std::string(net_usage) +
              "  --lang LANG       the game's texts in LANG: " + languages_named() + " (by default the language\n"
              "                    of LANGUAGE, LC_ALL, LC_MESSAGES or LANG; French where it has none)\n"
              "  --help            show this help and exit\n"

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "shell/netplay/command_line.h"
+
 namespace shell {
 
 struct Options {
@@ -27,6 +29,8 @@ struct Options {
   std::string continue_file;
   bool help = false;
   bool version = false;
+  NetOptions net;               // --host, --join, --input-delay
+  bool host_and_join = false;   // both were given
 };
 
 // Parses argv; on a bad command line returns nothing and sets `error` to

@@ -353,6 +353,13 @@ void Session::go_live() {
   inner_.progress(0, 0);  // no playback any more
   before_load_.reset();
   silent_ = false;
+  // A point gone back to in the middle of idle polls: the run goes on, one
+  // line as it was.
+  if (resumed_idle_ > 0) {
+    events_.pop_back();
+    pending_idle_ = resumed_idle_;
+    resumed_idle_ = 0;
+  }
   console::set_speed(options_.settings.speed_percent);
   inner_.present(console::display());
   if (sinks_stale_) sync_sinks();
@@ -378,9 +385,14 @@ void Session::take_game_of(const std::vector<Event>& events) {
   if (!events.empty()) versus_ = replay::is_versus(events);
 }
 
+console::Input& Session::live_input() {
+  return options_.source ? static_cast<console::Input&>(*options_.source) : *live_;
+}
+
 bool Session::versus() {
   if (mode_ == Mode::watching || replaying()) return player_->versus();
   go_live();
+  if (options_.source) versus_ = options_.source->versus();
   if (versus_) {
     // The file begins with the other game's header: it is written afresh.
     if (!sinks_versus_) sinks_stale_ = true;
@@ -400,7 +412,7 @@ bool Session::raw_waiting(int player) {
   // A playback that has run out throws Finished here.
   if (recorded) return player == 2 ? player_->key_waiting_2() : player_->key_waiting();
   go_live();
-  const bool waiting = player == 2 ? live_->key_waiting_2() : live_->key_waiting();
+  const bool waiting = player == 2 ? live_input().key_waiting_2() : live_input().key_waiting();
   // One run for both players' polls: a bout's alternate, tick after tick.
   if (!waiting) ++pending_idle_;
   return waiting;
@@ -409,8 +421,9 @@ bool Session::raw_waiting(int player) {
 int Session::read_raw(int player) {
   if (mode_ == Mode::watching || replaying()) return player ? player_->read_raw_of(player) : player_->read_raw();
   go_live();
-  const int code = player ? live_->read_raw_of(player) : live_->read_raw();
-  append({Event::Key, static_cast<std::uint32_t>(code), 0, live_->last_player()});
+  const int code = player ? live_input().read_raw_of(player) : live_input().read_raw();
+  const int whose = options_.source ? options_.source->last_player() : live_->last_player();
+  append({Event::Key, static_cast<std::uint32_t>(code), 0, player ? player : whose});
   return code;
 }
 
@@ -420,7 +433,7 @@ std::uint32_t Session::seed() {
     return player_->seed();
   }
   go_live();
-  const std::uint32_t s = live_->seed();
+  const std::uint32_t s = live_input().seed();
   if (!keeping_) {
     keeping_ = true;
     sinks_stale_ = true;
@@ -440,11 +453,16 @@ void Session::flush_idle() {
 void Session::append(Event e) {
   if (e.kind != Event::Idle) flush_idle();
   events_.push_back(e);
+  if (options_.source) return;  // written once settled
   if (sinks_stale_) {
     sync_sinks();
     return;
   }
-  const std::string line = replay::line_of(e);
+  write_line(replay::line_of(e));
+}
+
+// One more whole line for the kept game and the --record file.
+void Session::write_line(const std::string& line) {
   if (options_.store && keeping_ && !keep_refused_) {
     // What is kept is what the game takes back: never past the limit.
     if (kept_bytes_ + line.size() > replay::max_recording_bytes)
@@ -476,7 +494,9 @@ void Session::stop_recording(const char* notice, bool at_limit) {
 void Session::sync_sinks() {
   sinks_stale_ = false;
   sinks_versus_ = replay::is_versus(events_);
-  const std::string text = replay::text_of(events_);
+  const std::string text =
+      options_.source ? replay::text_of({events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(settled_)})
+                      : replay::text_of(events_);
   const std::string_view whole = within_limit(text);
   console::Store* store = options_.store;
   if (store) {
@@ -648,6 +668,28 @@ void Session::prepare_live(std::vector<Event> events) {
   report_state(false);  // no playback any more
 }
 
+void Session::go_back(const Point& at) {
+  flush_idle();
+  events_.resize(std::min(at.events, events_.size()));
+  pending_idle_ = 0;
+  // The Player plays the idle polls up to the point; live, the run goes on.
+  resumed_idle_ = at.idle;
+  if (at.idle > 0) events_.push_back({Event::Idle, static_cast<std::uint32_t>(at.idle), 0});
+  settled_ = std::min(settled_, events_.size());
+  visible_from_ = events_.size();
+  mode_ = Mode::live;
+  throw Restore{};
+}
+
+void Session::settle(const Point& at) {
+  if (!options_.source) return;
+  const std::size_t from = settled_, to = std::min(at.events, events_.size());
+  if (to <= from) return;
+  settled_ = to;
+  if (sinks_stale_) return sync_sinks();
+  for (std::size_t i = from; i < to; ++i) write_line(replay::line_of(events_[i]));
+}
+
 void Session::restore_live(std::vector<Event> events) {
   prepare_live(std::move(events));
   throw Restore{};
@@ -655,6 +697,8 @@ void Session::restore_live(std::vector<Event> events) {
 
 void Session::command(const Key& key) {
   console::Store* store = options_.store;
+  // Both sides of a network match play one game: no side goes back alone.
+  if (options_.source) return;
   switch (key.command) {
     case Command::quick_save: {
       const std::string now = text();

@@ -34,6 +34,16 @@ namespace shell {
 
 class Session : public console::replay::Viewer {
  public:
+  // Where a live game's events come from instead of the keyboard and the
+  // clock: a network match, which answers both players' polls and reads in
+  // the order the game makes them (console/input.h), and may send the game
+  // back to a point of its recording (go_back).
+  class Source : public console::Input {
+   public:
+    // Whose was the code of the last blocking read: 1 or 2.
+    virtual int last_player() const = 0;
+  };
+
   struct Options {
     console::Settings settings;              // the player's speed, and seed
     console::Store* store = nullptr;         // the kept game and the quick save; null: none
@@ -48,6 +58,9 @@ class Session : public console::replay::Viewer {
     // of a versus match's recording, else with a game's against the computer
     // (and is written afresh when the game played is the other).
     bool versus = false;
+    // With a source, the kept game and `record` hold only what the source
+    // has settled: the events before its last settle().
+    Source* source = nullptr;
   };
   using Event = console::replay::Event;
 
@@ -95,6 +108,15 @@ class Session : public console::replay::Viewer {
   // point it stands at (so that the recording can be cut there, a key put
   // in its place, and the game played on from there at speed 0).
   std::function<void(int player, long long number, Point at)> on_poll;
+  // Where live play stands now.
+  Point point() const { return {events_.size(), pending_idle_}; }
+  // Sends live play back to `at`, dropping the events since: the game is
+  // played again from the start, unseen, at speed 0, and goes on from there.
+  // A network match's rollback: the mechanism of rewind.
+  [[noreturn]] void go_back(const Point& at);
+  // With a source: the events before `at` are final, and go to the kept game
+  // and to --record.
+  void settle(const Point& at);
 
   // Why the game to continue could not be, if it could not.
   const std::string& warning() const { return warning_; }
@@ -185,6 +207,8 @@ class Session : public console::replay::Viewer {
   void ask_gif(console::Command kind);
   void make_gif();
   void take_game_of(const std::vector<Event>& events);
+  console::Input& live_input();
+  void write_line(const std::string& line);
 
   // The game's Input: Frontend::key_waiting and Input::key_waiting share a
   // name but not a meaning.
@@ -211,6 +235,8 @@ class Session : public console::replay::Viewer {
   bool owns_kept_ = false;        // the kept game is this session's
   bool sinks_stale_ = false;      // the files must be rewritten whole
   std::optional<std::vector<Event>> before_load_;  // undoes a quick load that does not play
+  std::size_t settled_ = 0;       // with a source: the events the files may hold
+  std::uint64_t resumed_idle_ = 0;  // idle polls of a point gone back to, to run on
   bool versus_;                   // the game is a versus match
   long long polls_[2] = {0, 0};   // each player's polls in the game so far
   bool sinks_versus_;             // the record file begins as a versus match's

@@ -72,6 +72,37 @@ TEST(Options, GoodValuesAreTaken) {
   EXPECT_TRUE(versus->continue_game);
 }
 
+TEST(Options, ANetworkMatchIsHostedOrJoined) {
+  struct Case {
+    std::vector<const char*> args;
+    shell::NetOptions::Role role;
+    std::string host;
+    std::uint16_t port;  // 0: the default
+    std::optional<int> delay;
+  };
+  const Case cases[] = {
+      {{"--host"}, shell::NetOptions::host, "", 0, {}},
+      {{"--host", "5000"}, shell::NetOptions::host, "", 5000, {}},
+      {{"--host=5001", "--window"}, shell::NetOptions::host, "", 5001, {}},
+      {{"--host", "--input-delay", "0"}, shell::NetOptions::host, "", 0, 0},
+      {{"--host", "--seed", "7", "--speed", "50", "--record", "m.rec"}, shell::NetOptions::host, "", 0, {}},
+      {{"--join", "127.0.0.1"}, shell::NetOptions::join, "127.0.0.1", 0, {}},
+      {{"--join", "game.example.org:6000", "--input-delay=8"}, shell::NetOptions::join, "game.example.org", 6000, 8},
+      {{"--join=192.0.2.7:1"}, shell::NetOptions::join, "192.0.2.7", 1, {}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto o = parse(c.args, error);
+    ASSERT_TRUE(o) << c.args[0] << ": " << error;
+    EXPECT_EQ(o->net.role, c.role) << c.args[0];
+    EXPECT_EQ(o->net.address, c.host) << c.args[0];
+    EXPECT_EQ(o->net.port, c.port) << c.args[0];
+    EXPECT_EQ(o->net.input_delay, c.delay) << c.args[0];
+  }
+  std::string error;
+  EXPECT_EQ(parse({}, error)->net.role, shell::NetOptions::none);
+}
+
 TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
   struct Case {
     std::vector<const char*> args;
@@ -97,6 +128,27 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--screenshot-scale", "2"}, "--screenshot-scale only applies"},
       {{"--replay", "a", "--screenshot-scale", "2"}, "--screenshot-scale only applies"},
       {{"--window", "--replay", "a", "--headless"}, "--window and --headless"},
+      {{"--host", "0"}, "bad value for --host: '0' (a port"},
+      {{"--host=65536"}, "bad value for --host"},
+      {{"--host", "port"}, "bad value for --host"},
+      {{"--host="}, "bad value for --host: ''"},
+      {{"--join"}, "--join needs HOST"},
+      {{"--join", ""}, "no host"},
+      {{"--join", ":5000"}, "no host"},
+      {{"--join", "example.org:"}, "HOST:PORT"},
+      {{"--join", "example.org:99999"}, "HOST:PORT"},
+      {{"--join", "::1"}, "IPv6"},
+      {{"--join", "[::1]:5000"}, "IPv6"},
+      {{"--join", "a b"}, "a host name or an IPv4 address"},
+      {{"--host", "--join", "127.0.0.1"}, "--host and --join cannot be used together"},
+      {{"--input-delay", "2"}, "--input-delay only applies to a network match"},
+      {{"--host", "--input-delay", "9"}, "bad value for --input-delay"},
+      {{"--host", "--input-delay", "-1"}, "bad value for --input-delay"},
+      {{"--host", "--replay", "a"}, "--host and --replay"},
+      {{"--join", "h", "--continue"}, "--join and --continue"},
+      {{"--join", "h", "--seed", "4"}, "the host chooses the seed"},
+      {{"--join", "h", "--speed", "50"}, "the host sets the pace"},
+      {{"--host", "--speed", "0"}, "--speed 0 cannot be used in a network match"},
       {{"--lang"}, "--lang needs"},
       {{"--lang", "de"}, "bad value for --lang: 'de' (fr or en)"},
       {{"--lang", "en_US"}, "bad value for --lang"},
@@ -175,7 +227,8 @@ TEST(Options, TheProgramAnswersABadOptionWithTwoLines) {
 TEST(Options, UsageListsTheOptionsAndTheKeys) {
   const std::string u = shell::usage();
   for (const char* word : {"--speed", "--seed", "--record", "--replay", "--headless", "--window", "--screenshot",
-                           "--screenshot-scale", "--lang", "--help", "--version", "--versus",
+                           "--screenshot-scale", "--lang", "--help", "--version", "--host [PORT]", "--join HOST[:PORT]",
+                           "--input-delay N", "default 47662", "--versus",
                            "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6", "0:j/l i:CTRL o:OPTN k:VARS u:^"})
     EXPECT_NE(u.find(word), std::string::npos) << word;
 }

@@ -18,10 +18,15 @@
 #include "fight/fight.h"
 #include "fight/personnage.h"
 #include "fight/tuning.h"
+#include "console/state_store.h"
 #include "shell/language.h"
+#include "shell/netplay/play.h"
+#include "shell/netplay/texts.h"
 #include "shell/shell.h"
 #include "tests/catalogues.h"
 #include "tests/fight_support_test.h"
+#include "tests/net/fake_line.h"
+#include "tests/net/seat.h"
 
 namespace {
 
@@ -145,6 +150,77 @@ std::vector<Headless::Frame> versus_frames() {
   return match.frames;
 }
 
+// A network match's own screens, each as the player sees it: the host's
+// waiting screen with its address (and without, as the page's), the
+// handshake, the guest's screen, and each way a match ends early: the line
+// gone silent, the other player gone, the two games found to differ.
+std::vector<Headless::Frame> network_frames() {
+  using namespace std::chrono_literals;
+  std::vector<Headless::Frame> frames;
+  const auto keep = [&](const console::Display& d) {
+    if (frames.empty() || !(frames.back().display.text == d.text) || frames.back().display.showing_bitmap != d.showing_bitmap)
+      frames.push_back({Headless::Frame::Pause, console::Duration{0}, d});
+  };
+  namespace texts = netplay::texts;
+  struct Ending {
+    const char* title;  // of the screen it ends on
+    std::vector<std::string> where;
+    bool silent = false, leaves = false, wrong_sums = false;
+  };
+  for (const Ending& e : {Ending{texts::lost[0], {"192.0.2.7:47662"}, true}, Ending{texts::gone[0], {}, false, true},
+                          Ending{texts::desync[0], {}, false, false, true}}) {
+    fight::restore_program_start();
+    testing_support::FakeLine line({.delay = 10ms});
+    testing_support::Peer peer(line.guest(), 30ms);
+    peer.wrong_sums = e.wrong_sums;
+    bool left = false;
+    testing_support::Seat seat(
+        [&](console::Duration at) {
+          if (at == 200ms) line.connect();  // the host waits until then
+          if (at >= 1500ms && e.silent) line.cut();
+          if (at >= 1500ms && e.leaves && !left) {
+            peer.link.leave();
+            left = true;
+          }
+          line.set_now(at);
+          peer.step(at);
+        },
+        [] { return std::nullopt; });
+    seat.on_present = [&] { keep(seat.shown); };
+    netplay::Config config;
+    config.role = netplay::Role::host;
+    config.version = "1.0.0";
+    config.seed = 77;
+    config.tick = 30ms;
+    console::MemoryStore store;
+    shell::Session::Options options;
+    options.store = &store;
+    EXPECT_EQ(netplay::play_match(seat, line.host(), config, options, e.where).kind, netplay::Result::ended);
+    EXPECT_EQ(seat.shown.text.row(2), console::tr(e.title));
+  }
+  // The guest reaching a host that never answers, until its player gives up.
+  testing_support::FakeLine line;
+  console::Duration now{0};
+  testing_support::Seat seat([&](console::Duration at) { now = at; },
+                             [&]() -> std::optional<console::Key> {
+                               if (now < 300ms) return std::nullopt;
+                               return console::Key{console::keycode::esc};
+                             });
+  seat.on_present = [&] { keep(seat.shown); };
+  netplay::Config config;
+  config.role = netplay::Role::guest;
+  config.version = "1.0.0";
+  config.tick = 30ms;
+  console::MemoryStore store;
+  shell::Session::Options options;
+  options.store = &store;
+  EXPECT_EQ(netplay::play_match(seat, line.guest(), config, options, {"gronak.example.org:47662"}).kind,
+            netplay::Result::gave_up);
+  EXPECT_EQ(seat.shown.text.row(3), console::tr(texts::reaching));
+  fight::restore_program_start();
+  return frames;
+}
+
 bool is_frame(unsigned char c) {
   for (const char f : std::string("*|/Z^vX"))
     if (c == static_cast<unsigned char>(f)) return true;
@@ -181,7 +257,8 @@ std::string dump(const console::Display& d) {
 TEST(TranslatedScreens, EveryScreenOfEachCatalogueKeepsTheRowsFrameAndPausesOfTheFrench) {
   for (const auto& [what, walk] : {std::pair<const char*, Walk>{"the program", program_frames},
                                    std::pair<const char*, Walk>{"the ends of bouts", end_frames},
-                                   std::pair<const char*, Walk>{"a versus match", versus_frames}}) {
+                                   std::pair<const char*, Walk>{"a versus match", versus_frames},
+                                   std::pair<const char*, Walk>{"a network match", network_frames}}) {
     const std::vector<Headless::Frame> french = walk();
     for (const std::string& language : translations()) {
       SCOPED_TRACE(std::string(what) + " in " + language);

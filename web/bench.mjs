@@ -172,6 +172,24 @@ try {
     times.sort((a, b) => a - b);
     row(`a reload continuing ${path.basename(process.env.GRONAK_WHOLE_GAME_AT_END)}, to its screen`, `${times[2].toFixed(0)} ms (${times[0].toFixed(0)}-${times[4].toFixed(0)})`, '< 500 ms');
   }
+  // A network match's rollback at the end of a 3-bout match, the page's game
+  // under a bench of its own (bench/netplay_bench.cpp, built into
+  // build-web/bench): what it prints.
+  if (process.env.GRONAK_NETPLAY_BENCH) {
+    const bench = await serveSite(process.env.GRONAK_NETPLAY_BENCH);
+    const p = await (await browser.newContext()).newPage();
+    const said = [];
+    p.on('console', (m) => said.push(m.text()));
+    await p.goto(bench.url);
+    const end = Date.now() + 60000;
+    while (!said.some((l) => l.startsWith('rollback of 8')) && Date.now() < end) await p.waitForTimeout(200);
+    const long = said.find((l) => l.startsWith('rollback of 8')) ?? 'no figure';
+    const figures = /median ([\d.]+) ms, most ([\d.]+) ms/.exec(long);
+    row('one rollback of 8 ticks or more, end of a 3-bout match', figures ? `${figures[1]} ms (most ${figures[2]})` : long, '< 8 ms');
+    console.log(`  ${said.join('\n  ')}`);
+    await p.context().close();
+    bench.close();
+  }
 } finally {
   await browser.close();
   site.close();

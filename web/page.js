@@ -583,6 +583,28 @@ maxBytes = game._gronak_max_recording_bytes();
 tellLanguage();
 const bytes = location.hash.startsWith(LINK) ? await fromLink(location.hash) : null;
 if (bytes) play(t('lien'), bytes);
+// A network match: "Play online" hosts one, an invitation link joins one
+// (at once when the page opens with it, the game's first). Its module is
+// fetched only then, off the way to the first frame.
+let started = false, net = null;
+const netplay = async () => {
+  if (!net) {
+    const { setUpNet } = await import('./net.js');
+    net = setUpNet(page, {
+      $, keysToGame, message: (line) => page.message(line),
+      start(role) {
+        game._gronak_net(role);
+        if (started) requestNewGame();
+      },
+    });
+  }
+  return net;
+};
+const invited = () => location.hash.startsWith('#join=');
+$('net-play').addEventListener('click', async () => (await netplay()).host());
+addEventListener('hashchange', async () => { if (invited()) (await netplay()).invitation(); });
+if (invited()) await (await netplay()).invitation();
+started = true;
 game.callMain([]);
 
 if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js');

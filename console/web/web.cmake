@@ -8,7 +8,7 @@ set(GRONAK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 # giflib: the page has its own GIF encoder) and the native entries.
 file(GLOB GRONAK_WEB_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/console/*.cpp ${PROJECT_SOURCE_DIR}/console/web/*.cpp
-  ${PROJECT_SOURCE_DIR}/shell/*.cpp ${PROJECT_SOURCE_DIR}/shell/qevmovie/*.cpp
+  ${PROJECT_SOURCE_DIR}/shell/*.cpp ${PROJECT_SOURCE_DIR}/shell/qevmovie/*.cpp ${PROJECT_SOURCE_DIR}/shell/netplay/*.cpp
   ${PROJECT_SOURCE_DIR}/fight/*.cpp)
 # The native files of a kept game too: the page keeps it in its own storage,
 # and a file system in the page would cost it 50 kB of JavaScript.
@@ -31,13 +31,19 @@ gronak_node_tool(qev_generator)
 # Exceptions carry a new game (a recording to play) and a playback's end out
 # of the game's waits.
 set(GRONAK_WEB_FLAGS -fexceptions)
+# The network match's link and packets, and the parts of the game's side of
+# it that never wait, left out of the code that Asyncify instruments for
+# unwinding to the browser, which would double it. None of them calls
+# anything that waits (a pause, a key read).
+set(GRONAK_WEB_NOT_ASYNC "-sASYNCIFY_REMOVE=[\"netplay::Link::*\",\"netplay::parse*\",\"netplay::(anonymous.namespace)::*\",\"console::web::PageTransport::*\",\"netplay::Match::service()\",\"netplay::Match::check_rollback*\",\"netplay::Match::end_silence()\",\"netplay::Match::press*\",\"netplay::Match::poll*\",\"netplay::Match::take_code*\",\"netplay::Match::show_lines*\",\"netplay::Match::meeting_rows*\"]")
 add_executable(gronak_web ${GRONAK_WEB_SOURCES} ${QEV_PICTURES_CPP})
 target_include_directories(gronak_web PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os)
+target_compile_definitions(gronak_web PRIVATE GRONAK_VERSION="${PROJECT_VERSION}")
 target_link_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384 ${GRONAK_WEB_NOT_ASYNC}
   -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createGronak -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_language,_gronak_new_games_versus,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_language,_gronak_new_games_versus,_gronak_net,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString)
 set_target_properties(gronak_web PROPERTIES OUTPUT_NAME gronak SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${GRONAK_SITE_DIR})
@@ -102,6 +108,24 @@ foreach(lang IN ITEMS fr ${GRONAK_LINGUAS})
   string(APPEND GRONAK_LANGUAGE_KEYS "<button type=\"button\" lang=\"${lang}\">${label}</button>")
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${GRONAK_SITE_DIR}/index.html @ONLY)
-foreach(file page.css page.js language.js store.js tabs.js texts.js gif.js versus.js sw.js manifest.webmanifest)
+foreach(file page.css page.js language.js store.js tabs.js texts.js gif.js versus.js net.js sw.js manifest.webmanifest)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${GRONAK_SITE_DIR}/${file} COPYONLY)
 endforeach()
+
+# The network match's rollback at the end of a 3-bout match, as the page
+# runs it (make bench-web): the page's game, flags and all, under a bench
+# of its own instead of the page's entry, in a page of its own.
+set(GRONAK_BENCH_SOURCES ${GRONAK_WEB_SOURCES})
+list(FILTER GRONAK_BENCH_SOURCES EXCLUDE REGEX "shell/entry_web\\.cpp$")
+add_executable(gronak_netplay_bench_web EXCLUDE_FROM_ALL ${GRONAK_BENCH_SOURCES} ${QEV_PICTURES_CPP}
+  ${PROJECT_SOURCE_DIR}/bench/netplay_bench.cpp)
+target_include_directories(gronak_netplay_bench_web PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_options(gronak_netplay_bench_web PRIVATE ${GRONAK_WEB_FLAGS} -Os)
+target_link_options(gronak_netplay_bench_web PRIVATE ${GRONAK_WEB_FLAGS} -Os -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
+  ${GRONAK_WEB_NOT_ASYNC}
+  -sENVIRONMENT=web -sINITIAL_MEMORY=33554432)
+set_target_properties(gronak_netplay_bench_web PROPERTIES OUTPUT_NAME netplay_bench SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+file(WRITE ${CMAKE_BINARY_DIR}/bench/index.html
+  "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>GRONAK netplay bench</title><link rel=\"icon\" href=\"data:,\"></head>"
+  "<body><script src=\"netplay_bench.js\"></script></body></html>\n")

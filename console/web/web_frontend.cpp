@@ -25,6 +25,7 @@ EM_ASYNC_JS(int, js_sleep, (double ms), { return await Module.page.sleep(ms); })
 EM_JS(double, js_now_ms, (), { return Module.page.now(); });
 EM_JS(double, js_calendar_seconds, (), { return Date.now() / 1000; });
 EM_JS(void, js_progress, (double key, double keys), { Module.page.progress(key, keys); });
+EM_JS(void, js_status, (const char* text), { Module.page.status(UTF8ToString(text)); });
 EM_JS(void, js_playback_state, (int active, int paused, int at_end, const char* text), {
   Module.page.playbackState({ active: active !== 0, paused: paused !== 0, atEnd: at_end !== 0, text: UTF8ToString(text) });
 });
@@ -162,6 +163,7 @@ void Page::notice(const std::string& text) {
 
 void Page::progress(long key, long keys) { js_progress(static_cast<double>(key), static_cast<double>(keys)); }
 
+void Page::status(const std::string& text) { js_status(text.c_str()); }
 void Page::players(int count) {
   if (count == players_) return;
   players_ = count;

@@ -41,6 +41,8 @@ class Page : public Frontend {
   void notice(const std::string& text) override;
   // The timeline under the LCD (keys 0: no playback, the timeline goes).
   void progress(long key, long keys) override;
+  // Beside the message line (a network match's round trip).
+  void status(const std::string& text) override;
   // The pause button's symbol and pressed state, and the state's words
   // beside the timeline.
   void playback_state(const PlaybackState& state) override;

@@ -364,8 +364,10 @@ struct Window::Impl {
     return std::max(1, std::min(w / lcd_width, h / canvas_height()));
   }
 
+  std::string status;  // a network match's round trip, after the name
   std::string base_title() const {
     if (!state_title.empty()) return std::string(title_text) + " - " + state_title;
+    if (!status.empty()) return std::string(title_text) + " - " + status;
     return strip_ever_shown ? title_text : hinted_title();
   }
 
@@ -734,6 +736,11 @@ std::int64_t Window::calendar_seconds() { return static_cast<std::int64_t>(std::
 
 void Window::notice(const std::string& text) { impl_->notice(std::string(title_text) + " - " + text); }
 
+void Window::status(const std::string& text) {
+  if (text == impl_->status) return;
+  impl_->status = text;
+  if (!impl_->title_until) impl_->set_title(impl_->base_title());
+}
 void Window::players(int count) { impl_->set_players(count); }
 
 void Window::playback_state(const PlaybackState& state) { impl_->playback_state(state); }

@@ -48,6 +48,8 @@ class Window : public Frontend {
   std::int64_t calendar_seconds() override;
   // In the title, for a few seconds.
   void notice(const std::string& text) override;
+  // In the title, after the game's name.
+  void status(const std::string& text) override;
   // In the title while it lasts; the key strip then names a playback's keys.
   void playback_state(const PlaybackState& state) override;
   // Two players: the keyboard's versus table, the first pad player 1's and

@@ -27,6 +27,9 @@ std::string options(std::string_view bytes);
 // command line's reading of the same values.
 std::string page_params(std::string_view bytes);
 
+// Packets from the other side of a network match, hostile ones among them.
+std::string net_packets(std::string_view bytes);
+
 struct Target {
   std::string_view name;  // also the folder of its seeds and regressions
   std::string (*run)(std::string_view bytes);
@@ -38,6 +41,7 @@ inline constexpr Target targets[] = {
     {"terminal", terminal_bytes},
     {"options", options},
     {"page_params", page_params},
+    {"net_packets", net_packets},
 };
 
 }  // namespace fuzz

@@ -1,7 +1,8 @@
-// Upright phones from 320 px wide: no sideways scroll, the LCD at the
-// largest whole scale that fits, every key the size of a thumb and the
-// header's buttons and language switch on one row in the case, in a game,
-// during a playback and in a versus match, in French and in English.
+// Phones from 320 px wide, upright and on their side: no sideways scroll,
+// the LCD at the largest whole scale that fits, every key and tool (Play
+// online among them) the size of a thumb and the header's buttons and
+// language switch on one row in the case, in a game, during a playback and
+// in a versus match, in French and in English.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -16,14 +17,20 @@ servedSite((s) => ({ site, browser } = s));
 // fit the width, and at which the page still fits the height; on a phone
 // too short for the page with the LCD at its own 128 CSS pixels (320 × 480),
 // the width's alone. Last, the scale in a versus match, whose two keypads
-// under the LCD take more of the height: a step smaller on a 320 × 568 phone.
+// under the LCD take more of the height: a step smaller on a 320 × 568 phone,
+// and on a phone on its side, where they stand beside it above the tools.
+// On its side the keypad stands beside the LCD, the tools on one row under
+// both.
 const phones = [
   [320, 568, 1, 2, 1],
   [320, 568, 2, 4, 3],
   [320, 480, 2, 4, 4],
   [360, 640, 3, 7, 7],
   [390, 844, 3, 8, 8],
+  [640, 360, 2, 3, 3],
+  [844, 390, 3, 10, 9],
 ];
+const playOnline = { fr: 'Jouer en ligne', en: 'Play online' };
 const locales = { fr: 'fr-FR', en: 'en-US' };
 const playing = { fr: 'Lecture : won_bout.rec \u2014 q pour arrêter', en: 'Playing back won_bout.rec \u2014 q stops' };
 
@@ -41,10 +48,12 @@ const layout = (page) => page.evaluate(() => {
     header: [...document.querySelectorAll('.brand > *')].filter(shown)
       .map((el) => ({ name: el.id || (el.hasAttribute('data-gif') ? 'gif' : el.textContent), ...box(el) })),
     headerButtons: [...document.querySelectorAll('.brand button')].filter(shown).map((el) => ({ name: el.textContent, ...box(el) })),
+    tools: [...document.querySelectorAll('.tools > *')].filter(shown)
+      .map((el) => ({ name: el.id || el.querySelector('[id]')?.id, text: el.textContent.trim(), ...box(el) })),
   };
 });
 
-function check(seen, [width, height, ratio, scale], what) {
+function check(seen, [width, height, ratio, scale], what, lang) {
   const at = `${width} × ${height} at ${ratio}, ${what}`;
   // A phone's browser widens its viewport to take in a page that overflows.
   assert.equal(seen.innerWidth, width, `${at}: the viewport was widened`);
@@ -58,8 +67,26 @@ function check(seen, [width, height, ratio, scale], what) {
     assert.ok(key.width >= 40 && key.height >= 40, `${at}: ${key.name} is ${key.width} × ${key.height}`);
     assert.ok(key.x >= x + 4 && key.x + key.width <= x + w - 4, `${at}: ${key.name} sticks out of the case`);
   }
-  // The name, New game, 2 players, Save GIF and the switch: one row, in the case.
-  assert.deepEqual(seen.header.map((b) => b.name), ['GRONAK', 'new-game', 'two-players', 'gif', 'languages'], at);
+  // The tools, where a playback's controls do not stand in their place: all
+  // five, Play online in the page's language, each a finger's height, in
+  // the case and on the screen, none over another.
+  if (seen.tools.length) {
+    assert.deepEqual(seen.tools.map((b) => b.name), ['download', 'play-file', 'copy-link', 'show-text', 'net-play'], at);
+    assert.equal(seen.tools[4].text, playOnline[lang], at);
+    for (const b of seen.tools) {
+      assert.ok(b.height >= 40, `${at}: ${b.text} is ${b.width} × ${b.height}`);
+      assert.ok(b.x >= x + 4 && b.x + b.width <= x + w - 4, `${at}: ${b.text} sticks out of the case`);
+      if (height > 480) assert.ok(b.y + b.height <= height, `${at}: ${b.text} is below the screen`);
+    }
+    for (const [i, a] of seen.tools.entries())
+      for (const b of seen.tools.slice(i + 1))
+        assert.ok(a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y,
+          `${at}: ${a.text} and ${b.text} overlap`);
+  }
+  // The name, New game, 2 players, Save GIF and the switch (and the version,
+  // where a phone on its side has room for it): one row, in the case.
+  assert.deepEqual(seen.header.map((b) => b.name).filter((n) => !/^v\d+\.\d+$/.test(n)),
+    ['GRONAK', 'new-game', 'two-players', 'gif', 'languages'], at);
   const middle = (b) => b.y + b.height / 2;
   for (const b of seen.header) {
     assert.ok(b.x >= x + 4 && b.x + b.width <= x + w - 4, `${at}: ${b.name} sticks out of the case: ${JSON.stringify(b)}`);
@@ -71,7 +98,7 @@ function check(seen, [width, height, ratio, scale], what) {
   for (const b of seen.headerButtons) assert.ok(b.width >= 24 && b.height >= 24, `${at}: ${b.name} is ${b.width} × ${b.height}`);
 }
 
-test('on phones 320, 360 and 390 px wide nothing scrolls sideways, the LCD takes the largest scale that fits, every key is 40 px or more', async () => {
+test('on phones 320, 360 and 390 px wide and on their side nothing scrolls sideways, the LCD takes the largest scale that fits, every key and tool is 40 px high or more', async () => {
   for (const phone of phones) {
     const [width, height, ratio, scale, versusScale] = phone;
     for (const lang of ['fr', 'en']) {
@@ -79,18 +106,20 @@ test('on phones 320, 360 and 390 px wide nothing scrolls sideways, the LCD takes
         hasTouch: true, locale: locales[lang] }).then((context) => openPage(browser, `${site.url}?speed=20${query}`, { context }));
       const page = await open('');
       await toMenu(page, lang);
-      check(await layout(page), phone, `the menu in ${lang}`);
+      const menu = await layout(page);
+      assert.equal(menu.tools.length, 5, `${width} × ${height}: the tools are not shown`);
+      check(menu, phone, `the menu in ${lang}`, lang);
       // A playback's controls take the tools' place.
       await page.setInputFiles('#play-file', path.join(replays, 'won_bout.rec'));
       await waitMessage(page, playing[lang]);
-      check(await layout(page), phone, `a playback in ${lang}`);
+      check(await layout(page), phone, `a playback in ${lang}`, lang);
       assert.deepEqual(page.problems, []);
       await page.context().close();
 
       // Two keypads instead of one.
       const versus = await open('&versus=1');
       await toMenu(versus, lang);
-      check(await layout(versus), [width, height, ratio, versusScale], `a versus match in ${lang}`);
+      check(await layout(versus), [width, height, ratio, versusScale], `a versus match in ${lang}`, lang);
       assert.deepEqual(versus.problems, []);
       await versus.context().close();
     }

@@ -126,7 +126,9 @@ test('the canvas holds only the palette, at a whole scale, on a desktop and on a
       return [box.width * devicePixelRatio / 128, box.height * devicePixelRatio / 64, box.right <= innerWidth];
     });
     assert.ok(Number.isInteger(Math.round(scale[0] * 1000) / 1000) && scale[0] >= 2, `scale ${scale[0]} at ${JSON.stringify(size)}`);
-    assert.equal(scale[0], scale[1]);
+    // The same in both directions, to the 1/64 px to which the page lays out
+    // a box (at 2.625 device pixels to the px, 128 × 5 of them are 243.81 px).
+    assert.ok(Math.abs(scale[0] - scale[1]) < 0.002, `scales ${scale[0]} and ${scale[1]}`);
     assert.ok(scale[2], 'the LCD fits the width');
     assert.deepEqual(page.problems, []);
     await context.close();

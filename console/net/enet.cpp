@@ -1,0 +1,192 @@
+#include "console/net/enet.h"
+
+#include <enet/enet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace console::net {
+namespace {
+
+// What a GRONAK guest puts in its connection request: a host takes no other.
+constexpr enet_uint32 connect_magic = 0x474E524B;  // "GRNK"
+constexpr std::size_t channels = 2;
+constexpr enet_uint8 unreliable_channel = 0, reliable_channel = 1;
+// Packets kept between two reads: far more than a tick brings.
+constexpr std::size_t inbox_limit = 64;
+// How long a side that leaves waits for its last reliable packets to go.
+constexpr auto farewell = std::chrono::milliseconds(300);
+
+bool initialise(std::string& error) {
+  static const int status = [] {
+    const int s = enet_initialize();
+    if (s == 0) std::atexit(enet_deinitialize);
+    return s;
+  }();
+  if (status != 0) error = "cannot start the network (ENet)";
+  return status == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Enet> Enet::host(std::uint16_t port, std::string& error) {
+  if (!initialise(error)) return nullptr;
+  ENetAddress address{};
+  address.host = ENET_HOST_ANY;
+  address.port = port;
+  errno = 0;
+  // One peer: a third who knocks while a match is on finds no room.
+  ENetHost* host = enet_host_create(&address, 1, channels, 0, 0);
+  if (!host) {
+    error = "cannot wait for a player on UDP port " + std::to_string(port) + ": " +
+            (errno ? std::strerror(errno) : "no socket");
+    return nullptr;
+  }
+  return std::unique_ptr<Enet>(new Enet(host, true));
+}
+
+std::unique_ptr<Enet> Enet::join(const std::string& name, std::uint16_t port, std::string& error) {
+  if (!initialise(error)) return nullptr;
+  ENetAddress address{};
+  if (enet_address_set_host(&address, name.c_str()) != 0) {
+    error = "cannot find the host '" + name + "'";
+    return nullptr;
+  }
+  address.port = port;
+  ENetHost* host = enet_host_create(nullptr, 1, channels, 0, 0);
+  if (!host) {
+    error = "cannot open a UDP socket";
+    return nullptr;
+  }
+  auto self = std::unique_ptr<Enet>(new Enet(host, false));
+  self->peer_ = enet_host_connect(host, &address, channels, connect_magic);
+  if (!self->peer_) {
+    error = "cannot reach '" + name + "'";
+    return nullptr;
+  }
+  enet_host_flush(host);
+  return self;
+}
+
+Enet::~Enet() {
+  if (peer_ && open_) {
+    // What was sent reliably (a goodbye) goes before the disconnection.
+    enet_peer_disconnect_later(peer_, 0);
+    const auto until = std::chrono::steady_clock::now() + farewell;
+    ENetEvent event;
+    while (std::chrono::steady_clock::now() < until) {
+      const int got = enet_host_service(host_, &event, 10);
+      if (got > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+      if (got > 0 && event.type == ENET_EVENT_TYPE_DISCONNECT) break;
+      if (got < 0) break;
+    }
+  }
+  enet_host_destroy(host_);
+}
+
+std::uint16_t Enet::port() const { return host_->address.port; }
+
+void Enet::drop_peer() {
+  peer_ = nullptr;
+  open_ = false;
+  // A host takes the next who comes, and none of the last one's packets; a
+  // guest has lost its host, and may still read what it sent last (a
+  // goodbye).
+  if (hosting_) {
+    inbox_.clear();
+    inbox_next_ = 0;
+  } else {
+    closed_ = true;
+  }
+}
+
+void Enet::service() {
+  ENetEvent event;
+  for (int got; (got = enet_host_service(host_, &event, 0)) > 0;) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        if (hosting_ && (peer_ || event.data != connect_magic)) {
+          enet_peer_disconnect_now(event.peer, 0);  // not ours, or a second one
+        } else {
+          peer_ = event.peer;
+          open_ = true;
+        }
+        break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        if (event.peer == peer_ && open_ && event.packet->dataLength <= max_packet && inbox_.size() < inbox_limit)
+          inbox_.emplace_back(event.packet->data, event.packet->data + event.packet->dataLength);
+        enet_packet_destroy(event.packet);
+        break;
+      case ENET_EVENT_TYPE_DISCONNECT:
+        if (event.peer == peer_) drop_peer();
+        break;
+      case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+  }
+  // ENet counts in 32 bits: carried over into ours before they can wrap.
+  sent_before_ += host_->totalSentData;
+  received_before_ += host_->totalReceivedData;
+  host_->totalSentData = 0;
+  host_->totalReceivedData = 0;
+}
+
+Transport::State Enet::state() {
+  service();
+  if (closed_) return State::closed;
+  return open_ ? State::open : State::connecting;
+}
+
+void Enet::send(std::span<const std::uint8_t> packet, Delivery delivery) {
+  if (!peer_ || !open_ || packet.size() > max_packet) return;
+  const bool reliable = delivery == Delivery::reliable;
+  ENetPacket* p = enet_packet_create(packet.data(), packet.size(),
+                                     reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+  if (!p) return;
+  if (enet_peer_send(peer_, reliable ? reliable_channel : unreliable_channel, p) != 0) enet_packet_destroy(p);
+  enet_host_flush(host_);
+}
+
+bool Enet::receive(std::vector<std::uint8_t>& packet) {
+  if (inbox_next_ == inbox_.size()) {
+    inbox_.clear();
+    inbox_next_ = 0;
+    service();
+  }
+  if (inbox_next_ == inbox_.size()) return false;
+  packet = std::move(inbox_[inbox_next_++]);
+  return true;
+}
+
+void Enet::hang_up() {
+  if (peer_) enet_peer_disconnect_later(peer_, 0);
+  enet_host_flush(host_);
+  drop_peer();
+}
+
+std::uint64_t Enet::bytes_sent() const { return sent_before_ + host_->totalSentData; }
+std::uint64_t Enet::bytes_received() const { return received_before_ + host_->totalReceivedData; }
+
+std::vector<std::string> local_addresses() {
+  std::vector<std::string> network, loopback;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return {};
+  for (const ifaddrs* a = list; a; a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || !(a->ifa_flags & IFF_UP)) continue;
+    char text[INET_ADDRSTRLEN];
+    const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+    if (!inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) continue;
+    (a->ifa_flags & IFF_LOOPBACK ? loopback : network).emplace_back(text);
+  }
+  freeifaddrs(list);
+  network.insert(network.end(), loopback.begin(), loopback.end());
+  return network;
+}
+
+}  // namespace console::net

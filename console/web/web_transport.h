@@ -1,0 +1,21 @@
+// The page's transport: the WebRTC data channels that web/net.js opens
+// between two browsers, the unordered one for inputs and pings, the ordered
+// one for the rest. The other end of every call is `page.net` in that file.
+#pragma once
+
+#include "console/net/transport.h"
+
+namespace console::web {
+
+class PageTransport : public net::Transport {
+ public:
+  State state() override;
+  void send(std::span<const std::uint8_t> packet, net::Delivery delivery) override;
+  bool receive(std::vector<std::uint8_t>& packet) override;
+  // The page's two channels go: a page takes no second player.
+  void hang_up() override;
+  std::uint64_t bytes_sent() const override;
+  std::uint64_t bytes_received() const override;
+};
+
+}  // namespace console::web

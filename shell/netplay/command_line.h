@@ -1,0 +1,29 @@
+// The network match's options: --host [PORT], --join HOST[:PORT] and
+// --input-delay N, read apart from the others so that their rules stay in
+// one place.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace shell {
+
+struct Options;
+
+struct NetOptions {
+  enum Role { none, host, join } role = none;
+  std::string address;             // --join's host
+  std::uint16_t port = 0;          // 0 until set: the default port
+  std::optional<int> input_delay;  // ticks; unset: the default
+};
+
+// When argv[i] is one of the network match's options, takes it and its
+// value (moving i past it) and returns true; on a bad value sets `error`.
+bool take_net_option(int argc, const char* const* argv, int& i, NetOptions& net, std::string& error);
+// What a network match's options contradict in the others; empty if nothing.
+std::string net_conflicts(const Options& o);
+// Their lines of --help.
+extern const char* const net_usage;
+
+}  // namespace shell

@@ -1,0 +1,74 @@
+// The network match's entry point: packets as a stranger could send them,
+// into one side of a match under way (or still shaking hands) with an honest
+// other side beside them.
+#include <string>
+#include <vector>
+
+#include "shell/netplay/protocol.h"
+#include "tests/fuzz/entry_points.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/net/fake_line.h"
+#include "tests/net/messages.h"
+#include "tests/net/side.h"
+
+namespace fuzz {
+
+// The first byte: bit 0 the side fed (host or guest), bit 1 whether the
+// handshake is done first, bits 2 to 4 its input delay. Then packets, each
+// a length byte and that many bytes; a length of 255 lets 100 ms pass.
+std::string net_packets(std::string_view bytes) {
+  using namespace std::chrono_literals;
+  using netplay::Link;
+  using netplay::Role;
+  using testing_support::Side;
+  if (bytes.empty()) return "";
+  const auto setup = static_cast<unsigned char>(bytes[0]);
+  const Role role = setup & 1 ? Role::guest : Role::host;
+  const auto delay = static_cast<std::uint8_t>((setup >> 2) & 7);
+  testing_support::FakeLine line({.delay = 20ms, .jitter = 5ms});
+  Side host(line.host(), testing_support::config(Role::host, delay));
+  Side guest(line.guest(), testing_support::config(Role::guest, 2));
+  Side& fed = role == Role::host ? host : guest;
+  const int fed_end = role == Role::host ? 0 : 1;
+  console::Duration now{0};
+  auto run = [&](console::Duration d) {
+    for (const console::Duration until = now + d; now < until; now += 5ms) {
+      line.set_now(now);
+      host.step(now);
+      guest.step(now);
+    }
+  };
+  line.connect();
+  if (setup & 2) run(300ms);
+  const bool was_playing = fed.link.state() == Link::State::playing;
+  const netplay::Terms terms = fed.link.terms();
+
+  for (std::size_t at = 1; at < bytes.size();) {
+    const std::size_t n = static_cast<unsigned char>(bytes[at++]);
+    if (n == 255) {
+      run(100ms);
+      continue;
+    }
+    const std::string_view packet = bytes.substr(at, n);
+    at += packet.size();
+    const std::vector<std::uint8_t> raw(packet.begin(), packet.end());
+    // What parses is exactly what its message encodes to: nothing read
+    // loosely, nothing left over.
+    if (const auto m = testing_support::parsed(raw); m && testing_support::encode(*m) != raw)
+      return "a packet parses to a message that encodes otherwise: " + shown(packet);
+    line.inject(fed_end, raw);
+    run(10ms);
+    if (fed.link.held() > 32) return "the link holds " + std::to_string(fed.link.held()) + " sums";
+    if (const auto from = fed.link.rollback_from(); from && *from >= fed.link.begun())
+      return "a rollback to tick " + std::to_string(*from) + ", not played yet";
+    // Nothing renegotiates a match under way.
+    if (was_playing && fed.link.state() == Link::State::playing &&
+        (fed.link.terms().seed != terms.seed || fed.link.terms().input_delay != terms.input_delay ||
+         fed.link.terms().speed != terms.speed))
+      return "the terms of a match under way changed";
+  }
+  run(100ms);
+  return "";
+}
+
+}  // namespace fuzz

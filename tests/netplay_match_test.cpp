@@ -1,0 +1,233 @@
+// A network match played by the real game on this side, against another
+// side that is only its link and a script of player 2's presses, over a line
+// on a virtual clock: what the game records, plays back and shows.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <sstream>
+#include <string>
+
+#include "console/keymap.h"
+#include "console/replay.h"
+#include "console/state_store.h"
+#include "shell/netplay/play.h"
+#include "shell/shell.h"
+#include "shell/trace.h"
+#include "tests/net/fake_line.h"
+#include "tests/net/seat.h"
+#include "tests/support.h"
+
+namespace {
+
+using netplay::Frame;
+using netplay::Press;
+using testing_support::FakeLine;
+using testing_support::LineShape;
+using testing_support::Peer;
+using testing_support::Seat;
+using namespace std::chrono_literals;
+namespace key = console::keycode;
+
+constexpr std::chrono::milliseconds tick = 30ms;
+
+// Player 2 does it all: ends the intro, takes "Fight !", starts the bout,
+// walks up and punches, leaves for the menu, and quits.
+std::map<Frame, Press> player_2_script() {
+  std::map<Frame, Press> p;
+  const Press exe{Press::plain, key::exe}, left{Press::extended, key::left}, punch{Press::plain, key::optn};
+  p[2] = exe;   // the intro's last key
+  p[5] = exe;   // "Fight !"
+  p[8] = exe;   // the bout's screen
+  for (Frame t = 12; t < 30; ++t) p[t] = left;
+  for (Frame t = 40; t <= 200; t += 8) p[t] = punch;
+  p[220] = {Press::plain, key::esc};
+  p[225] = {Press::extended, key::up};
+  p[230] = exe;  // "Quitter"
+  p[235] = exe;  // the exit screen
+  return p;
+}
+
+class Recorded : public console::RecordSink {
+ public:
+  bool append(std::string_view lines) override {
+    text.append(lines);
+    return true;
+  }
+  bool rewrite(std::string_view t) override {
+    text = t;
+    return true;
+  }
+  std::string text = std::string(console::replay::versus_header) + "\n";
+};
+
+struct Played {
+  netplay::Result result;
+  std::string record, kept, last_screen, statuses;
+  long peer_rollbacks = 0;
+};
+
+// One match, this side hosting, over a line of `shape`; `cut_at`: the line
+// goes silent then.
+Played play(LineShape shape, bool late, std::optional<console::Duration> cut_at = {}, bool wrong_sums = false,
+            std::vector<std::pair<console::Duration, console::Key>> keys = {}) {
+  FakeLine line(shape);
+  Peer peer(line.guest(), tick);
+  const std::map<Frame, Press> script = player_2_script();
+  peer.press_for = [&](Frame slot) -> std::optional<Press> {
+    const auto it = script.find(slot);
+    if (it == script.end()) return std::nullopt;
+    return it->second;
+  };
+  peer.wrong_sums = wrong_sums;
+  peer.late = late;
+  std::size_t next_key = 0;
+  console::Duration now{0};
+  Seat seat(
+      [&](console::Duration at) {
+        now = at;
+        if (cut_at && at >= *cut_at) line.cut();
+        line.set_now(at);
+        peer.step(at);
+      },
+      [&]() -> std::optional<console::Key> {
+        if (next_key < keys.size() && keys[next_key].first <= now) return keys[next_key++].second;
+        return std::nullopt;
+      });
+  line.connect();
+  netplay::Config config;
+  config.role = netplay::Role::host;
+  config.version = "1.0.0";
+  config.seed = 77;
+  config.tick = tick;
+  console::MemoryStore store;
+  Recorded record;
+  shell::Session::Options options;
+  options.store = &store;
+  options.record = &record;
+  Played out;
+  out.result = netplay::play_match(seat, line.host(), config, options, {"127.0.0.1:47662"});
+  out.record = record.text;
+  out.kept = store.game.value_or("");
+  out.last_screen = seat.shown.text.dump();
+  for (const std::string& s : seat.statuses) out.statuses += s + "\n";
+  out.peer_rollbacks = peer.link.rollbacks();
+  return out;
+}
+
+// The last screen and state a recording plays back to, headless.
+std::string played_back(const std::string& text) {
+  const auto events = testing_support::parsed(text);
+  std::ostringstream trace;
+  const auto outcome = console::replay::play_headless(events, shell::main, shell::trace_state, trace);
+  EXPECT_EQ(outcome.kind, console::replay::Outcome::Complete) << "line " << outcome.line;
+  const std::string t = trace.str();
+  return t.substr(t.rfind("end\n"));
+}
+
+TEST(NetplayMatch, OverABadLineTheGameRollsBackAndRecordsTheMatchAsOverAGoodOne) {
+  const Played good = play({.delay = 5ms}, false);
+  const Played bad = play({.delay = 80ms, .jitter = 30ms, .drop_percent = 5, .duplicate_percent = 3, .seed = 3}, true);
+  ASSERT_EQ(good.result.kind, netplay::Result::played);
+  ASSERT_EQ(bad.result.kind, netplay::Result::played);
+  EXPECT_EQ(good.result.rollbacks, 0);
+  EXPECT_GT(bad.result.rollbacks, 5);
+  // The same match, event for event, whatever the line did.
+  EXPECT_EQ(bad.record, good.record);
+  EXPECT_EQ(bad.result.recording, good.result.recording);
+  EXPECT_EQ(bad.record, bad.result.recording);
+  // Player 2's punches landed, and the recording plays back to the exit
+  // screen the game ended on.
+  const std::string end = played_back(bad.record);
+  EXPECT_NE(end.find("| GRONAK version 1.00 |"), std::string::npos) << end;
+  EXPECT_NE(end.find("mon_perso posx 2 "), std::string::npos) << end;
+  EXPECT_EQ(end.find("mon_perso posx 2 param 1 coup_spe 1 health 100"), std::string::npos) << end;
+  EXPECT_NE(bad.statuses.find("retard:2"), std::string::npos);
+  EXPECT_NE(bad.statuses.find("ping:1"), std::string::npos) << bad.statuses;  // 160 ms or so
+}
+
+TEST(NetplayMatch, WhatIsSettledIsNeverTakenBackWhileBothPlayersPressKeys) {
+  // Player 1 steps and strikes through the bout too, on ticks the line's
+  // timing decides.
+  std::vector<std::pair<console::Duration, console::Key>> keys;
+  for (console::Duration at = 4600ms; at < 9s; at += 170ms)
+    keys.push_back({at, at.count() % 3 == 0 ? console::Key{key::right, true} : console::Key{key::ctrl}});
+  const Played p = play({.delay = 80ms, .jitter = 30ms, .drop_percent = 5, .duplicate_percent = 3, .seed = 5}, true, {},
+                        false, keys);
+  ASSERT_EQ(p.result.kind, netplay::Result::played);
+  EXPECT_GT(p.result.rollbacks, 5);
+  // The --record file, written only as ticks were settled, is the match the
+  // game played in the end.
+  EXPECT_EQ(p.record, p.result.recording);
+  EXPECT_NE(p.record.find("\nkey 29\n"), std::string::npos);
+  EXPECT_NE(p.record.find("\nkey2 58\n"), std::string::npos);
+  played_back(p.record);
+}
+
+TEST(NetplayMatch, TheScreenShownWhenTheNewsComesAlreadyHasTheOtherPlayersKey) {
+  // Player 2 only steps, one step every 8 ticks, each of them late on this
+  // side: every rollback brings a step, which the screen shown at once must
+  // have.
+  FakeLine line({.delay = 80ms, .jitter = 10ms, .seed = 4});
+  Peer peer(line.guest(), tick);
+  peer.late = true;
+  peer.press_for = [](Frame slot) -> std::optional<Press> {
+    if (slot == 2 || slot == 5 || slot == 8) return Press{Press::plain, key::exe};
+    if (slot > 12 && slot < 150 && slot % 8 == 0) return Press{Press::extended, key::left};
+    return std::nullopt;
+  };
+  bool news = false;
+  int checked = 0;
+  std::string before, after_news;
+  Seat seat([&](console::Duration at) {
+    line.set_now(at);
+    peer.step(at);
+    if (at > 8s) throw std::runtime_error("enough");
+  }, [] { return std::nullopt; });
+  seat.on_present = [&] {
+    const std::string row = seat.shown.text.row(4);
+    if (news) {
+      news = false;
+      ++checked;
+      EXPECT_NE(row, before) << "the screen shown after a rollback is the one before it";
+    }
+    before = row;
+  };
+  line.connect();
+  netplay::Config config;
+  config.role = netplay::Role::host;
+  config.version = "1.0.0";
+  config.tick = tick;
+  console::MemoryStore store;
+  shell::Session::Options options;
+  options.store = &store;
+  EXPECT_THROW(netplay::play_match(seat, line.host(), config, options, {},
+                                   [&](const std::string& what) { news = what.rfind("rollback", 0) == 0; }),
+               std::runtime_error);
+  EXPECT_GT(checked, 5);
+}
+
+TEST(NetplayMatch, ASilentLineEndsTheMatchAndWhatWasSettledIsKept) {
+  const Played whole = play({.delay = 5ms}, false);
+  const Played cut = play({.delay = 40ms, .jitter = 10ms, .drop_percent = 5}, true, 8s);
+  ASSERT_EQ(cut.result.kind, netplay::Result::ended);
+  EXPECT_EQ(cut.result.ending.kind, netplay::Ending::lost);
+  EXPECT_NE(cut.last_screen.find("  CONNEXION PERDUE   "), std::string::npos) << cut.last_screen;
+  // The kept game and the --record file: the whole match's first lines,
+  // which play back.
+  ASSERT_GT(cut.kept.size(), 40u);
+  EXPECT_EQ(cut.kept, cut.record);
+  EXPECT_EQ(whole.record.compare(0, cut.kept.size(), cut.kept), 0) << cut.kept;
+  played_back(cut.kept);
+}
+
+TEST(NetplayMatch, StatesThatDifferStopTheMatchWithTheDesyncScreen) {
+  const Played p = play({.delay = 10ms}, false, {}, true);
+  ASSERT_EQ(p.result.kind, netplay::Result::ended);
+  EXPECT_EQ(p.result.ending.kind, netplay::Ending::desync);
+  EXPECT_EQ(p.result.ending.frame % netplay::checksum_every, 0u);
+  EXPECT_NE(p.last_screen.find("  DESYNCHRONISATION  "), std::string::npos) << p.last_screen;
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// Two pages of one Chromium play a network match over WebRTC: the first makes
+// an invitation link, the second opens it and gives an answer code, the first
+// pastes it; both then play one game and end with the same screens and the
+// same downloaded recording, which the native game plays back.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { servedSite, openPage, rows, waitRows, downloadRecording, nativeBinary, checkAxe } from './support.mjs';
+
+let site, browser;
+// Both pages on this machine: their addresses as they are, not mDNS names
+// that a machine without a resolver for them could not follow.
+servedSite((s) => ({ site, browser } = s), { args: ['--disable-features=WebRtcHideLocalIpsWithMdns'] });
+
+// Both pages show the same screen, and go on showing it for longer than the
+// longest pause of a special move: every key has come and every strike under
+// way has been thrown.
+const same = async (a, b, what) => {
+  const end = Date.now() + 15000;
+  let last = null;
+  for (;;) {
+    const [x, y] = [await rows(a), await rows(b)];
+    const both = JSON.stringify(x) === JSON.stringify(y) ? JSON.stringify(x) : null;
+    if (both && both === last) return x;
+    last = both;
+    if (Date.now() > end) assert.fail(`${what}: the two screens differ:\n${x.join('\n')}\n--\n${y.join('\n')}`);
+    await a.waitForTimeout(1500);
+  }
+};
+const showsOnBoth = (a, b, test, what) => Promise.all([waitRows(a, test, `${what} (host)`), waitRows(b, test, `${what} (guest)`)]);
+
+test('two pages meet by an invitation link and an answer code, and play one match to the same end', async () => {
+  const host = await openPage(browser, site.url);
+  await host.click('#net-play');
+  await host.waitForFunction(() => document.getElementById('net-invite').value.includes('#join='));
+  const invitation = await host.inputValue('#net-invite');
+  await waitRows(host, (r) => r.some((l) => l.includes("En attente d'un")), 'the host waits');
+  await checkAxe(host, 'the invitation');
+
+  const guest = await openPage(browser, invitation);
+  await guest.waitForFunction(() => document.getElementById('net-answer').value.length > 100);
+  const answer = await guest.inputValue('#net-answer');
+  await host.fill('#net-answer-in', answer);
+  await host.click('#net-connect');
+
+  // Met: the panels go, and both show the round trip and the input delay.
+  for (const page of [host, guest]) {
+    await page.waitForFunction(() => document.getElementById('net-panel').hidden);
+    await page.waitForFunction(() => /^ping:\d+ms retard:2$/.test(document.getElementById('net-ping').textContent));
+  }
+  // The intro, then the menu, "Fight !" and the bout: either player's keys.
+  await host.waitForTimeout(4500);
+  await host.keyboard.press('x');
+  await showsOnBoth(host, guest, (r) => r[2]?.includes('Fight !'), 'the menu');
+  await host.keyboard.press('Enter');
+  await showsOnBoth(host, guest, (r) => r[0]?.includes('Manche : 1'), 'the bout screen');
+  await guest.keyboard.press('Enter');
+  await showsOnBoth(host, guest, (r) => r[0]?.includes('Manche 1'), 'the bout');
+  // Each side plays its own fighter with the keys of a game against the
+  // computer: the host O on the left, the guest 0 on the right.
+  for (let i = 0; i < 8; ++i) {
+    await host.keyboard.press('ArrowRight');
+    await guest.keyboard.press('ArrowLeft');
+    await host.waitForTimeout(60);
+  }
+  for (const key of ['c', 'o', 'v', 'c', 'o', 'u']) {
+    await host.keyboard.press(key);
+    await guest.keyboard.press('o');
+    await host.waitForTimeout(200);
+  }
+  const bout = await same(host, guest, 'the bout');
+  assert.notEqual(bout[1], ' 100 <<Health>>  100 ', `strikes landed:\n${bout.join('\n')}`);
+
+  await guest.keyboard.press('Escape');
+  await showsOnBoth(host, guest, (r) => r[2]?.includes('Retour au jeu'), 'the menu');
+  await host.keyboard.press('ArrowUp');
+  await showsOnBoth(host, guest, (r) => r[5]?.includes('\u2588 Quitter'), 'Quitter');
+  await host.keyboard.press('Enter');
+  await showsOnBoth(host, guest, (r) => r[0]?.includes('GRONAK version'), 'the exit screen');
+  const [hostRecording, guestRecording] = [await downloadRecording(host), await downloadRecording(guest)];
+  await guest.keyboard.press('Enter');
+  await same(host, guest, 'after the exit screen');
+
+  assert.equal(hostRecording, guestRecording, 'the two pages hold the same recording');
+  assert.match(hostRecording, /^gronak-replay 2\nversus\n/);
+  assert.match(hostRecording, /\nkey2 /);
+  const dir = mkdtempSync(path.join(tmpdir(), 'gronak-netplay-'));
+  writeFileSync(path.join(dir, 'match.rec'), hostRecording);
+  const trace = execFileSync(nativeBinary, ['--replay', path.join(dir, 'match.rec'), '--headless'], { encoding: 'utf8' });
+  assert.ok(trace.includes(`|${bout[1]}|`), `the native playback shows the bout as the pages did:\n${bout.join('\n')}`);
+  for (const page of [host, guest]) assert.deepEqual(page.problems, []);
+});
+
+// The page's own texts of a network match, in each language.
+const said = {
+  fr: { button: 'Jouer en ligne', invite: 'Lien d\'invitation', answerIn: 'Sa réponse', answer: 'Ta réponse',
+    sendInvite: /^Envoie ce lien à l'autre joueur/, sendAnswer: /^Renvoie ce code de réponse/, ping: /^ping:\d+ms retard:2$/,
+    damaged: 'Ce lien d\'invitation est abîmé', menu: 'Fight !', bout: 'Manche 1' },
+  en: { button: 'Play online', invite: 'Invitation link', answerIn: 'Their answer', answer: 'Your answer',
+    sendInvite: /^Send this link to the other player/, sendAnswer: /^Send this answer code back/, ping: /^ping:\d+ms delay:2$/,
+    damaged: 'This invitation link is damaged', menu: 'Fight!', bout: 'Round 1' },
+};
+const inLanguage = (lang) => browser.newContext({ locale: lang === 'en' ? 'en-US' : 'fr-FR' });
+const labelOf = (page, id) => page.locator(`label:has(#${id}) span`).textContent();
+
+test('a French page and an English page meet, each in its own language, and play the same game', async () => {
+  const host = await openPage(browser, site.url, { context: await inLanguage('fr') });
+  assert.equal((await host.locator('#net-play').textContent()).trim(), said.fr.button);
+  await host.click('#net-play');
+  await host.waitForFunction(() => document.getElementById('net-invite').value.includes('#join='));
+  assert.match(await host.locator('#net-status').textContent(), said.fr.sendInvite);
+  assert.deepEqual([await labelOf(host, 'net-invite'), await labelOf(host, 'net-answer-in')], [said.fr.invite, said.fr.answerIn]);
+
+  const guest = await openPage(browser, await host.inputValue('#net-invite'), { context: await inLanguage('en') });
+  await guest.waitForFunction(() => document.getElementById('net-answer').value.length > 100);
+  assert.equal((await guest.locator('#net-play').textContent()).trim(), said.en.button);
+  assert.match(await guest.locator('#net-status').textContent(), said.en.sendAnswer);
+  assert.equal(await labelOf(guest, 'net-answer'), said.en.answer);
+  await checkAxe(guest, 'the answer, in English');
+  await host.fill('#net-answer-in', await guest.inputValue('#net-answer'));
+  await host.click('#net-connect');
+
+  // Each says the round trip in its own language, and the two games, whose
+  // screens read differently, stay one game: no desync through the bout.
+  for (const [page, lang] of [[host, 'fr'], [guest, 'en']]) {
+    await page.waitForFunction(() => document.getElementById('net-panel').hidden);
+    await page.waitForFunction((p) => new RegExp(p).test(document.getElementById('net-ping').textContent), said[lang].ping.source);
+  }
+  await host.waitForTimeout(4500);
+  await host.keyboard.press('x');
+  await waitRows(host, (r) => r[2]?.includes(said.fr.menu), 'the menu (host)');
+  await waitRows(guest, (r) => r[2]?.includes(said.en.menu), 'the menu (guest)');
+  await host.keyboard.press('Enter');
+  await guest.waitForTimeout(1000);
+  await guest.keyboard.press('Enter');
+  await waitRows(host, (r) => r[0]?.includes(said.fr.bout), 'the bout (host)');
+  await waitRows(guest, (r) => r[0]?.includes(said.en.bout), 'the bout (guest)');
+  for (let i = 0; i < 6; ++i) {
+    await host.keyboard.press('ArrowRight');
+    await guest.keyboard.press('ArrowLeft');
+    await host.waitForTimeout(60);
+  }
+  // The arena, drawn in no language, alike on both once every step has come.
+  const arena = (r) => JSON.stringify(r.slice(3, 6));
+  const end = Date.now() + 15000;
+  for (let last = null; ;) {
+    const [a, b] = [await rows(host), await rows(guest)];
+    const both = arena(a) === arena(b) && a[0].includes(said.fr.bout) && b[0].includes(said.en.bout) ? arena(a) : null;
+    if (both && both === last) break;
+    last = both;
+    if (Date.now() > end) assert.fail(`the two arenas differ:\n${a.join('\n')}\n--\n${b.join('\n')}`);
+    await host.waitForTimeout(1500);
+  }
+  assert.notEqual((await rows(host))[3].indexOf('O'), 1, 'the host stepped');
+  // To the exit screen, where both games wait and hold the same recording.
+  await guest.keyboard.press('Escape');
+  await waitRows(guest, (r) => r[2]?.includes('Resume game'), 'the menu (guest)');
+  await waitRows(host, (r) => r[2]?.includes('Retour au jeu'), 'the menu (host)');
+  await guest.keyboard.press('ArrowUp');
+  await waitRows(host, (r) => r[5]?.includes('\u2588 Quitter'), 'Quitter');
+  await host.keyboard.press('Enter');
+  await showsOnBoth(host, guest, (r) => r[0]?.includes('GRONAK version'), 'the exit screen');
+  assert.equal(await downloadRecording(host), await downloadRecording(guest), 'the two pages hold the same recording');
+  for (const page of [host, guest]) {
+    assert.deepEqual(page.problems, []);
+    await page.context().close();
+  }
+});
+
+test('a damaged invitation says so in the page\'s language, and the page plays on', async () => {
+  for (const lang of ['fr', 'en']) {
+    const page = await openPage(browser, `${site.url}#join=not-an-offer`, { context: await inLanguage(lang) });
+    await page.waitForFunction((text) => document.getElementById('message').textContent.startsWith(text), said[lang].damaged);
+    assert.equal(await page.isHidden('#net-panel'), true);
+    await page.waitForFunction(() => !location.hash);
+    assert.deepEqual(page.problems, []);
+    await page.context().close();
+  }
+});
