@@ -43,6 +43,10 @@ struct Key {
   bool extended = false;
   Command command = Command::none;
   int player = 1;
+  // The character typed, where one gave the key (0 otherwise): a playback's
+  // controls are read by it, since a versus match's table turns some of
+  // them into a player's key (`t` is player 1's [OPTN]).
+  int typed = 0;
 };
 
 // At most this many keys wait to be read, as in the BIOS keyboard buffer of

@@ -66,6 +66,17 @@ std::string_view within_limit(std::string_view text) {
   return text.substr(0, text.rfind('\n', replay::max_recording_bytes - 1) + 1);
 }
 
+// A viewer's key as a playback's controls read it: what was typed, where a
+// character gave the key, since a versus match's table turns letters into
+// players' keys (`t` into player 1's [OPTN], `s` into a step).
+Key as_typed(Key k) {
+  if (k.typed) {
+    k.code = k.typed;
+    k.extended = false;
+  }
+  return k;
+}
+
 }  // namespace
 
 class Session::Events : public console::Input {
@@ -781,7 +792,8 @@ void Session::take_over() {
   restore_live(std::move(played));
 }
 
-void Session::viewer_key(const Key& k) {
+void Session::viewer_key(const Key& typed) {
+  const Key k = as_typed(typed);
   if (k.command == Command::home) return seek(0);
   if (k.command == Command::seek) return seek(k.code);
   if (k.command == Command::gif_clip || k.command == Command::gif_game) return ask_gif(k.command);
@@ -833,7 +845,8 @@ bool Session::end_of_playback() {
   } leaving{*this};
   const long keys = static_cast<long>(starts_.size());
   for (;;) {
-    const Key k = inner_.read_key();
+    const Key key = inner_.read_key();
+    const Key k = as_typed(key);
     long target = keys;  // where the viewer goes back to: nowhere
     if (k.command == Command::home) target = 0;
     if (k.command == Command::seek) target = k.code;
@@ -859,7 +872,7 @@ bool Session::end_of_playback() {
       // q stops; any other key of the game's plays on, as the game's first.
       if (!k.extended && (k.code == 'q' || k.code == 'Q')) return false;
       if (k.command != Command::none || control) continue;
-      first_key_ = k;
+      first_key_ = key;
       prepare_live(events_);
       return true;
     }
