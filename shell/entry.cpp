@@ -159,6 +159,8 @@ int write_gif(const shell::Options& options, const std::vector<replay::Event>& e
                       status_bad_input);
     }
   }
+  // Ctrl-C or a kill meanwhile leaves no partial GIF, as a full disk does not.
+  console::gif::File::remove_unfinished_on_signals();
   auto file = console::gif::File::create(options.gif_file, options.gif_scale, options.force, error);
   if (!file) return complain(error, status_cannot_start);
   if (!shell::gif::write(events, key_beat, shell::gif::span_of(clip, timeline), *file, error))

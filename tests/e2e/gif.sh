@@ -95,4 +95,24 @@ if mount -t tmpfs -o size=4k gronak-full "$WORK/full" 2>/dev/null; then
 else
   echo "gif: the full disk skipped (no tmpfs can be mounted here; the unit test's file size limit covers it)"
 fi
+# 5. A signal mid-GIF (a kill, a hang-up, Ctrl-C): the partial GIF removed,
+# and the program ends by that signal. A versus bout that nobody plays for
+# two hours of the game is long to write; a signal ignored from the start
+# (as a shell leaves SIGINT for a command it runs in the background) is put
+# back to its default first.
+printf 'gronak-replay 2\nversus\nkey 120\nkey 28\nkey 120\nseed 5\nidle 200000\nkey 1\n' >"$WORK/long.rec"
+for sig in TERM HUP INT; do
+  rm -f "$WORK/long.gif"
+  python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
+    "$BIN" --replay "$WORK/long.rec" --gif "$WORK/long.gif" </dev/null 2>"$WORK/err" &
+  pid=$!
+  for _ in $(seq 600); do [ -s "$WORK/long.gif" ] && break; sleep 0.1; done
+  [ -s "$WORK/long.gif" ] || fail "SIG$sig: the GIF was never begun"
+  kill -s "$sig" "$pid"
+  wait "$pid" 2>/dev/null
+  status=$?
+  want=$((128 + $(kill -l "$sig")))
+  [ $status -eq $want ] || fail "SIG$sig mid-GIF: status $status, expected $want ($(cat "$WORK/err"))"
+  [ -e "$WORK/long.gif" ] && fail "SIG$sig mid-GIF left a partial GIF ($(stat -c %s "$WORK/long.gif") bytes)"
+done
 echo "gif: ok"
