@@ -54,6 +54,18 @@ struct Key {
 // that a flood of keys cannot keep Esc waiting for seconds.
 inline constexpr std::size_t max_waiting_keys = 15;
 
+// Whether `k` may join the keys `waiting`: the session's own keys always
+// may, since they wait for nothing once read; a player's while fewer than
+// max_waiting_keys of that player's wait. Each player of a versus match has
+// a buffer's worth, so that one player's flood never drops the other's keys.
+template <class Keys>
+bool room_for(const Keys& waiting, const Key& k) {
+  if (k.command != Command::none) return true;
+  std::size_t theirs = 0;
+  for (const Key& w : waiting) theirs += w.command == Command::none && w.player == k.player;
+  return theirs < max_waiting_keys;
+}
+
 using Duration = std::chrono::microseconds;
 
 // What a playback is doing, for as long as it does it: unlike a notice, which

@@ -592,14 +592,14 @@ bool Session::key_waiting() {
 
 // Every key typed so far: the session's own act now, the game's wait their
 // turn, in order. A command never waits, so it is never dropped for the
-// keys that do; a game's key typed while the most keys wait is dropped, as
-// the front end drops it.
+// keys that do; a game's key typed while the most keys of its player wait
+// is dropped, as the front end drops it.
 void Session::take_keys() {
   while (inner_.key_waiting()) {
     const Key k = inner_.read_key();
     if (k.command != Command::none)
       command(k);
-    else if (waiting_.size() < console::max_waiting_keys)
+    else if (console::room_for(waiting_, k))
       waiting_.push_back(k);
   }
 }
