@@ -58,6 +58,13 @@ soak: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@GRONAK_SOAK_KEYS=1000000 ./$(ASAN_BUILD)/tests/gronak_tests --gtest_filter='Soak*'
 
+# Brings po/gronak.pot and every po/NAME.po up to date with the texts the
+# sources mark for translation (see "Languages" in the README).
+.PHONY: pot
+pot: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRONAK_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) --target pot
+
 # Regenerates the expected traces of the committed recordings: run it on
 # purpose, after a change of behaviour that you mean.
 replays: build

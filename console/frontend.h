@@ -30,6 +30,7 @@ enum class Command {
   quick_load,  // F4
   home,        // Home: a playback back to its start
   seek,        // the page's timeline: a playback to the key in `code`
+  redraw,      // the page's language switch: the screen again, in the new language
   gif_clip,    // F9: the last 30 seconds as a GIF
   gif_game,    // Shift+F9, the page's Save GIF: the game so far (a playback: its recording) as a GIF
 };

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/catalogue.h"
 #include "console/one_line.h"
 
 namespace console::gif {
@@ -181,7 +182,7 @@ std::unique_ptr<File> File::create_numbered(int scale, std::string& name, std::s
     // Taken between the look and the creation: the next number.
     if (::lstat(candidate, &st) != 0) return nullptr;
   }
-  error = "no free name from gronak-0001.gif to gronak-9999.gif";
+  error = tr(M_("plus de nom libre de gronak-0001.gif a gronak-9999.gif"));
   return nullptr;
 }
 

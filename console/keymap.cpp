@@ -1,5 +1,7 @@
 #include "console/keymap.h"
 
+#include "console/catalogue.h"
+
 namespace console {
 
 const char* const key_legend = "c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC";
@@ -11,8 +13,8 @@ const char* const versus_key_legend =
     "p:F6 Enter:EXE Esc:ESC";
 
 const char* legend_for(int players) { return players == 2 ? versus_key_legend : key_legend; }
-const char* const session_legend = "F2:save F3:rewind F4:load";
-const char* const playback_legend = "space:pause Left/Right:step +/-:pace Home:start t:take-over q:stop";
+const char* const session_legend = M_("F2:sauver F3:revenir F4:charger");
+const char* const playback_legend = M_("espace:pause Gauche/Droite:pas +/-:vitesse Origine:debut t:reprendre q:sortir");
 
 namespace {
 struct CharKey {

@@ -21,6 +21,8 @@ extern const char* const versus_key_legend;
 // The legend for `players` players (1 or 2).
 const char* legend_for(int players);
 // The session's keys in a game, which a legend adds where there is room.
+// This one and the next are the player's words, shown through tr(): entries
+// "key:what" parted by single blanks, each at most a row of the LCD.
 extern const char* const session_legend;
 // A playback's keys, which its legend names instead of the game's.
 extern const char* const playback_legend;

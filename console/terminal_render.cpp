@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "console/catalogue.h"
 #include "console/keymap.h"
 
 namespace console::term {
@@ -175,9 +176,9 @@ std::vector<std::string> framed_lines(const Display& display, Mode mode, bool ut
 std::vector<std::string> too_small_lines(Size need, Size have, bool utf8) {
   const std::string by = utf8 ? "\u00d7" : "x";
   const std::string lines[] = {
-      "Window too small",
-      "need " + std::to_string(need.width) + by + std::to_string(need.height),
-      "have " + std::to_string(have.width) + by + std::to_string(have.height),
+      tr(M_("Trop petit")),
+      fill(tr(M_("il faut %s")), {std::to_string(need.width) + by + std::to_string(need.height)}),
+      fill(tr(M_("il y a %s")), {std::to_string(have.width) + by + std::to_string(have.height)}),
   };
   std::vector<std::string> out;
   for (const std::string& l : lines) {
@@ -226,10 +227,10 @@ std::vector<std::string> wrapped(std::string_view rest, int width, int rows) {
 }  // namespace
 
 std::vector<std::string> legend_lines(int width, int rows, Keys keys, int players) {
-  if (keys == Keys::playback) return wrapped(playback_legend, width, rows);
+  if (keys == Keys::playback) return wrapped(tr(playback_legend), width, rows);
   const std::string calculator = legend_for(players);
   if (keys == Keys::game) {
-    const auto all = wrapped(calculator + " " + session_legend, width, rows);
+    const auto all = wrapped(calculator + " " + tr(session_legend), width, rows);
     if (!all.empty()) return all;
   }
   return wrapped(calculator, width, rows);

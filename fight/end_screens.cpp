@@ -2,6 +2,7 @@
 // comment, one level up or one life less, and the screens that end a game.
 #include <cstddef>
 
+#include "console/catalogue.h"
 #include "console/console.h"
 #include "console/keymap.h"
 #include "fight/fight.h"
@@ -14,6 +15,7 @@ namespace {
 using console::gotoxy;
 using console::locate;
 using console::printf;
+using console::tr;
 
 // A comment starts on `first_row` and runs one text per row.
 struct Comment {
@@ -24,29 +26,29 @@ struct Comment {
 };
 
 const Comment win_comments[] = {
-    {0, 20, 4, {"Ben dis donc,       \n", "j'vois meme plus les\n", "morceaux !           "}},
-    {20, 40, 4, {"Ouh la, tape pas si \n", "fort, tu risques de \n", "l'abimer !           "}},
-    {40, 60, 4, {"Pas trop vite!      \n", "Gardes-en un peu    \n", "pour plus tard !     "}},
-    {60, 80, 3, {"Et une assiette de  \n", "chair a pate, une !  "}},
-    {80, 100, 3, {"Du calme, c'est fini\n", "ya plus que de la   \n", "bouillie !           "}},
+    {0, 20, 4, {N_("Ben dis donc,       \n"), N_("j'vois meme plus les\n"), N_("morceaux !           ")}},
+    {20, 40, 4, {N_("Ouh la, tape pas si \n"), N_("fort, tu risques de \n"), N_("l'abimer !           ")}},
+    {40, 60, 4, {N_("Pas trop vite!      \n"), N_("Gardes-en un peu    \n"), N_("pour plus tard !     ")}},
+    {60, 80, 3, {N_("Et une assiette de  \n"), N_("chair a pate, une !  ")}},
+    {80, 100, 3, {N_("Du calme, c'est fini\n"), N_("ya plus que de la   \n"), N_("bouillie !           ")}},
 };
 
 const Comment loss_comments[] = {
-    {0, 20, 4, {"Ben alors,          \n", "t'a perdu la main ?  "}},
-    {20, 40, 4, {"Mais... t'es nul !  \n", "Meme ma grand-mere  \n", "elle peut faire mieux"}},
-    {40, 60, 4, {"Et voila, je l'avais\n", "dit:une calto, c'est\n", "fait pour travailler!"}},
-    {60, 80, 3, {"T'as pas honte ?    \n", "Mais cogne plus fort\n", "bon sang !           "}},
+    {0, 20, 4, {N_("Ben alors,          \n"), N_("t'a perdu la main ?  ")}},
+    {20, 40, 4, {N_("Mais... t'es nul !  \n"), N_("Meme ma grand-mere  \n"), N_("elle peut faire mieux")}},
+    {40, 60, 4, {N_("Et voila, je l'avais\n"), N_("dit:une calto, c'est\n"), N_("fait pour travailler!")}},
+    {60, 80, 3, {N_("T'as pas honte ?    \n"), N_("Mais cogne plus fort\n"), N_("bon sang !           ")}},
     {80, 100, 3,
-     {"Il faut t'entrainer \n", "plus.Je sais pas moi\n", "essaye sur le       \n", "proviseur !          "}},
+     {N_("Il faut t'entrainer \n"), N_("plus.Je sais pas moi\n"), N_("essaye sur le       \n"), N_("proviseur !          ")}},
 };
 
 // Printed from row 2 over the screen before, which is not cleared.
-const char* const game_over_texts[] = {"Ben voila. T'es     \n", "content de toi ?    \n",
-                                       "T'as TOUT FOIRE!    \n", "Franchement...      \n",
-                                       "j'ai pitie !          "};
-const char* const champion_texts[] = {"Oulala, mais t'es   \n", "pas un minus, toi ! \n",
-                                      "C'est pas possible.Ca", "doit etre ta calto  \n",
-                                      "qui merde...         "};
+const char* const game_over_texts[] = {N_("Ben voila. T'es     \n"), N_("content de toi ?    \n"),
+                                       N_("T'as TOUT FOIRE!    \n"), N_("Franchement...      \n"),
+                                       N_("j'ai pitie !          ")};
+const char* const champion_texts[] = {N_("Oulala, mais t'es   \n"), N_("pas un minus, toi ! \n"),
+                                      N_("C'est pas possible.Ca"), N_("doit etre ta calto  \n"),
+                                      N_("qui merde...         ")};
 
 template <std::size_t N>
 void print_comment(const Comment (&table)[N], int rnd) {
@@ -54,21 +56,21 @@ void print_comment(const Comment (&table)[N], int rnd) {
     if (!(c.low <= rnd && rnd < c.high)) continue;
     gotoxy(1, c.first_row);
     for (const char* t : c.texts)
-      if (t) printf(t);
+      if (t) printf(tr(t));
   }
 }
 
 template <std::size_t N>
 void print_from_row_2(const char* const (&texts)[N]) {
   gotoxy(1, 2);
-  for (const char* t : texts) printf(t);
+  for (const char* t : texts) printf(tr(t));
 }
 
 }  // namespace
 
 void bout_over_prompt() {
   console::clear_round();
-  locate(1, 5, " Appuyez sur [EXE] ! ");
+  locate(1, 5, tr(N_(" Appuyez sur [EXE] ! ")));
   while (console::waitkey() != console::keycode::exe) {
   }
 }
@@ -78,27 +80,27 @@ void fin_jeu(int win_lose) {
   const int rnd = console::random(100);
   console::cls();
   if (win_lose == 1) {
-    locate(1, 1, "       GAGNE !       ");
+    locate(1, 1, tr(N_("       GAGNE !       ")));
     print_comment(win_comments, rnd);
     level += 1;
     start_of_bout();
   }
   if (win_lose == 0) {
-    locate(1, 1, "       PERDU !       ");
+    locate(1, 1, tr(N_("       PERDU !       ")));
     print_comment(loss_comments, rnd);
     start_of_bout();
     mon_perso.lives -= 1;
   }
   console::waitkey();
   if (mon_perso.lives == 0) {
-    locate(1, 1, "     GAME OVER      ");
+    locate(1, 1, tr(N_("     GAME OVER      ")));
     print_from_row_2(game_over_texts);
     level = -1;
     mon_perso.lives = 3;
     console::waitkey();
   }
   if (level == 21) {
-    locate(1, 1, "UN NOUVEAU CHAMPION !");
+    locate(1, 1, tr(N_("UN NOUVEAU CHAMPION !")));
     print_from_row_2(champion_texts);
     console::waitkey();
   }

@@ -1,5 +1,6 @@
 // The match loop: bouts from the level screen to the end of the game, the
 // ticks of a bout, the player's keys, the fight screen and its health display.
+#include "console/catalogue.h"
 #include "console/console.h"
 #include "console/keymap.h"
 #include "fight/fight.h"
@@ -15,6 +16,7 @@ namespace {
 using console::gotoxy;
 using console::locate;
 using console::printf;
+using console::tr;
 namespace key = console::keycode;
 
 // The four strike keys only choose the pose; it is thrown on the next drawing.
@@ -107,16 +109,16 @@ bool no_keys() { return true; }
 
 void level_screen() {
   gotoxy(1, 1);
-  printf("      Level : %i     ", level);
+  printf(tr(N_("      Level : %i     ")), level);
   gotoxy(1, 4);
-  printf("      Vies : %i      ", mon_perso.lives);
+  printf(tr(N_("      Vies : %i      ")), mon_perso.lives);
   init_level();
   console::waitkey();
 }
 
 bool game_won_or_lost() { return level == 21 || level == -1; }
 
-void level_banner() { printf("***** Level %i *****\n", level); }
+void level_banner() { printf(tr(N_("***** Level %i *****\n")), level); }
 
 const Game* playing = &against_computer;
 
@@ -157,7 +159,7 @@ void fight() {
 
 void setscreen() {
   game().banner();
-  printf("     <<Health>>    \n");
+  printf(tr(N_("     <<Health>>    \n")));
   for (int i = 0; i < 4; ++i) printf("\n");
   printf("ZZZZZZZZZZZZZZZZZZZZZ");
   locate(2, 2, "   ");

@@ -2,6 +2,7 @@
 // drives `ennemi` with player 1's moves and rules, mirrored; both strike with
 // player 1's strength, and no computer decision runs. Before each bout a
 // screen says which bout it is and the score; after the last, the winner.
+#include "console/catalogue.h"
 #include "console/console.h"
 #include "fight/fight.h"
 #include "fight/game.h"
@@ -17,17 +18,18 @@ namespace {
 using console::gotoxy;
 using console::locate;
 using console::printf;
+using console::tr;
 
 // Every text of a versus match's own screens, each a whole row of the
 // screen, printed as the level screen's are.
-const char* const bout_text = "      Manche : %i     ";    // row 1, the bout's number
-const char* const score_text = "    Score : %i - %i    ";  // row 4; player 1's bouts first
-const char* const banner_text = "***** Manche %i *****\n";  // row 1 of the fight screen
-const char* const winner_texts[2] = {"  JOUEUR 1 GAGNE !   ", "  JOUEUR 2 GAGNE !   "};
+const char* const bout_text = N_("      Manche : %i     ");    // row 1, the bout's number
+const char* const score_text = N_("    Score : %i - %i    ");  // row 4; player 1's bouts first
+const char* const banner_text = N_("***** Manche %i *****\n");  // row 1 of the fight screen
+const char* const winner_texts[2] = {N_("  JOUEUR 1 GAGNE !   "), N_("  JOUEUR 2 GAGNE !   ")};
 // Under the winner and the score, from row 5: by the bouts the loser won.
 const char* const winner_comments[manches_du_match][3] = {
-    {"Deux manches a zero,\n", "sans appel !         "},
-    {"C'etait serre, mais \n", "le perdant paye les \n", "croissants !         "},
+    {N_("Deux manches a zero,\n"), N_("sans appel !         ")},
+    {N_("C'etait serre, mais \n"), N_("le perdant paye les \n"), N_("croissants !         ")},
 };
 
 int bout_number() { return manches[moi] + manches[adv] + 1; }
@@ -43,26 +45,26 @@ void bout_screen() {
   // Both players strike as hard: player 1's strength, never the level table's.
   ennemi.puissance = mon_perso.puissance;
   gotoxy(1, 1);
-  printf(bout_text, bout_number());
+  printf(tr(bout_text), bout_number());
   gotoxy(1, 4);
-  printf(score_text, manches[moi], manches[adv]);
+  printf(tr(score_text), manches[moi], manches[adv]);
   console::waitkey();
 }
 
 bool match_won() { return manches[moi] == manches_du_match || manches[adv] == manches_du_match; }
 
-void bout_banner() { printf(banner_text, bout_number()); }
+void bout_banner() { printf(tr(banner_text), bout_number()); }
 
 void winner_screen() {
   const int winner = manches[moi] == manches_du_match ? moi : adv;
   const int loser_won = manches[winner == moi ? adv : moi];
   console::cls();
-  locate(1, 1, winner_texts[winner]);
+  locate(1, 1, tr(winner_texts[winner]));
   gotoxy(1, 3);
-  printf(score_text, manches[moi], manches[adv]);
+  printf(tr(score_text), manches[moi], manches[adv]);
   gotoxy(1, 5);
   for (const char* t : winner_comments[loser_won])
-    if (t) printf(t);
+    if (t) printf(tr(t));
   console::waitkey();
 }
 

@@ -23,6 +23,8 @@ want libgif-dev gifsicle
 want emscripten chromium nodejs
 # The package: its build, its validators and the man page.
 want dpkg-dev fakeroot file lintian desktop-file-utils appstream groff man-db
+# The catalogues (xgettext, msgfmt, msgmerge) and the test locales (localedef).
+want gettext locales
 # The coverage-guided fuzzers.
 want clang libclang-rt-14-dev
 

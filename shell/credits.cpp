@@ -1,6 +1,7 @@
 // The credits: the logo again, then the names scroll up from the bottom row.
 #include <iterator>
 
+#include "console/catalogue.h"
 #include "console/console.h"
 #include "shell/qevmovie/qevmovie.h"
 #include "shell/shell.h"
@@ -14,23 +15,23 @@ using console::printf;
 // Every line is 20 characters and a newline: printed on row 8 it never wraps,
 // and its newline scrolls the screen up by one row.
 constexpr const char* first_part[] = {
-    "Programmation et    \n",
-    "graphisme:          \n",
+    N_("Programmation et    \n"),
+    N_("graphisme:          \n"),
     "               KraTK\n",
     "                    \n",
     "                    \n",
-    "Testing:            \n",
+    N_("Testing:            \n"),
     "             Bip-Bop\n",
     "                    \n",
     "                    \n",
-    "Remerciements:      \n",
+    N_("Remerciements:      \n"),
     "                    \n",
     "               Octet\n",
-    "pour BmpForge       \n",
+    N_("pour BmpForge       \n"),
     "                    \n",
     "              Nibble\n",
-    "pour CalcAsm qui m'a\n",
-    "beaucoup servi !    \n",
+    N_("pour CalcAsm qui m'a\n"),
+    N_("beaucoup servi !    \n"),
     "                    \n",
     "                    \n",
     "                    \n",
@@ -45,7 +46,7 @@ constexpr const char* first_part[] = {
 
 // The first line of this part follows the first stop without a pause.
 constexpr const char* second_part[] = {
-    "E-mail: qev.studios@\n",
+    N_("E-mail: qev.studios@\n"),
     "        example.com \n",
     "                    \n",
     "ICQ: 555-0142       \n",
@@ -55,11 +56,11 @@ constexpr const char* second_part[] = {
 
 constexpr const char* final_screen[] = {
     "                    \n",
-    "   GRONAK 1.00 est  \n",
-    "    disponible sur  \n",
+    N_("   GRONAK 1.00 est  \n"),
+    N_("    disponible sur  \n"),
     "   www.example.org  \n",
-    "    LE site de la   \n",
-    "      Graph 100     \n",
+    N_("    LE site de la   \n"),
+    N_("      Graph 100     \n"),
 };
 
 // The pause between two lines is busy work on the screen itself: 300 blanks
@@ -74,7 +75,7 @@ void pause_between_lines() {
 void scroll_in(const char* line) {
   pause_between_lines();
   gotoxy(1, 8);
-  printf(line);
+  printf(console::tr(line));
 }
 
 // Keys pressed during the scroll must not end a stop: they are read, echoed
@@ -92,11 +93,11 @@ void credits() {
   gotoxy(1, 8);
   for (const char* line : first_part) scroll_in(line);
   stop();
-  printf(second_part[0]);
+  printf(console::tr(second_part[0]));
   for (int i = 1; i < static_cast<int>(std::size(second_part)); ++i) scroll_in(second_part[i]);
   stop();
   console::cls();
-  for (const char* line : final_screen) printf(line);
+  for (const char* line : final_screen) printf(console::tr(line));
   console::waitkey();
 }
 

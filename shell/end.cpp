@@ -1,4 +1,5 @@
 // The exit screen.
+#include "console/catalogue.h"
 #include "console/console.h"
 #include "shell/session.h"
 #include "shell/shell.h"
@@ -12,7 +13,7 @@ constexpr const char* exit_screen[] = {
     "(c) 2003 QEV studios\n",
     "     QEV studios    \n",
     "                    \n",
-    "E-mail: qev.studios@\n",
+    N_("E-mail: qev.studios@\n"),
     "        example.com \n",
     "ICQ: 555-0142 (KraTK)",
 };
@@ -22,7 +23,7 @@ constexpr const char* exit_screen[] = {
 void end() {
   Session::game_ended();  // the player quits: nothing to continue
   console::cls();
-  for (const char* t : exit_screen) console::printf(t);
+  for (const char* t : exit_screen) console::printf(console::tr(t));
   console::waitkey();
 }
 

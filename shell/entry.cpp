@@ -23,6 +23,7 @@
 #include "console/terminal.h"
 #include "console/window/loader.h"
 #include "console/window/window.h"
+#include "shell/language.h"
 #include "shell/gif.h"
 #include "shell/options.h"
 #include "shell/session.h"
@@ -70,6 +71,7 @@ std::unique_ptr<console::Frontend> open_screen([[maybe_unused]] const shell::Opt
   if (options.window) {
     console::window::Settings settings;
     settings.screenshot_scale = options.screenshot_scale;
+    settings.catalogue = console::catalogue();
     return console::window::open_window(settings, error);
   }
 #endif
@@ -299,6 +301,12 @@ int main(int argc, char** argv) {
 #ifndef GRONAK_WINDOW
   if (options->window) return complain("this build has no window (it was built without SDL2)", status_cannot_start);
 #endif
+  // The game's texts in the language asked for, or the one the player's
+  // settings ask for; French, the game's own, where neither can be had.
+  if (!shell::use_language(options->language.empty() ? shell::language_from_environment() : options->language, error)) {
+    if (!options->language.empty()) return complain(error, status_cannot_start);
+    complain(error + "; the texts stay French", 0);
+  }
   if (!options->replay_file.empty()) return play_back(*options);
   return play(*options);
 }

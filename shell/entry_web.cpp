@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/catalogue.h"
 #include "console/console.h"
 #include "console/web/web_store.h"
 #include "console/replay.h"
@@ -84,7 +85,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   if (pending) {
     session.watch(std::move(*pending));
     pending.reset();
-    Page::message("Playing back " + options.name + " \u2014 q stops");
+    Page::message(console::fill(console::tr(M_("Lecture : %s — q pour arrêter")), {options.name}));
   } else if (interrupted) {
     session.continue_from(std::move(*interrupted));
     interrupted.reset();
@@ -92,7 +93,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
     kept_read = true;
     session.continue_kept();
     // One that does not play: the page has room to say all of it.
-    if (!session.warning().empty()) page.say_in_full(session.warning());
+    if (!session.shown_warning().empty()) page.say_in_full(session.shown_warning());
   } else {
     session.continue_from({});
   }
@@ -100,12 +101,14 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
     const shell::Session::Result result = session.run();
     // A playback that ran to the program's end (its exit screen) says so too.
     if (result.kind == shell::Session::Result::ended && !options.name.empty())
-      Page::message(options.name + " played back: the game is yours now");
+      Page::message(console::fill(console::tr(M_("%s rejoué jusqu'au bout : à toi de jouer")), {options.name}));
     // The game ended (its exit screen): the next one is new.
     if (result.kind == shell::Session::Result::ended) interrupted.reset();
-    if (result.kind == shell::Session::Result::stopped) Page::message(options.name + ": playback stopped (q)");
+    if (result.kind == shell::Session::Result::stopped)
+      Page::message(console::fill(console::tr(M_("%s : lecture arrêtée (q)")), {options.name}));
     if (result.kind == shell::Session::Result::out_of_sync)
-      Page::message(options.name + ": replay out of sync at line " + std::to_string(result.line));
+      Page::message(console::fill(console::tr(M_("%s : ne se rejoue pas, ligne %s")),
+                                  {options.name, std::to_string(result.line)}));
   } catch (const console::web::NewGame& asked) {
     // "New game" drops the kept game; a recording handed over keeps it until
     // the player takes over, and the game it interrupts is kept whole (its
@@ -127,7 +130,7 @@ void play_one_game(Page& page, console::web::PageStore& store, const console::Se
   }
   // No playback any more: its controls and timeline go at once.
   page.progress(0, 0);
-  if (!session.warning().empty()) Page::message(session.warning());
+  if (!session.shown_warning().empty()) Page::message(session.shown_warning());
   playing = nullptr;
 }
 
@@ -162,6 +165,22 @@ EMSCRIPTEN_KEEPALIVE void gronak_keep_now() {
 // This tab has taken the game over from another: the next game continues
 // the kept game, as that tab left it (the page then asks for a new game).
 EMSCRIPTEN_KEEPALIVE void gronak_continue_kept() { taking_over = true; }
+
+// The page's language: its catalogue's texts and translations, each ended by
+// a NUL ("" and 0: the game's own French). The page asks for the screen
+// again afterwards, which then reads in the new language.
+EMSCRIPTEN_KEEPALIVE void gronak_language(const char* entries, int length) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const std::string_view all(entries, static_cast<std::size_t>(length));
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t text_end = all.find('\0', at);
+    const std::size_t translation_end = text_end == std::string_view::npos ? text_end : all.find('\0', text_end + 1);
+    if (translation_end == std::string_view::npos) break;
+    pairs.emplace_back(all.substr(at, text_end - at), all.substr(text_end + 1, translation_end - text_end - 1));
+    at = translation_end + 1;
+  }
+  console::use_catalogue(pairs.empty() ? nullptr : std::make_shared<const console::Catalogue>(std::move(pairs)));
+}
 
 // Takes a recording to play back as the next game: empty when it parses (the
 // page then asks for a new game), else the parser's one-line message.

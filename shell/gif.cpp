@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/catalogue.h"
 #include "fight/tuning.h"
 #include "shell/shell.h"
 
@@ -10,19 +11,18 @@ namespace {
 
 namespace film = console::film;
 
-// What the player is told of a GIF the session made; %s stands for what
-// each text names, wherever a translation puts it.
+// What the player is told of a GIF the session made, in the player's
+// language; %s stands for what each text names, wherever a translation puts
+// it.
 struct Notice {
-  static constexpr const char* saved = "GIF saved as %s";          // its name
-  static constexpr const char* not_saved = "GIF not saved: %s";    // why
-  static constexpr const char* no_play = "the game does not play back (out of sync at line %s)";
+  static constexpr const char* saved = M_("GIF enregistre : %s");      // its name
+  static constexpr const char* not_saved = M_("GIF non enregistre : %s");  // why
+  static constexpr const char* no_play = M_("la partie ne se rejoue pas (ligne %s)");
 };
+// For --gif's message on standard error, in English as the command line's.
+constexpr const char* no_play_message = "the game does not play back (out of sync at line %s)";
 
-std::string fill(const char* text, const std::string& value) {
-  std::string out(text);
-  const std::size_t at = out.find("%s");
-  return at == std::string::npos ? out : out.replace(at, 2, value);
-}
+std::string fill(const char* text, const std::string& value) { return console::fill(text, {value}); }
 
 // The whole program from its start-up state, as a playback plays it.
 void program() {
@@ -30,7 +30,7 @@ void program() {
   shell::main();
 }
 
-std::string out_of_sync(int line) { return fill(Notice::no_play, std::to_string(line)); }
+std::string out_of_sync(int line) { return fill(no_play_message, std::to_string(line)); }
 
 }  // namespace
 
@@ -70,12 +70,13 @@ bool write(const std::vector<Event>& events, console::Duration key_beat, film::S
 std::string save(const std::vector<Event>& events, const Clip& clip, Out& out) {
   film::Timeline timeline;
   const console::replay::Outcome outcome = time(events, out.key_beat, timeline);
-  if (outcome.kind != console::replay::Outcome::Complete) return fill(Notice::not_saved, out_of_sync(outcome.line));
+  if (outcome.kind != console::replay::Outcome::Complete)
+    return fill(console::tr(Notice::not_saved), fill(console::tr(Notice::no_play), std::to_string(outcome.line)));
   std::string name, error;
   std::unique_ptr<console::gif::Writer> writer = out.open(name, error);
   if (!writer || !write(events, out.key_beat, span_of(clip, timeline), *writer, error))
-    return fill(Notice::not_saved, error);
-  return fill(Notice::saved, name);
+    return fill(console::tr(Notice::not_saved), error);
+  return fill(console::tr(Notice::saved), name);
 }
 
 }  // namespace shell::gif

@@ -1,4 +1,5 @@
 // The help: a small menu, two pages of commands and four of special moves.
+#include "console/catalogue.h"
 #include "console/console.h"
 #include "console/keymap.h"
 #include "shell/marker.h"
@@ -16,26 +17,26 @@ enum Screen { menu, commands_1, commands_2, moves_1, moves_2, moves_3, moves_4, 
 // Seven texts of 21 characters each: printed one after another they fill
 // rows 1 to 7. Column 21 of rows 3 to 6 tells which arrows lead on.
 constexpr const char* screens[7][7] = {
-    {"////// GRONAK ///////", "******* Aide ********", "*   Commandes       X",
-     "*   Coups speciaux  |", "*   Retour          |", "*                   X",
+    {"////// GRONAK ///////", N_("******* Aide ********"), N_("*   Commandes       X"),
+     N_("*   Coups speciaux  |"), N_("*   Retour          |"), "*                   X",
      "*********************"},
-    {"////// GRONAK ///////", "***** Commandes *****", "*[DRTE] Deplacement X",
-     "*[GCHE] Deplacement |", "*[CTRL] Coup de tete|", "*[OPTN] Poing       v",
+    {"////// GRONAK ///////", N_("***** Commandes *****"), N_("*[DRTE] Deplacement X"),
+     N_("*[GCHE] Deplacement |"), N_("*[CTRL] Coup de tete|"), N_("*[OPTN] Poing       v"),
      "*********************"},
-    {"////// GRONAK ///////", "***** Commandes *****", "*[VARS] Coup de pied^",
-     "*[^] Pied a la tete |", "*[ESC] Menu princ.  |", "*[F6] Touche paniqueX",
+    {"////// GRONAK ///////", N_("***** Commandes *****"), N_("*[VARS] Coup de pied^"),
+     N_("*[^] Pied a la tete |"), N_("*[ESC] Menu princ.  |"), N_("*[F6] Touche paniqueX"),
      "*********************"},
-    {"////// GRONAK ///////", "** Coups speciaux ***", "*[CTRL][CTRL][CTRL] X",
-     "*L'ennemi est K.O.  |", "*Force : 2          |", "*                   v",
+    {"////// GRONAK ///////", N_("** Coups speciaux ***"), "*[CTRL][CTRL][CTRL] X",
+     N_("*L'ennemi est K.O.  |"), N_("*Force : 2          |"), "*                   v",
      "*********************"},
-    {"////// GRONAK ///////", "** Coups speciaux ***", "*[CTRL][OPTN][VARS] ^",
-     "*L'ennemi est ejecte|", "*Force : 3          |", "*                   v",
+    {"////// GRONAK ///////", N_("** Coups speciaux ***"), "*[CTRL][OPTN][VARS] ^",
+     N_("*L'ennemi est ejecte|"), N_("*Force : 3          |"), "*                   v",
      "*********************"},
-    {"////// GRONAK ///////", "** Coups speciaux ***", "*[CTRL][OPTN][^]    ^",
-     "*L'ennemi vole      |", "*Force : 4          |", "*                   v",
+    {"////// GRONAK ///////", N_("** Coups speciaux ***"), "*[CTRL][OPTN][^]    ^",
+     N_("*L'ennemi vole      |"), N_("*Force : 4          |"), "*                   v",
      "*********************"},
-    {"////// GRONAK ///////", "** Coups speciaux ***", "*[OPTN][OPTN][^]    ^",
-     "*L'ennemi           |", "*tourbillonne       |", "*Force : 5          X",
+    {"////// GRONAK ///////", N_("** Coups speciaux ***"), "*[OPTN][OPTN][^]    ^",
+     N_("*L'ennemi           |"), N_("*tourbillonne       |"), N_("*Force : 5          X"),
      "*********************"},
 };
 
@@ -59,7 +60,7 @@ constexpr int first_row = 3, last_row = 5;
 
 void draw(Screen s) {
   console::cls();
-  for (const char* t : screens[s]) printf(t);
+  for (const char* t : screens[s]) printf(console::tr(t));
 }
 
 // The menu is always entered afresh: redrawn, marker on "Commandes".

@@ -1,4 +1,5 @@
 // The program's entry and its main menu.
+#include "console/catalogue.h"
 #include "console/console.h"
 #include "fight/fight.h"
 #include "fight/tuning.h"
@@ -11,14 +12,15 @@ namespace shell {
 namespace {
 
 using console::printf;
+using console::tr;
 
 // Rows 1 to 7, 21 characters each: printed one after another, they fill the
 // screen row by row. Row 3 depends on whether a game is in progress.
 constexpr const char* menu_top[] = {"////// GRONAK ///////", "******* v1.0 ********"};
-constexpr const char* menu_fight = "*   Fight !         X";
-constexpr const char* menu_resume = "*   Retour au jeu   X";
-constexpr const char* menu_bottom[] = {"*   Aide            |", "*   Credits         |",
-                                       "*   Quitter         X", "*********************"};
+constexpr const char* menu_fight = N_("*   Fight !         X");
+constexpr const char* menu_resume = N_("*   Retour au jeu   X");
+constexpr const char* menu_bottom[] = {N_("*   Aide            |"), N_("*   Credits         |"),
+                                       N_("*   Quitter         X"), "*********************"};
 
 constexpr int first_row = 3, last_row = 6;
 
@@ -26,10 +28,10 @@ constexpr int first_row = 3, last_row = 6;
 
 int menu_principal() {
   console::cls();
-  for (const char* t : menu_top) printf(t);
-  if (fight::level == 0) printf(menu_fight);
-  if (fight::level != 0) printf(menu_resume);
-  for (const char* t : menu_bottom) printf(t);
+  for (const char* t : menu_top) printf(tr(t));
+  if (fight::level == 0) printf(tr(menu_fight));
+  if (fight::level != 0) printf(tr(menu_resume));
+  for (const char* t : menu_bottom) printf(tr(t));
   const int row = choose_row(first_row, last_row);
   return row == 0 ? 4 : row - first_row + 1;  // [ESC] is taken as "Quitter"
 }

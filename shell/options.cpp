@@ -7,6 +7,7 @@
 #include "console/gamepad.h"
 #include "console/keymap.h"
 #include "console/one_line.h"
+#include "shell/language.h"
 #include "shell/numbers.h"
 
 namespace shell {
@@ -79,6 +80,14 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       o.screenshot_scale = *scale;
       o.gif_scale = *scale;
       scale_given = true;
+    } else if (arg == "--lang") {
+      const char* v = value("a language");
+      if (!v) return std::nullopt;
+      if (!is_language(v)) {
+        error = "bad value for --lang: '" + console::one_line(v) + "' (" + languages_named() + ")";
+        return std::nullopt;
+      }
+      o.language = v;
     } else if (arg == "--gif") {
       const char* v = value("a file name");
       if (!v) return std::nullopt;
@@ -201,6 +210,8 @@ std::string usage() {
              "                    pace, showing nothing (--force overwrites an existing FILE)\n"
              "  --gif-from K, --gif-to K  cut the GIF to the keys from K to K, as the headless trace\n"
              "                    numbers them\n"
+             "  --lang LANG       the game's texts in LANG: " + languages_named() + " (by default the language\n"
+             "                    of LANGUAGE, LC_ALL, LC_MESSAGES or LANG; French where it has none)\n"
              "  --help            show this help and exit\n"
              "  --version         show the version and exit\n"
              "\n"

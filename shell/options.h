@@ -21,6 +21,7 @@ struct Options {
   std::optional<long> gif_from, gif_to;  // cut to these keys of the trace, from 1
   int gif_scale = 2;            // pixels of a GIF per LCD pixel (--screenshot-scale), also for F9 in the window
   bool window = false;
+  std::string language;         // --lang: the texts' language; empty: the environment's
   bool versus = false;          // --versus: a new game is a versus match
   bool continue_game = false;   // --continue: the kept game, or continue_file
   std::string continue_file;

@@ -1,5 +1,6 @@
 #include "shell/page_params.h"
 
+#include "console/catalogue.h"
 #include "console/one_line.h"
 #include "shell/numbers.h"
 
@@ -24,26 +25,28 @@ PageParams parse_page_params(std::string_view query, std::string& error) {
   auto bad = [&](const char* name, std::string_view value, const char* values, const char* fallback) {
     // Both bad: both named on the one line, so that one fix is not followed by
     // news of the other.
-    if (!error.empty()) error += "; ";
-    error += std::string("bad value for ") + name + ": '" + console::excerpt(value) + "' (" + values + "); " + fallback;
+    using console::tr;
+    if (!error.empty()) error += tr(M_(" ; "));
+    error += console::fill(tr(M_("valeur refusée pour %s : '%s' (%s) ; %s")),
+                           {name, console::excerpt(value), tr(values), tr(fallback)});
   };
   if (speed) {
     if (const auto v = parse_speed(*speed))
       params.speed_percent = *v;
     else
-      bad("speed", *speed, speed_values, "playing at 100");
+      bad("speed", *speed, M_("un nombre entier de 0 à 1000"), M_("vitesse 100"));
   }
   if (seed) {
     if (const auto v = parse_seed(*seed))
       params.seed = *v;
     else
-      bad("seed", *seed, seed_values, "seeding from the clock");
+      bad("seed", *seed, M_("un nombre entier de 0 à 4294967295"), M_("graine tirée de l'horloge"));
   }
   if (versus) {
     if (*versus == "1" || *versus == "0")
       params.versus = *versus == "1";
     else
-      bad("versus", *versus, "1 for two players, 0 for one", "playing against the computer");
+      bad("versus", *versus, M_("1 pour deux joueurs, 0 pour un seul"), M_("partie contre l'ordinateur"));
   }
   return params;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "console/catalogue.h"
 #include "console/headless.h"
 #include "console/keymap.h"
 #include "console/one_line.h"
@@ -22,38 +23,53 @@ Session* running = nullptr;
 constexpr int slowest_pace = -3, fastest_pace = 4;
 constexpr const char* pace_names[] = {"0.125x", "0.25x", "0.5x", "1x", "2x", "4x", "8x", "16x"};
 
-// Every text the session shows the player, or leaves on standard error.
+// Every text the session shows the player, in the player's language
+// (console::tr), or leaves on standard error, in English as the command
+// line's own messages are.
 struct Notice {
-  static constexpr const char* saved = "Saved";
-  static constexpr const char* saved_for_this_run = "Saved for this run only";
-  static constexpr const char* loaded = "Loaded";
-  static constexpr const char* nothing_saved = "Nothing saved";
-  static constexpr const char* nothing_to_rewind = "Nothing to rewind";
-  static constexpr const char* not_saved = "Not saved";
-  static constexpr const char* bad_save = "The quick save does not play";
-  static constexpr const char* paused = "Paused";
-  static constexpr const char* playing = "Playing";
-  static constexpr const char* yours = "Your game now";
-  static constexpr const char* at_end = "End: t plays on, q stops";
-  static constexpr const char* at_end_yours = "End: a key plays on, q stops";
+  static constexpr const char* saved = M_("Sauvegarde faite");
+  static constexpr const char* saved_for_this_run = M_("Sauvegarde faite, perdue en quittant");
+  static constexpr const char* loaded = M_("Sauvegarde reprise");
+  static constexpr const char* nothing_saved = M_("Aucune sauvegarde");
+  static constexpr const char* nothing_to_rewind = M_("Rien a rembobiner");
+  static constexpr const char* not_saved = M_("Sauvegarde impossible");
+  static constexpr const char* bad_save = M_("La sauvegarde ne se rejoue pas");
+  static constexpr const char* paused = M_("Pause %s");    // the pace: "2x"
+  static constexpr const char* playing = M_("Lecture %s");
+  static constexpr const char* yours = M_("A toi de jouer");
+  static constexpr const char* at_end = M_("Fin : t pour jouer, q pour sortir");
+  static constexpr const char* at_end_yours = M_("Fin : une touche pour jouer, q pour sortir");
+  static constexpr const char* played_back = M_("%s rejoué jusqu'au bout : à toi de jouer");
   // Why the game is not kept (any more), by the store's refusal.
   static constexpr const char* not_kept[] = {
-      "Game not kept",                           // none: cannot happen
-      "Game not kept: no room",                  // no_room
-      "Game not kept: not allowed",              // not_allowed
-      "Another GRONAK keeps the game: not kept",  // elsewhere
-      "Game not kept: it cannot be written",     // failed
+      M_("Partie non gardee"),                               // none: cannot happen
+      M_("Partie non gardee : plus de place"),               // no_room
+      M_("Partie non gardee : pas la permission"),           // not_allowed
+      M_("Un autre GRONAK garde la partie : non gardee"),    // elsewhere
+      M_("Partie non gardee : ecriture impossible"),         // failed
   };
   // Why the quick save was not written, the same way.
   static constexpr const char* not_saved_because[] = {
-      "Not saved", "Not saved: no room", "Not saved: not allowed", "Not saved", "Not saved: it cannot be written",
+      M_("Sauvegarde impossible"), M_("Sauvegarde impossible : plus de place"),
+      M_("Sauvegarde impossible : pas la permission"), M_("Sauvegarde impossible"),
+      M_("Sauvegarde impossible : ecriture impossible"),
   };
-  static constexpr const char* kept_full = "The game is too long to keep more";
-  static constexpr const char* record_full = "The game is too long to record more";
-  static constexpr const char* record_failed = "Recording stopped: it cannot be written";
-  static constexpr const char* not_lasting = "Nothing is kept after this run";
-  static constexpr const char* kept_set_aside = "The kept game does not play: set aside";
-  static constexpr const char* kept_left = "The kept game does not play: not kept over";
+  static constexpr const char* kept_full = M_("Partie trop longue pour en garder plus");
+  static constexpr const char* record_full = M_("Partie trop longue pour en enregistrer plus");
+  static constexpr const char* record_failed = M_("Enregistrement arrete : ecriture impossible");
+  static constexpr const char* not_lasting = M_("Rien ne sera garde en quittant");
+  static constexpr const char* kept_set_aside = M_("La partie gardee ne se rejoue pas : mise de cote");
+  static constexpr const char* kept_left = M_("La partie gardee ne se rejoue pas : laissee, pas remplacee");
+  static constexpr const char* game_over = M_("La partie a reprendre est finie : nouvelle partie");
+  static constexpr const char* recording_bad =
+      M_("L'enregistrement a reprendre ne se rejoue pas (ligne %s) : nouvelle partie");
+  // All of it, where the page has room for it: what does not play (the
+  // reader's message, in English as on standard error, or the line), then
+  // where it went or why it stayed.
+  static constexpr const char* kept_bad_at = M_("La partie gardee ne se rejoue pas (ligne %s)");
+  static constexpr const char* moved_to = M_("%s ; mise de cote dans %s, nouvelle partie");
+  static constexpr const char* not_moved = M_("%s ; impossible de la mettre de cote (%s) : nouvelle partie, sans la remplacer");
+  static constexpr const char* elsewhere = M_("un autre GRONAK garde la partie");
   // For standard error, after a colon and the file's name.
   static constexpr const char* past_the_limit = "the game grew past 1 MiB, the limit of a recording; it is kept up to there";
   static constexpr const char* kept_by_another = "another GRONAK keeps the game meanwhile; this one kept nothing";
@@ -154,7 +170,7 @@ void Session::continue_kept() {
   if (events) return continue_from(std::move(*events), true);
   if (!error.empty() && store) {
     // Never in the way of a new game: said, set aside, and a new game.
-    warning_ = error;
+    warning_ = shown_warning_ = error;
     set_aside_kept();
   }
   continue_from({});
@@ -168,9 +184,12 @@ void Session::set_aside_kept() {
       kept_elsewhere_ ? console::SetAside{false, {}, Notice::kept_by_another} : options_.store->set_aside();
   if (aside.moved) {
     warning_.append("; moved to ").append(aside.where).append(", a new game starts");
+    shown_warning_ = console::fill(console::tr(Notice::moved_to), {shown_warning_, aside.where});
     tell(Notice::kept_set_aside);
   } else {
     warning_.append("; it could not be moved (").append(aside.why).append("): a new game starts, not kept over it");
+    shown_warning_ = console::fill(console::tr(Notice::not_moved),
+                                   {shown_warning_, kept_elsewhere_ ? console::tr(Notice::elsewhere) : aside.why});
     keep_refused_ = true;
     told_not_kept_ = true;
     tell(Notice::kept_left);
@@ -222,7 +241,8 @@ void Session::errors_once(const std::string& line) {
 
 // A notice now, or before the game's first screen for what is found before
 // it runs.
-void Session::tell(const std::string& text) {
+void Session::tell(const char* notice) {
+  const std::string text = console::tr(notice);
   if (running != this)
     start_notice_ = text;
   else
@@ -284,7 +304,8 @@ Session::Result Session::run() {
         if (!player_->done()) throw replay::OutOfSync{player_->next_line()};
         // A recording of a game played to its end leaves nothing to continue.
         warning_ = "the game to continue is over; a new game starts";
-        inner_.notice(warning_);
+        shown_warning_ = console::tr(Notice::game_over);
+        inner_.notice(shown_warning_);
         continue_from({});
         continue;
       }
@@ -304,7 +325,7 @@ Session::Result Session::run() {
         // A quick save edited by hand: back to where the player was.
         prepare_live(std::move(*before_load_));
         before_load_.reset();
-        inner_.notice(Notice::bad_save);
+        tell(Notice::bad_save);
         continue;
       }
       // A game to continue that does not play: a new game, and the kept one
@@ -312,11 +333,14 @@ Session::Result Session::run() {
       // prepending to a temporary.
       warning_ = owns_kept_ ? "the kept game" : "the recording to continue";
       warning_.append(" does not play (out of sync at line ").append(std::to_string(e.line)).append(")");
+      const std::string line = std::to_string(e.line);
       if (options_.store && owns_kept_) {
+        shown_warning_ = console::fill(console::tr(Notice::kept_bad_at), {line});
         set_aside_kept();
       } else {
         warning_.append("; a new game starts");
-        inner_.notice(warning_);
+        shown_warning_ = console::fill(console::tr(Notice::recording_bad), {line});
+        inner_.notice(shown_warning_);
       }
       owns_kept_ = false;
       continue_from({});
@@ -646,11 +670,11 @@ void Session::command(const Key& key) {
     case Command::quick_save: {
       const std::string now = text();
       if (!store || now.size() > replay::max_recording_bytes) {
-        inner_.notice(Notice::not_saved);
+        tell(Notice::not_saved);
       } else if (store->save_quick(now)) {
-        inner_.notice(store->lasting() ? Notice::saved : Notice::saved_for_this_run);
+        tell(store->lasting() ? Notice::saved : Notice::saved_for_this_run);
       } else {
-        inner_.notice(Notice::not_saved_because[static_cast<int>(store->refusal())]);
+        tell(Notice::not_saved_because[static_cast<int>(store->refusal())]);
         errors_once(store->error());
       }
       return;
@@ -658,21 +682,23 @@ void Session::command(const Key& key) {
     case Command::rewind: {
       flush_idle();
       const std::vector<std::size_t> starts = replay::key_starts(events_);
-      if (starts.empty()) return inner_.notice(Notice::nothing_to_rewind);
+      if (starts.empty()) return tell(Notice::nothing_to_rewind);
       restore_live(replay::cut_at_key(events_, starts.size() - 1));
       return;
     }
+    case Command::redraw:
+      return redraw();
     case Command::quick_load: {
       std::string error;
       const auto saved = store ? store->quick() : std::nullopt;
       auto events = saved ? replay::parse(*saved, "quicksave.rec", error) : std::nullopt;
       if (!events) {
-        inner_.notice(saved ? Notice::bad_save : Notice::nothing_saved);
+        tell(saved ? Notice::bad_save : Notice::nothing_saved);
         return;
       }
       flush_idle();
       before_load_ = events_;
-      inner_.notice(Notice::loaded);
+      tell(Notice::loaded);
       restore_live(std::move(*events));
       return;
     }
@@ -721,10 +747,9 @@ void Session::report_state(bool active) {
     state.paused = paused_ && !at_end_;
     state.at_end = at_end_;
     state.pace = pace_;
-    state.text = at_end_ ? (options_.take_over_at_end ? Notice::at_end_yours : Notice::at_end)
-                         : std::string(state.paused ? Notice::paused : Notice::playing)
-                               .append(" ")
-                               .append(pace_names[pace_ - slowest_pace]);
+    state.text = at_end_ ? console::tr(options_.take_over_at_end ? Notice::at_end_yours : Notice::at_end)
+                         : console::fill(console::tr(state.paused ? Notice::paused : Notice::playing),
+                                         {pace_names[pace_ - slowest_pace]});
   }
   if (state == shown_state_) return;
   shown_state_ = state;
@@ -788,12 +813,28 @@ void Session::step(int direction) {
 
 void Session::take_over() {
   std::vector<Event> played = consumed();
-  inner_.notice(Notice::yours);
+  tell(Notice::yours);
   restore_live(std::move(played));
+}
+
+// The game again where it stands, from its recording: every text on the
+// screen is then the catalogue's now in use (the page's language switch).
+void Session::redraw() {
+  if (mode_ == Mode::watching) {
+    if (!player_) return;
+    pause_when_visible_ = paused_;
+    paused_ = false;
+    visible_from_ = player_->position();
+    throw Restore{};
+  }
+  flush_idle();
+  if (events_.empty()) return;  // the intro, which shows no text
+  restore_live(events_);
 }
 
 void Session::viewer_key(const Key& typed) {
   const Key k = as_typed(typed);
+  if (k.command == Command::redraw) return redraw();
   if (k.command == Command::home) return seek(0);
   if (k.command == Command::seek) return seek(k.code);
   if (k.command == Command::gif_clip || k.command == Command::gif_game) return ask_gif(k.command);
@@ -831,18 +872,21 @@ bool Session::end_of_playback() {
   // last screen: a bout ended mid-way does not go on, nor the opponent
   // strike, while the player is still watching.
   if (options_.take_over_at_end)
-    inner_.notice(options_.name.empty() ? std::string(Notice::yours)
-                                        : options_.name + " played back: the game is yours now");
+    inner_.notice(options_.name.empty() ? std::string(console::tr(Notice::yours))
+                                        : console::fill(console::tr(Notice::played_back), {options_.name}));
   silent_ = false;
   report_progress();
   inner_.present(console::display());
   at_end_ = true;
   report_state();
-  // Whatever the viewer does next, the playback is no longer at its end.
+  // Whatever the viewer does next, the playback is no longer at its end,
+  // but for a language switch, which comes back to it.
+  bool coming_back = false;
   struct Leaving {
     Session& s;
-    ~Leaving() { s.at_end_ = false; }
-  } leaving{*this};
+    const bool& coming_back;
+    ~Leaving() { s.at_end_ = coming_back; }
+  } leaving{*this, coming_back};
   const long keys = static_cast<long>(starts_.size());
   for (;;) {
     const Key key = inner_.read_key();
@@ -856,6 +900,13 @@ bool Session::end_of_playback() {
       visible_from_ = starts_[static_cast<std::size_t>(target)];
       return true;
     }
+    if (k.command == Command::redraw) {
+      // The last screen in the new language: played to it again, unseen,
+      // and said to be the end all the while.
+      visible_from_ = events_.size();
+      coming_back = true;
+      return true;
+    }
     if (k.command == Command::gif_clip || k.command == Command::gif_game) {
       // The game is unwound already, and nothing here needs it.
       gif_request_ = GifRequest{events_, k.command};
@@ -863,7 +914,7 @@ bool Session::end_of_playback() {
       continue;
     }
     if (!k.extended && (k.code == 't' || k.code == 'T')) {
-      inner_.notice(Notice::yours);
+      tell(Notice::yours);
       prepare_live(events_);
       return true;
     }

@@ -98,6 +98,9 @@ class Session : public console::replay::Viewer {
 
   // Why the game to continue could not be, if it could not.
   const std::string& warning() const { return warning_; }
+  // The same as the player is told it, in the player's language (the page
+  // shows all of it).
+  const std::string& shown_warning() const { return shown_warning_; }
   // Every write that was not taken (the kept game, the quick save, the
   // recording), each said once, in the order they came: for standard error
   // once the screen is let go. The player was told on the screen as well.
@@ -153,6 +156,7 @@ class Session : public console::replay::Viewer {
   void prepare_live(std::vector<Event> events);
   void restore_live(std::vector<Event> events);
   void take_over();
+  void redraw();
   void set_pace(int step);
   int pace_speed() const;
   long keys_played() const;
@@ -166,7 +170,7 @@ class Session : public console::replay::Viewer {
   void refused_keep();
   void stop_recording(const char* notice, bool at_limit);
   void errors_once(const std::string& line);
-  void tell(const std::string& text);
+  void tell(const char* notice);
   void flush_idle();
   void sync_sinks();
   bool end_of_playback();
@@ -216,6 +220,7 @@ class Session : public console::replay::Viewer {
   std::optional<console::Key> first_key_;  // the key that took it over, for the game
   console::PlaybackState shown_state_;
   std::string warning_;
+  std::string shown_warning_;
   std::vector<std::string> errors_;
   std::string start_notice_;      // found before the game runs, told as it starts
   bool claimed_ = false;          // the store was asked for the claim

@@ -539,7 +539,7 @@ TEST(SessionGif, F9SavesTheLastThirtySecondsShiftF9TheGameSoFarAndTheGameGoesOnA
   EXPECT_EQ(with.at, without.at);
   EXPECT_EQ(with.text, without.text) << "the recording holds the game alone";
   EXPECT_EQ(store.game, plain_store.game);
-  EXPECT_EQ(term.notices, (std::vector<std::string>{"GIF saved as gif-1", "GIF saved as gif-2"}));
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"GIF enregistre : gif-1", "GIF enregistre : gif-2"}));
   ASSERT_EQ(gifs.made.size(), 2u);
   const Kept &clip = *gifs.made[0], &game = *gifs.made[1];
   EXPECT_TRUE(clip.finished && game.finished);

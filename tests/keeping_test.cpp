@@ -64,7 +64,7 @@ TEST(KeptGame, ALineRefusedStopsTheKeepingSoThatNoLaterLineLeavesAGap) {
   EXPECT_GT(store.lines, 2);
   EXPECT_LT(store.game->size(), session.text().size());
   EXPECT_TRUE(starts_with(session.text(), *store.game)) << *store.game;
-  EXPECT_EQ(count(term.notices, "Game not kept: no room"), 1);
+  EXPECT_EQ(count(term.notices, "Partie non gardee : plus de place"), 1);
   EXPECT_EQ(session.errors(), (std::vector<std::string>{"cannot write 'game.rec': No space left on device"}));
 }
 
@@ -106,8 +106,8 @@ TEST(KeptGame, AGameGrownPastTheLimitKeepsAndRecordsWhatTheGameTakesBack) {
     EXPECT_GT(kept->size(), replay::max_recording_bytes - 16);
     EXPECT_TRUE(starts_with(session.text(), *kept));
   }
-  EXPECT_EQ(count(term.notices, "The game is too long to keep more"), 1);
-  EXPECT_EQ(count(term.notices, "The game is too long to record more"), 1);
+  EXPECT_EQ(count(term.notices, "Partie trop longue pour en garder plus"), 1);
+  EXPECT_EQ(count(term.notices, "Partie trop longue pour en enregistrer plus"), 1);
   EXPECT_TRUE(session.recording_cut());
   EXPECT_EQ(session.errors(),
             (std::vector<std::string>{
@@ -141,9 +141,9 @@ TEST(KeptGame, AnotherProgramKeepingTheGameIsToldAtOnceAndNothingOfItsGameIsTouc
   EXPECT_EQ(store.game, "gronak-replay 1\nkey 120\n");
   ASSERT_GE(term.notices.size(), 3u);
   // The first thing said, before the intro's first picture.
-  EXPECT_EQ(term.notices[0], "Another GRONAK keeps the game: not kept");
-  EXPECT_EQ(term.notices[1], "Saved for this run only");
-  EXPECT_EQ(term.notices[2], "Loaded");
+  EXPECT_EQ(term.notices[0], "Un autre GRONAK garde la partie : non gardee");
+  EXPECT_EQ(term.notices[1], "Sauvegarde faite, perdue en quittant");
+  EXPECT_EQ(term.notices[2], "Sauvegarde reprise");
   EXPECT_EQ(session.errors(), (std::vector<std::string>{
                                   "game.rec: another GRONAK keeps the game meanwhile; this one kept nothing"}));
 }
@@ -157,8 +157,8 @@ TEST(KeptGame, WhereNothingOutlivesTheProgramTheFirstBoutSaysSoOnce) {
   Session session(term, session_options(&store));
   session.continue_from({});
   play_until_script_ends(session, term);
-  EXPECT_EQ(term.notices, (std::vector<std::string>{"Nothing is kept after this run", "Saved for this run only",
-                                                    "Loaded"}));
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"Rien ne sera garde en quittant",
+                                                    "Sauvegarde faite, perdue en quittant", "Sauvegarde reprise"}));
   EXPECT_EQ(session.errors(), (std::vector<std::string>{store.not_lasting_because}));
 }
 
@@ -170,8 +170,9 @@ TEST(KeptGame, EveryWriteNotTakenIsToldNotOnlyTheLast) {
   Session session(term, session_options(&store));
   session.continue_from({});
   play_until_script_ends(session, term);
-  EXPECT_EQ(term.notices, (std::vector<std::string>{"Game not kept: not allowed", "Not saved: not allowed",
-                                                    "Not saved: not allowed"}));
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"Partie non gardee : pas la permission",
+                                                    "Sauvegarde impossible : pas la permission",
+                                                    "Sauvegarde impossible : pas la permission"}));
   EXPECT_EQ(session.errors(), (std::vector<std::string>{"cannot write 'game.rec'", "cannot write 'quicksave.rec'"}));
 }
 

@@ -43,6 +43,9 @@ TEST(Options, GoodValuesAreTaken) {
   EXPECT_EQ(shot->screenshot_file, "s.png");
   EXPECT_EQ(shot->screenshot_scale, 16);
   EXPECT_TRUE(shot->force);
+  const auto lang = parse({"--lang", "en"}, error);
+  ASSERT_TRUE(lang) << error;
+  EXPECT_EQ(lang->language, "en");
   const auto window = parse({"--window", "--replay", "g.rec", "--speed", "50", "--screenshot-scale", "3"}, error);
   ASSERT_TRUE(window) << error;
   EXPECT_TRUE(window->window);
@@ -94,6 +97,9 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--screenshot-scale", "2"}, "--screenshot-scale only applies"},
       {{"--replay", "a", "--screenshot-scale", "2"}, "--screenshot-scale only applies"},
       {{"--window", "--replay", "a", "--headless"}, "--window and --headless"},
+      {{"--lang"}, "--lang needs"},
+      {{"--lang", "de"}, "bad value for --lang: 'de' (fr or en)"},
+      {{"--lang", "en_US"}, "bad value for --lang"},
       // A playback is taken over with t, never continued.
       {{"--continue", "--replay", "a"}, "--continue and --replay cannot be used together (t takes over a playback)"},
       {{"--replay", "a", "--continue"}, "--continue and --replay cannot be used together"},
@@ -156,6 +162,7 @@ TEST(Options, TheProgramAnswersABadOptionWithTwoLines) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"--turbo"}, "gronak: unknown option '--turbo'\n"},
       {{"--speed", "fast"}, "gronak: bad value for --speed: 'fast' (a whole number from 0 to 1000)\n"},
+      {{"--lang", "de"}, "gronak: bad value for --lang: 'de' (fr or en)\n"},
   };
   for (const auto& [args, first_line] : cases) {
     const testing_support::BinaryRun run = testing_support::run_binary(args, testing_support::scratch_dir());
@@ -168,7 +175,7 @@ TEST(Options, TheProgramAnswersABadOptionWithTwoLines) {
 TEST(Options, UsageListsTheOptionsAndTheKeys) {
   const std::string u = shell::usage();
   for (const char* word : {"--speed", "--seed", "--record", "--replay", "--headless", "--window", "--screenshot",
-                           "--screenshot-scale", "--help", "--version", "--versus",
+                           "--screenshot-scale", "--lang", "--help", "--version", "--versus",
                            "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6", "0:j/l i:CTRL o:OPTN k:VARS u:^"})
     EXPECT_NE(u.find(word), std::string::npos) << word;
 }

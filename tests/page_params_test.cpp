@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/page_params.h"
+#include "tests/catalogues.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ struct Case {
   std::optional<std::uint32_t> seed;
   const char* error;  // empty: none
   bool versus = false;
+  const char* language = "en";  // of the message: the page's English, as most browsers ask for
 };
 
 const Case cases[] = {
@@ -39,12 +41,18 @@ const Case cases[] = {
     {"VersusZeroIsOne", "?versus=1&versus=0", 100, std::nullopt, "", false},
     {"VersusBad", "?versus=yes", 100, std::nullopt,
      "bad value for versus: 'yes' (1 for two players, 0 for one); playing against the computer", false},
+    {"InFrenchAsTheGameIsWritten", "?seed=-1&speed=x&versus=2", 100, std::nullopt,
+     "valeur refusée pour speed : 'x' (un nombre entier de 0 à 1000) ; vitesse 100 ; "
+     "valeur refusée pour seed : '-1' (un nombre entier de 0 à 4294967295) ; graine tirée de l'horloge ; "
+     "valeur refusée pour versus : '2' (1 pour deux joueurs, 0 pour un seul) ; partie contre l'ordinateur",
+     false, "fr"},
 };
 
 class PageParams : public testing::TestWithParam<Case> {};
 
 TEST_P(PageParams, Reads) {
   const Case& c = GetParam();
+  const testing_support::InLanguage language(c.language);
   std::string error = "left over";
   const shell::PageParams p = shell::parse_page_params(c.query, error);
   EXPECT_EQ(p.speed_percent, c.speed);

@@ -33,7 +33,7 @@ TEST(PauseCommands, F4InTheIntroLoadsAtOnceNotAfterItsPictures) {
   Session session(term, session_options(&store));
   session.continue_from({});
   EXPECT_THROW(session.run(), console::ScriptEnded);
-  EXPECT_EQ(term.notices, (std::vector<std::string>{"Loaded"}));
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"Sauvegarde reprise"}));
   EXPECT_EQ(console::display().text.row(4), "* \xdb Aide            |");
   // The intro's pictures last four seconds: the load came before its first step ended.
   EXPECT_LE(term.virtual_time(), milliseconds(50));
@@ -53,7 +53,7 @@ TEST(PauseCommands, KeysTypedInAPauseWaitInOrderFifteenAtMostWhileACommandActsAt
   Session session(term, session_options(&store));
   session.continue_from({});
   EXPECT_THROW(session.run(), console::ScriptEnded);
-  EXPECT_EQ(term.notices, (std::vector<std::string>{"Saved"}));
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"Sauvegarde faite"}));
   // Saved in the intro, before the game read any key.
   EXPECT_EQ(store.quick_save, "gronak-replay 1\n");
   // The intro's key, then fourteen at the menu: the first fifteen, in order.

@@ -41,9 +41,9 @@ TEST(PlaybackEnd, HandedOverItWaitsOnTheLastScreenAndTheFirstKeyIsTheGames) {
   EXPECT_THROW(session.run(), console::ScriptEnded);
   // Nothing between the playback's last event and the key: no poll, so no tick.
   EXPECT_EQ(session.text().substr(0, mid_bout.size() + 13), mid_bout + "key 0\nkey 77\n");
-  EXPECT_EQ(term.notices, (std::vector<std::string>{"mid_bout.rec played back: the game is yours now"}));
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"mid_bout.rec rejoué jusqu'au bout : à toi de jouer"}));
   ASSERT_GE(term.states.size(), 2u);
-  EXPECT_EQ(term.states[term.states.size() - 2].text, "End: a key plays on, q stops");
+  EXPECT_EQ(term.states[term.states.size() - 2].text, "Fin : une touche pour jouer, q pour sortir");
   EXPECT_FALSE(term.states.back().active);
 }
 

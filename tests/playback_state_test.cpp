@@ -47,14 +47,14 @@ TEST(PlaybackState, PausedStaysShownUntilItChangesAndTakingOverEndsIt) {
   };
   std::vector<Seen> seen;
   for (const console::PlaybackState& s : term.states) seen.push_back({s.text, s.active, s.paused});
-  EXPECT_EQ(seen, (std::vector<Seen>{{"Playing 1x", true, false},
-                                     {"Paused 1x", true, true},
-                                     {"Paused 2x", true, true},
-                                     {"Playing 2x", true, false},
-                                     {"Paused 2x", true, true},
+  EXPECT_EQ(seen, (std::vector<Seen>{{"Lecture 1x", true, false},
+                                     {"Pause 1x", true, true},
+                                     {"Pause 2x", true, true},
+                                     {"Lecture 2x", true, false},
+                                     {"Pause 2x", true, true},
                                      {"", false, false}}));
   // Nothing of it is a passing notice; taking over is.
-  EXPECT_EQ(term.notices, (std::vector<std::string>{"Your game now"}));
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"A toi de jouer"}));
 }
 
 TEST(PlaybackState, F3WithNothingToRewindSaysSo) {
@@ -65,7 +65,7 @@ TEST(PlaybackState, F3WithNothingToRewindSaysSo) {
   Session session(term, session_options(&store));
   session.continue_from({});
   EXPECT_THROW(session.run(), console::ScriptEnded);
-  EXPECT_EQ(term.notices, (std::vector<std::string>{"Nothing to rewind"}));
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"Rien a rembobiner"}));
   EXPECT_EQ(console::display().text.row(3), "* \xdb Fight !         X");
 }
 

@@ -382,7 +382,8 @@ TEST(ReplayBinary, OutOfSyncStopsWithStatusThree) {
   EXPECT_EQ(run.err, "gronak: replay out of sync at line 3\n");
 }
 
-// The committed recordings: each played back headless must give its trace.
+// The committed recordings: each played back headless must give its trace,
+// which is in the game's own French whatever the tester's settings say.
 TEST(ReplayBinary, CommittedRecordingsGiveTheirTracesTwice) {
   const fs::path dir = scratch_dir();
   const fs::path recordings = fs::path(GRONAK_SOURCE_DIR) / "tests" / "replays";
@@ -394,8 +395,8 @@ TEST(ReplayBinary, CommittedRecordingsGiveTheirTracesTwice) {
     fs::path expected = rec;
     expected.replace_extension(".trace");
     ASSERT_TRUE(fs::exists(expected)) << expected << " is missing: make replays";
-    const BinaryRun first = run_binary({"--replay", rec.string(), "--headless"}, dir);
-    const BinaryRun second = run_binary({"--replay", rec.string(), "--headless"}, dir);
+    const BinaryRun first = run_binary({"--replay", rec.string(), "--headless", "--lang", "fr"}, dir);
+    const BinaryRun second = run_binary({"--replay", rec.string(), "--headless", "--lang", "fr"}, dir);
     EXPECT_EQ(first.status, 0) << rec << "\n" << first.err;
     EXPECT_EQ(first_difference(slurp(expected), first.out), "")
         << rec << " changed its trace; if you meant it: make replays";

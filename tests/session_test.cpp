@@ -209,7 +209,7 @@ TEST(SessionQuickSave, F4ReturnsToTheSavedPointWhateverHappenedSince) {
       Command::quick_load);
   const std::string session_text = play_new_game(term, store);
   EXPECT_EQ(console::display().text.row(4), "* \xdb Aide            |");
-  EXPECT_EQ(term.notices, (std::vector<std::string>{"Nothing saved", "Saved", "Loaded"}));
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"Aucune sauvegarde", "Sauvegarde faite", "Sauvegarde reprise"}));
   EXPECT_EQ(session_text, *store.quick_save);
 }
 
@@ -234,7 +234,7 @@ TEST(SessionQuickSave, AnEditedQuickSaveIsRefusedAndThePlayerStaysWhereHeWas) {
   term.key('x').down().command(Command::quick_load);
   play_new_game(term, store);
   EXPECT_EQ(console::display().text.row(4), "* \xdb Aide            |");
-  EXPECT_EQ(term.notices.back(), "The quick save does not play");
+  EXPECT_EQ(term.notices.back(), "La sauvegarde ne se rejoue pas");
 }
 
 // ------------------------------------------------------------ a playback
@@ -301,7 +301,7 @@ TEST(SessionPlayback, TakingOverPlaysOnLiveAndRecordsOneGame) {
   session.finish();  // as the program does when it ends
   ASSERT_TRUE(store.game);
   EXPECT_EQ(*store.game, session.text());
-  EXPECT_EQ(term.notices.back(), "Your game now");
+  EXPECT_EQ(term.notices.back(), "A toi de jouer");
 }
 
 TEST(SessionPlayback, PaceAndPositionAreSaid) {
@@ -315,8 +315,8 @@ TEST(SessionPlayback, PaceAndPositionAreSaid) {
   std::vector<std::string> said;
   for (const console::PlaybackState& s : term.states) said.push_back(s.text);
   // Each change once; the last key leaves the slowest pace as it was.
-  EXPECT_EQ(said, (std::vector<std::string>{"Playing 1x", "Playing 2x", "Playing 4x", "Playing 2x", "Playing 1x",
-                                            "Playing 0.5x", "Playing 0.25x", "Playing 0.125x", ""}));
+  EXPECT_EQ(said, (std::vector<std::string>{"Lecture 1x", "Lecture 2x", "Lecture 4x", "Lecture 2x", "Lecture 1x",
+                                            "Lecture 0.5x", "Lecture 0.25x", "Lecture 0.125x", ""}));
   ASSERT_FALSE(term.positions.empty());
   EXPECT_EQ(term.positions.front(), (std::pair<long, long>{0, 6}));
 }
@@ -331,7 +331,7 @@ TEST(SessionPlayback, TheEndOfARecordingWaitsThenAnyKeyStops) {
   EXPECT_EQ(session.run().kind, Session::Result::stopped);
   EXPECT_EQ(here(), where_events_lead(game));
   ASSERT_GE(term.states.size(), 2u);
-  EXPECT_EQ(term.states[term.states.size() - 2].text, "End: t plays on, q stops");
+  EXPECT_EQ(term.states[term.states.size() - 2].text, "Fin : t pour jouer, q pour sortir");
   EXPECT_TRUE(term.states[term.states.size() - 2].at_end);
   EXPECT_FALSE(term.states.back().active);
   EXPECT_FALSE(store.game);  // only a game played is kept

@@ -182,8 +182,9 @@ TEST(StateFiles, InAReadOnlyFolderTheKeptGamesAndTheQuickSavesErrorsAreBothTold)
     session.continue_from({});
     EXPECT_THROW(session.run(), console::ScriptEnded);
     session.finish();
-    EXPECT_EQ(term.notices, (std::vector<std::string>{"Game not kept: not allowed", "Not saved: not allowed",
-                                                      "Not saved: not allowed"}));
+    EXPECT_EQ(term.notices, (std::vector<std::string>{"Partie non gardee : pas la permission",
+                                                      "Sauvegarde impossible : pas la permission",
+                                                      "Sauvegarde impossible : pas la permission"}));
     EXPECT_EQ(session.errors(),
               (std::vector<std::string>{"cannot write '" + (dir / "game.rec").string() + "': Permission denied",
                                         "cannot write '" + (dir / "quicksave.rec").string() + "': Permission denied"}));

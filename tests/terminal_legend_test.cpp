@@ -32,19 +32,20 @@ TEST(TerminalLegend, AGameNamesTheSessionsKeysWhereTheyFitAPlaybackItsStateThenI
     std::vector<std::string> lines;
   } cases[] = {
       {"a game, wide", {80, 24}, "", "", Keys::game,
-       {"c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC F2:save F3:rewind F4:load"}},
-      {"a game, two rows", {47, 12}, "", "", Keys::game, {calculator, "F2:save F3:rewind F4:load"}},
+       {"c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC F2:sauver F3:revenir F4:charger"}},
+      {"a game, two rows", {47, 12}, "", "", Keys::game, {calculator, "F2:sauver F3:revenir F4:charger"}},
       {"a game, one row: the calculator's keys first", {47, 11}, "", "", Keys::game, {calculator}},
-      {"a notice over a game's keys", {80, 24}, "Saved", "", Keys::game, {"Saved"}},
-      {"a playback, wide", {80, 24}, "", "Paused 1x", Keys::playback,
-       {"Paused 1x", "space:pause Left/Right:step +/-:pace Home:start t:take-over q:stop"}},
-      {"a playback, three rows", {47, 13}, "", "Paused 2x", Keys::playback,
-       {"Paused 2x", "space:pause Left/Right:step +/-:pace Home:start", "t:take-over q:stop"}},
-      {"a playback, two rows: its keys do not fit", {47, 12}, "", "Playing 1x", Keys::playback, {"Playing 1x"}},
-      {"a playback, one row", {47, 11}, "", "End: t plays on, q stops", Keys::playback, {"End: t plays on, q stops"}},
-      {"a notice over a playback's state", {80, 24}, "Your game now", "Paused 1x", Keys::playback,
-       {"Your game now", ""}},
-      {"no row at all", {23, 10}, "", "Paused 1x", Keys::playback, {}},
+      {"a notice over a game's keys", {80, 24}, "Sauvegarde faite", "", Keys::game, {"Sauvegarde faite"}},
+      {"a playback, wide", {80, 24}, "", "Pause 1x", Keys::playback,
+       {"Pause 1x", "espace:pause Gauche/Droite:pas +/-:vitesse Origine:debut t:reprendre q:sortir"}},
+      {"a playback, three rows", {47, 13}, "", "Pause 2x", Keys::playback,
+       {"Pause 2x", "espace:pause Gauche/Droite:pas +/-:vitesse", "Origine:debut t:reprendre q:sortir"}},
+      {"a playback, two rows: its keys do not fit", {47, 12}, "", "Lecture 1x", Keys::playback, {"Lecture 1x"}},
+      {"a playback, one row", {47, 11}, "", "Fin : t pour jouer, q pour sortir", Keys::playback,
+       {"Fin : t pour jouer, q pour sortir"}},
+      {"a notice over a playback's state", {80, 24}, "A toi de jouer", "Pause 1x", Keys::playback,
+       {"A toi de jouer", ""}},
+      {"no row at all", {23, 10}, "", "Pause 1x", Keys::playback, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(under_frame(c.have, c.notice, c.status, c.keys), c.lines) << c.what;
 }

@@ -212,12 +212,12 @@ TEST(TerminalLayout, PicturesTakeTheFinestResolutionThatFits) {
 
 TEST(TerminalLayout, TooSmallNoticeSaysWhatIsNeededAndFitsTheWidth) {
   EXPECT_EQ(too_small_lines({23, 10}, {22, 10}, true),
-            (std::vector<std::string>{"Window too small", "need 23×10", "have 22×10"}));
+            (std::vector<std::string>{"Trop petit", "il faut 23×10", "il y a 22×10"}));
   EXPECT_EQ(too_small_lines({23, 10}, {16, 6}, false),
-            (std::vector<std::string>{"Window too small", "need 23x10", "have 16x6"}));
+            (std::vector<std::string>{"Trop petit", "il faut 23x10", "il y a 16x6"}));
   // Narrower still: cut at the edge, a whole character at a time.
-  EXPECT_EQ(too_small_lines({23, 10}, {7, 6}, true),
-            (std::vector<std::string>{"Window ", "need 23", "have 7×"}));
+  EXPECT_EQ(too_small_lines({23, 10}, {9, 6}, true),
+            (std::vector<std::string>{"Trop peti", "il faut 2", "il y a 9×"}));
 }
 
 TEST(TerminalLayout, TheLegendWrapsBetweenItsEntriesOrGoes) {
@@ -315,8 +315,8 @@ TEST(TerminalLayout, NarrowWindowsShowTheFrameAndWhatTheyCanOfTheLegend) {
       // A row, but too narrow for the legend on one: the frame alone, centred.
       {{40, 11}, with(menu_frame(8), {""})},
       {{23, 13}, with(menu_frame(0), {" c:CTRL o:OPTN v:VARS", "  u:^ p:F6 Enter:EXE", "        Esc:ESC"})},
-      {{22, 10}, {"", "", "", "Window too small", "need 23×10", "have 22×10", "", "", "", ""}},
-      {{23, 9}, {"", "", "", "Window too small", "need 23×10", "have 23×9", "", "", ""}},
+      {{22, 10}, {"", "", "", "Trop petit", "il faut 23×10", "il y a 22×10", "", "", "", ""}},
+      {{23, 9}, {"", "", "", "Trop petit", "il faut 23×10", "il y a 23×9", "", "", ""}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(window_rows(menu, true, c.have), c.rows) << c.have.width << "x" << c.have.height;
@@ -348,7 +348,7 @@ TEST(TerminalLayout, EveryPieceLiesInsideTheWindowWhateverItsSize) {
                 << "'" << p.text << "' at " << p.column << "," << p.row << " in " << w << "x" << h;
             ASSERT_FALSE(row_taken[p.row]) << "two pieces on row " << p.row << " in " << w << "x" << h;
             row_taken[p.row] = true;
-            notice = notice || p.text.rfind(std::string("Window").substr(0, std::min(w, 6)), 0) == 0;
+            notice = notice || p.text.rfind(std::string("Trop").substr(0, std::min(w, 4)), 0) == 0;
           }
           // The frame shows wherever it fits, the notice only where it does not.
           ASSERT_EQ(notice, w < 23 || h < 10) << w << "x" << h << (utf8 ? " UTF-8" : " ASCII");

@@ -90,9 +90,9 @@ TEST(VersusKeys, TheTerminalsLegendGivesEachPlayerALineWhereItFits) {
       {Keys::calculator, 30, 2, {}},
       {Keys::calculator, 29, 6, {"O:s/f r:CTRL t:OPTN d:VARS", "e:^", "0:j/l i:CTRL o:OPTN k:VARS", "u:^", both}},
       // In a game the session's keys follow the shared ones, where they fit.
-      {Keys::game, 80, 3, {p1, p2, both + " F2:save F3:rewind F4:load"}},
-      {Keys::game, 30, 4, {p1, p2, both + " F2:save", "F3:rewind F4:load"}},
-      {Keys::game, 30, 3, {p1, p2, both}},
+      {Keys::game, 80, 3, {p1, p2, both + " F2:sauver F3:revenir F4:charger"}},
+      {Keys::game, 32, 4, {p1, p2, both + " F2:sauver", "F3:revenir F4:charger"}},
+      {Keys::game, 32, 3, {p1, p2, both}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(console::term::legend_lines(c.width, c.rows, c.keys, 2), c.lines) << c.width << "x" << c.rows;

@@ -50,7 +50,7 @@ TEST(VersusPlayback, TTypedTakesOverDuringThePlaybackAndAtItsEnd) {
     Session session(term, o);
     session.watch(parsed(a_bout));
     EXPECT_THROW(session.run(), console::ScriptEnded) << c.what << ": the playback stopped instead";
-    EXPECT_EQ(term.notices, (std::vector<std::string>{"Your game now"})) << c.what;
+    EXPECT_EQ(term.notices, (std::vector<std::string>{"A toi de jouer"})) << c.what;
     EXPECT_TRUE(fight::versus()) << c.what;
     EXPECT_EQ(term.player_count, 2) << c.what;
     const std::string text = session.text();

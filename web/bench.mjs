@@ -101,7 +101,7 @@ try {
       await toMenu(p);
       const start = performance.now();
       await p.setInputFiles('#play-file', file);
-      const ended = p.waitForFunction(() => /played back|stopped|out of sync/.test(document.getElementById('message').textContent),
+      const ended = p.waitForFunction(() => /rejoué jusqu'au bout|lecture arrêtée|ne se rejoue pas/.test(document.getElementById('message').textContent),
         null, { timeout: 600000, polling: 50 }).then(() => performance.now() - start);
       // The last run: clicks on the playback's pause while it plays, from the
       // press to what the game says (the game's own answer, not only the

@@ -1,6 +1,7 @@
 // The page's glue: presents what the game draws, reports keys, and carries
 // recordings in and out. The game itself is the C++ in gronak.wasm.
 import createGronak from './gronak.js';
+import { t, fill, chooseLanguage, setLanguage, onLanguage, catalogueBytes } from './language.js';
 import { store } from './store.js';
 import { tabs } from './tabs.js';
 import { gifCalls, setUpGifButtons } from './gif.js';
@@ -333,7 +334,7 @@ function recording() {
 
 // The game's own limit, the same for a file, a dropped file and a link.
 let maxBytes = 0;
-const tooLarge = (name) => `${name}: larger than ${maxBytes / 1048576} MiB, the limit of a recording`;
+const tooLarge = (name) => fill(t('%s : plus de %s Mio, la taille maximale d\'une partie'), name, maxBytes / 1048576);
 
 // Hands a recording to the game; its parser's message, or '' when it plays.
 function play(name, bytes) {
@@ -362,7 +363,7 @@ async function playFile(file) {
   try {
     bytes = new Uint8Array(await file.arrayBuffer());
   } catch {
-    page.message(`${file.name}: not a file`);  // a folder, or a file gone meanwhile
+    page.message(fill(t('%s : pas un fichier'), file.name));  // a folder, or a file gone meanwhile
     return;
   }
   playAndRestart(file.name, bytes);
@@ -412,7 +413,8 @@ async function fromLink(hash) {
   try {
     return await deflate(unbase64url(hash.slice(LINK.length)), true);
   } catch (error) {
-    page.message(error === TooLarge ? tooLarge('link') : 'link: not a GRONAK recording (its fragment does not decode)');
+    page.message(error === TooLarge ? tooLarge(t('lien'))
+      : fill(t('%s : pas une partie de GRONAK (son fragment ne se décode pas)'), t('lien')));
     return null;
   }
 }
@@ -444,7 +446,7 @@ glassBox.addEventListener('drop', (event) => {
   const item = event.dataTransfer.items[0];
   const file = event.dataTransfer.files[0];
   if (!file) return;
-  if (item?.webkitGetAsEntry?.()?.isDirectory) page.message(`${file.name}: not a file`);
+  if (item?.webkitGetAsEntry?.()?.isDirectory) page.message(fill(t('%s : pas un fichier'), file.name));
   else playFile(file);
 });
 
@@ -471,11 +473,11 @@ $('copy-link').addEventListener('click', async () => {
   linkField.value = url;
   linkPanel.hidden = false;
   if (await copyToClipboard(url)) {
-    page.message('Link copied: it replays this game.');
+    page.message(t('Lien copié : il rejoue cette partie.'));
   } else {
     linkField.focus();
     linkField.select();
-    page.message('Copy the link below: it replays this game.');
+    page.message(t('Copie le lien ci-dessous : il rejoue cette partie.'));
   }
 });
 $('link-copy').addEventListener('click', async (event) => {
@@ -488,7 +490,7 @@ $('link-copy').addEventListener('click', async (event) => {
   }
   if (byKeyboard) button.focus();
   else keysToGame();
-  page.message(copied ? 'Link copied: it replays this game.' : 'Select the link and copy it with Ctrl+C.');
+  page.message(copied ? t('Lien copié : il rejoue cette partie.') : t('Sélectionne le lien et copie-le avec Ctrl+C.'));
 });
 $('link-close').addEventListener('click', closeLink);
 
@@ -496,13 +498,17 @@ $('link-close').addEventListener('click', closeLink);
 addEventListener('hashchange', async () => {
   if (!location.hash.startsWith(LINK) || !game) return;
   const bytes = await fromLink(location.hash);
-  if (bytes) playAndRestart('link', bytes);
+  if (bytes) playAndRestart(t('lien'), bytes);
 });
 
-$('show-text').addEventListener('click', (event) => {
+const showText = $('show-text');
+const labelShowText = () => {
+  showText.textContent = showText.getAttribute('aria-pressed') === 'true' ? t('Masquer le texte') : t('Afficher le texte');
+};
+showText.addEventListener('click', () => {
   const shown = lcdText.classList.toggle('visually-hidden') === false;
-  event.currentTarget.setAttribute('aria-pressed', String(shown));
-  event.currentTarget.textContent = shown ? 'Hide text' : 'Show text';
+  showText.setAttribute('aria-pressed', String(shown));
+  labelShowText();
   fit();
 });
 
@@ -553,12 +559,34 @@ fit();
 
 setUpVersus({ page, push, keyValues, requestNewGame, keysToGame, fit, game: () => game });
 
+// --------------------------------------------------------------- language
+// The game takes the page's catalogue, then shows its screen again in it.
+function tellLanguage() {
+  const entries = catalogueBytes();
+  const at = game._malloc(entries.length + 1);
+  game.HEAPU8.set(entries, at);
+  game._gronak_language(at, entries.length);
+  game._free(at);
+}
+const chosen = chooseLanguage();
+setLanguage(chosen.language);
+labelShowText();
+if (chosen.error) page.message(chosen.error);
+onLanguage(() => {
+  labelShowText();
+  fit();
+  if (!game) return;
+  tellLanguage();
+  push(keyValues.get('REDRAW'));
+});
+
 // ------------------------------------------------------------------ start
 await tabs.claim();
 game = await createGronak({ page, noInitialRun: true });
 maxBytes = game._gronak_max_recording_bytes();
+tellLanguage();
 const bytes = location.hash.startsWith(LINK) ? await fromLink(location.hash) : null;
-if (bytes) play('link', bytes);
+if (bytes) play(t('lien'), bytes);
 game.callMain([]);
 
 if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js');

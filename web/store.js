@@ -56,12 +56,12 @@ export const store = {
   // Resolves to { where } or, left where it was, { why }.
   async setAside(key) {
     const text = store.get(key);
-    if (text === null) return { why: texts.setAsideGone };
+    if (text === null) return { why: texts.setAsideGone() };
     let number;
     try {
       number = await putAside(key, text);
     } catch (error) {
-      return { why: error?.name === 'QuotaExceededError' ? texts.setAsideNoRoom : texts.setAsideRefused };
+      return { why: error?.name === 'QuotaExceededError' ? texts.setAsideNoRoom() : texts.setAsideRefused() };
     }
     store.remove(key);
     return { where: texts.setAsideWhere(number) };

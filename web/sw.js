@@ -2,8 +2,9 @@
 // plays with no network. The network comes first, so an updated site is
 // taken as soon as it can be reached; the cache answers when it cannot.
 const CACHE = 'gronak-site';
-const FILES = ['index.html', 'page.css', 'page.js', 'store.js', 'tabs.js', 'texts.js', 'gronak.js', 'gronak.wasm',
-  'gif.js', 'omggif.js', 'versus.js', 'manifest.webmanifest', 'icon-16.png', 'icon-32.png', 'icon-128.png', 'icon-256.png', 'icon.svg'];
+const FILES = ['index.html', 'page.css', 'page.js', 'language.js', 'catalogue.js', 'store.js', 'tabs.js', 'texts.js',
+  'gronak.js', 'gronak.wasm', 'gif.js', 'omggif.js', 'versus.js', 'manifest.webmanifest', 'icon-16.png', 'icon-32.png',
+  'icon-128.png', 'icon-256.png', 'icon.svg'];
 
 // One cache entry per file: the page's parameters (?seed=, ?speed=) do not
 // change its files, and the folder itself is its index.html.

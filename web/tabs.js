@@ -5,6 +5,7 @@
 // it has, lets go and hands its game over, and says so in turn.
 
 import { texts } from './texts.js';
+import { onLanguage } from './language.js';
 
 const LOCK = 'gronak.game';
 
@@ -67,13 +68,17 @@ export const tabs = {
 let hooks = { letGo: () => null, taken: () => {} };
 
 // The offer, over the bottom of the page; null: this tab keeps the game.
+let shown = null;
 function show(why) {
+  shown = why;
   const panel = document.getElementById('tab-panel');
   panel.hidden = why === null;
   if (why === null) return;
-  document.getElementById('tab-text').textContent = why === 'lost' ? texts.takenOver : texts.keptElsewhere;
-  document.getElementById('take-over').textContent = why === 'lost' ? texts.takeBack : texts.takeOver;
+  document.getElementById('tab-text').textContent = why === 'lost' ? texts.takenOver() : texts.keptElsewhere();
+  document.getElementById('take-over').textContent = why === 'lost' ? texts.takeBack() : texts.takeOver();
 }
+// Said again in the language the page turns to.
+onLanguage(() => show(shown));
 
 function hold(lock, known) {
   holding = Boolean(lock);

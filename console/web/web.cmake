@@ -13,6 +13,8 @@ file(GLOB GRONAK_WEB_SOURCES CONFIGURE_DEPENDS
 # The native files of a kept game too: the page keeps it in its own storage,
 # and a file system in the page would cost it 50 kB of JavaScript.
 list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/terminal[^/]*\\.cpp$|console/png\\.cpp$|console/gif_file\\.cpp$|console/state_store\\.cpp$|shell/entry[^/]*\\.cpp$")
+# The build-time program that writes the page's catalogues.
+list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/web/catalogue_js\\.cpp$")
 list(APPEND GRONAK_WEB_SOURCES ${PROJECT_SOURCE_DIR}/shell/entry_web.cpp)
 
 # Build-time programs run under node, writing straight to the build tree.
@@ -35,7 +37,7 @@ target_compile_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os)
 target_link_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
   -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createGronak -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_new_games_versus,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_language,_gronak_new_games_versus,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString)
 set_target_properties(gronak_web PROPERTIES OUTPUT_NAME gronak SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${GRONAK_SITE_DIR})
@@ -58,6 +60,26 @@ foreach(pair "16x16/gronak.png;icon-16.png" "32x32/gronak.png;icon-32.png" "128x
 endforeach()
 add_custom_target(gronak_site_icons ALL DEPENDS ${GRONAK_SITE_ICONS})
 
+# The catalogues (cmake/Translations.cmake), compiled as for the native
+# build and written into the site as one module, catalogue.js, for the
+# page's own texts; the page hands the game its language's.
+include(${PROJECT_SOURCE_DIR}/cmake/Translations.cmake)
+target_compile_definitions(gronak_web PRIVATE GRONAK_LANGUAGES="${GRONAK_LANGUAGES}")
+gronak_compile_catalogues(${CMAKE_BINARY_DIR}/locale GRONAK_WEB_CATALOGUES)
+add_executable(catalogue_js ${PROJECT_SOURCE_DIR}/console/web/catalogue_js.cpp ${PROJECT_SOURCE_DIR}/console/catalogue.cpp)
+target_include_directories(catalogue_js PRIVATE ${PROJECT_SOURCE_DIR})
+gronak_node_tool(catalogue_js)
+set(GRONAK_CATALOGUE_ARGS)
+foreach(lang IN LISTS GRONAK_LINGUAS)
+  list(APPEND GRONAK_CATALOGUE_ARGS ${lang}=${CMAKE_BINARY_DIR}/locale/${lang}/LC_MESSAGES/gronak.mo)
+endforeach()
+add_custom_command(OUTPUT ${GRONAK_SITE_DIR}/catalogue.js
+  COMMAND catalogue_js ${GRONAK_SITE_DIR}/catalogue.js ${GRONAK_CATALOGUE_ARGS}
+  DEPENDS catalogue_js ${GRONAK_WEB_CATALOGUES}
+  COMMENT "Writing the page's catalogues"
+  VERBATIM)
+add_custom_target(gronak_site_catalogues ALL DEPENDS ${GRONAK_SITE_DIR}/catalogue.js)
+
 # The page's GIF encoder: omggif from npm (make web installs it), made an
 # ES module of the site by naming what it defines.
 set(GRONAK_OMGGIF ${PROJECT_SOURCE_DIR}/node_modules/omggif/omggif.js)
@@ -70,7 +92,16 @@ add_custom_command(OUTPUT ${GRONAK_SITE_DIR}/omggif.js
   DEPENDS ${GRONAK_OMGGIF} ${PROJECT_SOURCE_DIR}/console/web/es_module.cmake VERBATIM)
 add_custom_target(gronak_site_omggif ALL DEPENDS ${GRONAK_SITE_DIR}/omggif.js)
 
-# The page's own files, copied as they are.
-foreach(file index.html page.css page.js store.js tabs.js texts.js gif.js versus.js sw.js manifest.webmanifest)
+# The page's own files, copied as they are; index.html with the language
+# switch's keys, one for each language (the game's own French, then
+# po/LINGUAS'), there from the first paint, so that nothing moves when the
+# page's script starts.
+set(GRONAK_LANGUAGE_KEYS "")
+foreach(lang IN ITEMS fr ${GRONAK_LINGUAS})
+  string(TOUPPER ${lang} label)
+  string(APPEND GRONAK_LANGUAGE_KEYS "<button type=\"button\" lang=\"${lang}\">${label}</button>")
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${GRONAK_SITE_DIR}/index.html @ONLY)
+foreach(file page.css page.js language.js store.js tabs.js texts.js gif.js versus.js sw.js manifest.webmanifest)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${GRONAK_SITE_DIR}/${file} COPYONLY)
 endforeach()

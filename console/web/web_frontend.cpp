@@ -70,7 +70,7 @@ struct NamedCommand {
 };
 constexpr NamedCommand named_commands[] = {
     {"SAVE", Command::quick_save}, {"REWIND", Command::rewind}, {"LOAD", Command::quick_load},
-    {"HOME", Command::home},       {"SEEK", Command::seek},
+    {"HOME", Command::home},       {"SEEK", Command::seek},         {"REDRAW", Command::redraw},
     {"GIF", Command::gif_game},
 };
 // What a key of each player's keypad adds to its value.
@@ -119,7 +119,7 @@ void Page::present(const Display& display) {
     drawn_ = true;
     js_draw(shown_.pixels.data(), static_cast<int>(shown_.pixels.size()));
   }
-  std::string text = display.showing_bitmap ? std::string(picture_text) : screen_text(display.text);
+  std::string text = display.showing_bitmap ? std::string(tr(picture_text)) : screen_text(display.text);
   if (text != text_) {
     text_ = std::move(text);
     js_text(text_.c_str());

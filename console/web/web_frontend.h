@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/catalogue.h"
 #include "console/frontend.h"
 #include "console/lcd_image.h"
 
@@ -24,7 +25,7 @@ struct NewGame {
 // look-alikes, any other code as '?'.
 std::string screen_text(const Screen& screen);
 // What #lcd-text reads while a picture shows instead of the text.
-inline constexpr const char* picture_text = "QEV studios logo";
+inline constexpr const char* picture_text = M_("Logo de QEV studios");
 
 class Page : public Frontend {
  public:

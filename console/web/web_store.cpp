@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "console/catalogue.h"
 #include "console/replay.h"
 
 // The page's side lives in web/store.js and web/tabs.js, through
@@ -119,7 +120,8 @@ bool PageStore::keep_more(std::string_view lines) {
 bool PageStore::forget() { return may_write_game() && taken(js_store_remove(game_key), game_name); }
 
 SetAside PageStore::set_aside() {
-  if (!claim()) return {false, {}, says(Refusal::elsewhere)};
+  // Said to the player, on the page's message line.
+  if (!claim()) return {false, {}, tr(M_("un autre onglet garde la partie"))};
   const std::string answer = take(js_store_set_aside(game_key));
   const std::string said = answer.substr(2);
   if (answer[0] == '1') return {true, said, {}};

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <vector>
 
+#include "console/language.h"
 #include "console/one_line.h"
 #include "console/window/module.h"
 
@@ -22,20 +22,12 @@ namespace {
 constexpr const char* module_places[] = {"../lib/gronak/window.so", "../lib/games/gronak/window.so",
                                          "lib/gronak/window.so"};
 
-std::string own_folder() {
-  std::vector<char> path(4096);
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return {};
-  const std::string self(path.data(), static_cast<std::size_t>(n));
-  return self.substr(0, self.rfind('/') + 1);
-}
-
 std::string cannot(const std::string& why) { return "cannot open a window: " + one_line(why); }
 
 }  // namespace
 
 std::unique_ptr<Frontend> open_window(const Settings& settings, std::string& error) {
-  const std::string folder = own_folder();
+  const std::string folder = program_folder();
   // Never a path relative to the current folder, where anyone may put a file.
   if (folder.empty() || folder[0] != '/') {
     error = cannot("the program cannot tell where it is installed (/proc/self/exe)");

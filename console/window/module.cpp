@@ -9,6 +9,7 @@
 extern "C" {
 
 console::Frontend* gronak_window_open(const console::window::Settings& settings, std::string& error) {
+  console::use_catalogue(settings.catalogue);
   return console::window::Window::open(settings, error).release();
 }
 

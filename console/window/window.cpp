@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/catalogue.h"
 #include "console/font.h"
 #include "console/gamepad.h"
 #include "console/keymap.h"
@@ -37,7 +38,7 @@ using std::chrono::milliseconds;
 
 constexpr const char* title_text = "GRONAK";
 // Until the player first opens the legend, the title says where it is.
-constexpr const char* title_hint = "GRONAK - F1: keys";
+constexpr const char* title_hint = M_("F1 : les touches");
 // The window's class (X11) and app id (Wayland): the desktop entry's
 // StartupWMClass, so that docks put the window under its launcher.
 constexpr const char* app_class = "org.example.gronak";
@@ -48,9 +49,12 @@ constexpr int window_icon_size = 128;
 constexpr int minimised_poll_ms = 100;
 // The keys the window adds to the terminal's, for the legend strip; in a
 // playback, those that still mean something beside the playback's own.
-constexpr const char* window_legend =
-    "arrows:move F1:keys F2:save F3:rewind F4:load F6:F6 F9:GIF-of-30s Shift+F9:GIF-of-all F11:full F12:screenshot";
-constexpr const char* window_playback_legend = "F1:keys F9:GIF-of-30s Shift+F9:GIF-of-all F11:full F12:screenshot";
+// Entries "key:what" parted by blanks, each at most a row of the LCD.
+constexpr const char* window_legend = M_(
+    "fleches:bouger F1:touches F2:sauver F3:revenir F4:charger F6:F6 F9:GIF-de-30s Maj+F9:GIF-du-tout "
+    "F11:plein-ecran F12:capture");
+constexpr const char* window_playback_legend =
+    M_("F1:touches F9:GIF-de-30s Maj+F9:GIF-du-tout F11:plein-ecran F12:capture");
 // Pixels of case colour between the LCD and the legend strip.
 constexpr int strip_gap = 4;
 // How long the title names a screenshot just written.
@@ -142,14 +146,16 @@ auto quietly(Opens opens) {
   return result;
 }
 
+std::string hinted_title() { return std::string(title_text) + " - " + tr(title_hint); }
+
 // The legend strip's rows: the terminal's legend for `players` players and
 // the window's own keys (or a playback's), parted at blanks into rows of the
 // LCD's width; each line of a legend of several (a versus match's) begins a
 // row, and the window's own keys follow its last line on a row of their own.
 std::vector<std::string> strip_rows(bool playback, int players) {
   std::vector<std::string> rows;
-  const std::string all = playback ? std::string(playback_legend) + " " + window_playback_legend
-                                   : std::string(legend_for(players)) + (players == 2 ? "\n" : " ") + window_legend;
+  const std::string all = playback ? std::string(tr(playback_legend)) + " " + tr(window_playback_legend)
+                                   : std::string(legend_for(players)) + (players == 2 ? "\n" : " ") + tr(window_legend);
   std::size_t at = 0;
   bool new_row = true;
   while (at < all.size()) {
@@ -195,7 +201,7 @@ struct Window::Impl {
   bool closed = false;
   bool fullscreen = false;
   std::optional<Clock::time_point> title_until;
-  std::string title = title_hint;
+  std::string title = hinted_title();
 
   // How many play: the keyboard's table, the pads' players, the legend.
   int players = 1;
@@ -359,7 +365,7 @@ struct Window::Impl {
 
   std::string base_title() const {
     if (!state_title.empty()) return std::string(title_text) + " - " + state_title;
-    return strip_ever_shown ? title_text : title_hint;
+    return strip_ever_shown ? title_text : hinted_title();
   }
 
   void playback_state(const PlaybackState& state) {
@@ -456,7 +462,7 @@ struct Window::Impl {
       if (taken(name)) continue;
       break;
     }
-    if (error.empty()) error = "no free name from gronak-0001.png to gronak-9999.png";
+    if (error.empty()) error = tr(M_("plus de nom libre de gronak-0001.png a gronak-9999.png"));
     notice(std::string(title_text) + " - " + error);
   }
 
@@ -671,7 +677,7 @@ std::unique_ptr<Window> Window::open(const Settings& settings, std::string& erro
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
   impl->lay_out_legends();
-  impl->window = SDL_CreateWindow(title_hint, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  impl->window = SDL_CreateWindow(impl->title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   lcd_width * start_scale, lcd_height * start_scale, SDL_WINDOW_RESIZABLE);
   if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
   if (!impl->renderer) {

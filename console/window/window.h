@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/catalogue.h"
 #include "console/frontend.h"
 
 namespace console::window {
@@ -20,6 +21,9 @@ struct Closed {};
 
 struct Settings {
   int screenshot_scale = 1;  // of F12's PNG
+  // The player's language, for the window's own texts: the module has its
+  // own copy of the console layer, which must use the program's catalogue.
+  std::shared_ptr<const Catalogue> catalogue;
 };
 
 // The colour of the letterbox around the LCD, 0xRRGGBB: the calculator's case.

@@ -8,7 +8,7 @@ new_server
 $T new-session -d -x 80 -y 24 "env LC_ALL=C.UTF-8 TERM=tmux-256color \"$BIN\" --speed 1000; sleep 600"
 wait_for "┌─" "the intro"
 $T send-keys F2
-wait_for "Saved" "F2 in the intro" 1
+wait_for "Sauvegarde faite" "F2 in the intro" 1
 $T send-keys F4
-wait_for "Loaded" "F4 in the intro" 1
+wait_for "Sauvegarde reprise" "F4 in the intro" 1
 echo "PASS"

@@ -86,11 +86,11 @@ wait_for "<<Health>>" "back to the bout"
 
 # 3. F2, more play, F4: the saved screen; then quitting forgets the kept game.
 $T send-keys F2
-wait_for "Saved" "F2"
+wait_for "Sauvegarde faite" "F2"
 $T send-keys Left Left o
 sleep 2
 $T send-keys F4
-wait_for "Loaded" "F4"
+wait_for "Sauvegarde reprise" "F4"
 cmp -s "$STATE/quicksave.rec" "$STATE/game.rec" || fail "F4: the kept game is not the quick save"
 [ "$(presses "$STATE/game.rec" | tail -n 3 | tr '\n' ' ')" = "1 28 28 " ] ||
   fail "F4: the kept game goes on past the quick save: $(presses "$STATE/game.rec" | tail -n 3 | tr '\n' ' ')"
@@ -128,11 +128,11 @@ wait_file "$WORK/status" "a foreign kept game"
 rm -f "$WORK/status"
 start --replay "$WORK/one.rec" --speed 1000
 $T send-keys Space
-wait_for "Paused" "pause"
+wait_for "Pause" "pause"
 $T send-keys Right Right Right
 wait_for "Vies : 3" "step"
 $T send-keys t
-wait_for "Your game now" "take over"
+wait_for "A toi de jouer" "take over"
 $T send-keys Enter
 wait_for "<<Health>>" "taken over"
 $T send-keys o

@@ -35,15 +35,15 @@ $now
 not
 $2"
 }
-legend="c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC F2:save F3:rewind F4:load"
-playback_keys="space:pause Left/Right:step +/-:pace Home:start t:take-over q:stop"
+legend="c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC F2:sauver F3:revenir F4:charger"
+playback_keys="espace:pause Gauche/Droite:pas +/-:vitesse Origine:debut t:reprendre q:sortir"
 
 # 1. A game: F3 with nothing to rewind says so; the intro's last picture as
 #    first drawn; F3 from the menu brings it back, and nothing else.
 start
 wait_for "┌─" "F3 in the intro"
 $T send-keys F3
-wait_for "Nothing to rewind" "F3 in the intro" 2
+wait_for "Rien a rembobiner" "F3 in the intro" 2
 intro=$(settled) || fail "the intro never settled"
 grep -qF "$legend" <<<"$intro" || fail "the game's legend does not name F2, F3 and F4:
 $intro"
@@ -71,15 +71,15 @@ $now"
 #    drawn; back to the first key press (←) and Home go to the intro's start,
 #    and show its picture alone.
 start --replay "$REPLAYS/won_bout.rec"
-wait_for "Playing 1x" "the playback's state"
+wait_for "Lecture 1x" "the playback's state"
 wait_for "$playback_keys" "the playback's keys"
 pane | grep -qF "c:CTRL" && fail "a playback's legend names the game's keys"
 $T send-keys Space
-wait_for "Paused 1x" "pause"
+wait_for "Pause 1x" "pause"
 sleep 4
-pane | grep -qF "Paused 1x" || fail "'Paused 1x' went while the playback was still paused"
+pane | grep -qF "Pause 1x" || fail "'Pause 1x' went while the playback was still paused"
 $T send-keys +
-wait_for "Paused 2x" "faster while paused"
+wait_for "Pause 2x" "faster while paused"
 $T send-keys Right
 becomes frame "$intro_frame" "a step to the intro's key"
 $T send-keys Right
@@ -90,11 +90,11 @@ $T send-keys Right Right Right
 wait_for "Vies : 3" "three steps to the level screen"
 $T send-keys Home
 picture_only "Home"
-pane | grep -qF "Paused 2x" || fail "Home: the playback is not said paused any more"
+pane | grep -qF "Pause 2x" || fail "Home: the playback is not said paused any more"
 
 # 3. The end of a playback stays said until the viewer's key.
 start --replay "$REPLAYS/menus.rec" --speed 0
-wait_for "End: t plays on, q stops" "the end"
+wait_for "Fin : t pour jouer, q pour sortir" "the end"
 sleep 4
-pane | grep -qF "End: t plays on, q stops" || fail "the end of the playback went unsaid while it stayed"
+pane | grep -qF "Fin : t pour jouer, q pour sortir" || fail "the end of the playback went unsaid while it stayed"
 echo "PASS"

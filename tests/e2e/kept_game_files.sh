@@ -50,7 +50,7 @@ new_server
 mkdir -p "$STATE"
 cp "$WORK/oos.rec" "$STATE/game.rec"
 start one --continue
-wait_in one "The kept game does not play: set aside" "kept game out of sync"
+wait_in one "La partie gardee ne se rejoue pas : mise de cote" "kept game out of sync"
 to_menu one
 quit one
 [ "$(cat "$WORK/one.err")" = "gronak: the kept game does not play (out of sync at line 2); moved to $STATE/game.rec.bad, a new game starts" ] ||
@@ -63,7 +63,7 @@ new_server
 mkfifo "$WORK/fifo"
 ln -s "$WORK/fifo" "$STATE/game.rec"
 start two --continue
-wait_in two "The kept game does not play: set aside" "a FIFO kept" 3
+wait_in two "La partie gardee ne se rejoue pas : mise de cote" "a FIFO kept" 3
 to_menu two
 quit two
 [ "$(cat "$WORK/two.err")" = "gronak: $STATE/game.rec: not a regular file; moved to $STATE/game.rec.bad.2, a new game starts" ] ||
@@ -77,7 +77,7 @@ mkfifo "$STATE/quicksave.rec"
 start three
 to_menu three
 $T send-keys -t three F4
-wait_in three "The quick save does not play" "F4 on a FIFO" 2
+wait_in three "La sauvegarde ne se rejoue pas" "F4 on a FIFO" 2
 kill -TERM "$(cat "$WORK/three.pid")"
 wait_file "$WORK/three.status" "SIGTERM after F4 on a FIFO" 2
 [ "$(cat "$WORK/three.status")" = 143 ] || fail "SIGTERM: status $(cat "$WORK/three.status"), expected 143"
@@ -92,12 +92,12 @@ printf 'gronak-replay 1\nkey 120\nkey 28\nkey 13\nseed 11\n' > "$WORK/start.rec"
 start first --continue "$WORK/start.rec" --speed 1000
 wait_in first "<<Health>>" "first"
 start second
-wait_in second "Another GRONAK keeps the game: not kept" "second" 3
+wait_in second "Un autre GRONAK garde la partie : non gardee" "second" 3
 to_menu second
 $T send-keys -t second Enter
 wait_in second "Vies : 3" "second"
 $T send-keys -t second Enter F2
-wait_in second "Saved for this run only" "second's F2"
+wait_in second "Sauvegarde faite, perdue en quittant" "second's F2"
 $T send-keys -t first Right Right
 sleep 1
 $T send-keys -t second Left o
@@ -128,7 +128,7 @@ to_menu none
 $T send-keys -t none Enter
 wait_in none "Vies : 3" "nowhere to keep"
 $T send-keys -t none Enter
-wait_in none "Nothing is kept after this run" "nowhere to keep" 2
+wait_in none "Rien ne sera garde en quittant" "nowhere to keep" 2
 $T send-keys -t none Escape
 wait_in none "Retour au jeu" "nowhere to keep"
 quit none

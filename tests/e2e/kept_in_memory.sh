@@ -21,14 +21,14 @@ $T send-keys p
 wait_for "25088"
 panic=$(screen_rows)
 $T send-keys F2
-wait_for "Saved" "F2"
+wait_for "Sauvegarde faite" "F2"
 $T send-keys x
 poll 5 sh -c "! $T capture-pane -p | grep -qF 25088" || fail "the panic screen did not go"
 sleep 0.3
 $T send-keys o Right
 sleep 0.3
 $T send-keys F4
-wait_for "Loaded" "F4"
+wait_for "Sauvegarde reprise" "F4"
 wait_for "25088" "F4"
 [ "$(screen_rows)" = "$panic" ] || fail "F4 shows
 $(screen_rows)

@@ -23,9 +23,9 @@ legend='c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC'
 new_server
 $T new-session -d -s game -x 16 -y 6 \
   "TERM=tmux-256color '$BIN' --speed 0; echo \$? > '$WORK/status'; sleep 600"
-wait_for "Window too small"
-wait_for "need 23×10"
-wait_for "have 16×6"
+wait_for "Trop petit"
+wait_for "il faut 23×10"
+wait_for "il y a 16×6"
 $T capture-pane -p | grep -q '[┌│]' && fail "a frame was drawn in a terminal too small for it"
 
 # The game is not held up: the intro's key is taken while nothing is shown.
@@ -41,7 +41,7 @@ $(screen_rows)"
 resize 23 10
 poll 10 pane_is "$(menu_frame 0)" || fail "23×10 is not the frame alone"
 resize 22 10
-wait_for "have 22×10"
+wait_for "il y a 22×10"
 $T capture-pane -p | grep -q '[┌│]' && fail "a frame was drawn in a 22×10 terminal"
 resize 30 12
 poll 10 pane_is "$(menu_frame 3)
@@ -55,7 +55,7 @@ $legend" || fail "47×11 is not the frame with the legend whole"
 $T send-keys Down
 wait_for "* █ Aide            |"
 resize 40 9
-wait_for "have 40×9"
+wait_for "il y a 40×9"
 resize 47 11
 wait_for "* █ Aide            |"
 expected=$(printf '%s\n' "$main_menu" | sed 's/^\* █ Fight/*   Fight/; s/^\*   Aide/* █ Aide/')
@@ -77,7 +77,7 @@ wait_for "┌─" "23×10"
 intro_shows() {
   local pane
   pane=$($T capture-pane -p)
-  echo "$pane" | grep -q "Window too small" && fail "23×10: the intro showed the size notice"
+  echo "$pane" | grep -q "Trop petit" && fail "23×10: the intro showed the size notice"
   echo "$pane" | grep -q '[░▒▓█]'
 }
 poll 10 intro_shows || fail "23×10: the intro's pictures never showed in the frame"
@@ -115,7 +115,7 @@ wait_for "Vies : 3"
 $T send-keys Enter
 wait_for "<<Health>>"
 resize 30 8
-wait_for "have 30×8"
+wait_for "il y a 30×8"
 sleep 0.5
 resize 80 24
 wait_for "<<Health>>"
@@ -151,7 +151,7 @@ at_rest() {
 poll 20 at_rest || fail "the level-1 bout never came to rest"
 before=$(screen_rows)
 resize 30 8
-wait_for "have 30×8" "a bout at rest"
+wait_for "il y a 30×8" "a bout at rest"
 sleep 0.5
 resize 80 24
 wait_for "<<Health>>" "a bout at rest"

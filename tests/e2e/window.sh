@@ -148,7 +148,7 @@ light=$(count_of $((0xffcfe0cc)))
 [ $((dark + light)) -eq $((128 * 128)) ] || fail "the window's icon has other colours than the LCD's"
 histogram=$(convert "$ICONS/128x128/gronak.png" -format %c histogram:info:-)
 echo "$histogram" | grep -qi "^ *$dark:.*#222E31" || fail "the window's icon has $dark dark pixels; the drawn one: $histogram"
-[ "$(xdotool getwindowname "$WID")" = "GRONAK - F1: keys" ] || fail "the title is '$(xdotool getwindowname "$WID")'"
+[ "$(xdotool getwindowname "$WID")" = "GRONAK - F1 : les touches" ] || fail "the title is '$(xdotool getwindowname "$WID")'"
 height() { xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p'; }
 before=$(height)
 keys F1

@@ -37,11 +37,11 @@ same_pictures "$WORK/kept.png" "$WORK/back.png" || fail "the kept game does not 
 
 # 2. F2 says so in the title; after a step, F4 brings the saved screen back.
 keys F2
-timeout 5 xdotool search --sync --name '^GRONAK - Saved$' >/dev/null || fail "F2: the title never said Saved"
+timeout 5 xdotool search --sync --name '^GRONAK - Sauvegarde faite$' >/dev/null || fail "F2: the title never said Sauvegarde faite"
 keys Left
 sleep 1
 keys F4
-timeout 5 xdotool search --sync --name '^GRONAK - Loaded$' >/dev/null || fail "F4: the title never said Loaded"
+timeout 5 xdotool search --sync --name '^GRONAK - Sauvegarde reprise$' >/dev/null || fail "F4: the title never said Sauvegarde reprise"
 cmp -s "$STATE/quicksave.rec" "$STATE/game.rec" || fail "F4: the kept game is not the quick save"
 
 # 3. F3 takes the last key back: the kept game loses it, and plays back to

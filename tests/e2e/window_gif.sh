@@ -28,10 +28,10 @@ title_says() { xdotool getwindowname "$WID" | grep -qF "$1"; }
 keys F9
 poll() { for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done; return 1; }
 poll test -s gronak-0001.gif || fail "F9 wrote no gronak-0001.gif: $(ls)"
-poll title_says "GIF saved as gronak-0001.gif" || fail "the title says: $(xdotool getwindowname "$WID")"
+poll title_says "GIF enregistre : gronak-0001.gif" || fail "the title says: $(xdotool getwindowname "$WID")"
 keys shift+F9
 poll test -s gronak-0002.gif || fail "Shift+F9 wrote no gronak-0002.gif: $(ls)"
-poll title_says "GIF saved as gronak-0002.gif" || fail "the title says: $(xdotool getwindowname "$WID")"
+poll title_says "GIF enregistre : gronak-0002.gif" || fail "the title says: $(xdotool getwindowname "$WID")"
 
 # Both end on what the window shows.
 lcd_shot "$WORK/window.png"

@@ -10,7 +10,7 @@ mkdir -p "$STATE"
 mkfifo "$WORK/fifo"
 ln -s "$WORK/fifo" "$STATE/game.rec"
 start --continue
-timeout 5 xdotool search --sync --name '^GRONAK - The kept game does not play: set aside$' >/dev/null ||
+timeout 5 xdotool search --sync --name '^GRONAK - La partie gardee ne se rejoue pas : mise de cote$' >/dev/null ||
   fail "the title never said the kept game was set aside"
 close
 [ -L "$STATE/game.rec.bad" ] && [ -p "$WORK/fifo" ] || fail "the link was not set aside, or the FIFO moved"

@@ -10,16 +10,16 @@ title_is() {  # title_is TITLE SECONDS CASE
 
 start --speed 1000
 keys F2
-title_is "GRONAK - Saved" 1 "F2 in the intro"
+title_is "GRONAK - Sauvegarde faite" 1 "F2 in the intro"
 close
 
 start --replay "$(dirname "$0")/../replays/won_bout.rec"
-title_is "GRONAK - Playing 1x" 5 "a playback"
+title_is "GRONAK - Lecture 1x" 5 "a playback"
 keys space
-title_is "GRONAK - Paused 1x" 2 "paused"
+title_is "GRONAK - Pause 1x" 2 "paused"
 sleep 4
-xdotool search --name '^GRONAK - Paused 1x$' >/dev/null || fail "'Paused 1x' left the title while the playback was still paused"
+xdotool search --name '^GRONAK - Pause 1x$' >/dev/null || fail "'Pause 1x' left the title while the playback was still paused"
 keys plus
-title_is "GRONAK - Paused 2x" 2 "faster"
+title_is "GRONAK - Pause 2x" 2 "faster"
 close
 echo "window session keys: ok"

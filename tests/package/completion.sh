@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion loads in a plain bash and completes what --help lists:
 # the options after a dash, file names after the options that take a FILE,
-# nothing after those that take a number.
+# the languages after --lang, nothing after those that take a number.
 # usage: completion.sh path/to/gronak
 source "$(dirname "$0")/lib.bash"
 BIN=${1:?usage: completion.sh path/to/gronak}
@@ -40,5 +40,9 @@ done
 for option in --speed --seed --screenshot-scale; do
   [ -z "$(complete_line "$option" '')" ] || fail "gronak $option offers '$(complete_line "$option" '')'"
 done
+# After --lang, the languages the program itself names.
+languages=$(PATH="$(cd "$(dirname "$BIN")" && pwd):$PATH" complete_line --lang '' | tr '\n' ' ')
+[ "$languages" = "en fr " ] || fail "gronak --lang offers '$languages', not 'en fr '"
+[ "$(PATH="$(cd "$(dirname "$BIN")" && pwd):$PATH" complete_line --lang e)" = en ] || fail "gronak --lang e does not complete to en"
 [ -z "$(complete_line '')" ] || fail "a bare word offers '$(complete_line '')', not nothing"
 echo "completion: ok"

@@ -52,7 +52,10 @@ used=$(grep -o 'fill="#[0-9a-f]*"' "$svg" | cut -d'"' -f2 | LC_ALL=C sort -u)
 [ "$used" = "$palette" ] || fail "the scalable icon's colours are $(echo $used), not $(echo $palette)"
 
 REPLAYS=$SOURCE_DIR/tests/replays
-"$BIN" --replay "$REPLAYS/menus.rec" --headless >"$WORK/trace" </dev/null || fail "playback: status $?"
+"$BIN" --replay "$REPLAYS/menus.rec" --headless --lang fr >"$WORK/trace" </dev/null || fail "playback: status $?"
 diff -u "$REPLAYS/menus.trace" "$WORK/trace" | head -40 >&2
 cmp -s "$REPLAYS/menus.trace" "$WORK/trace" || fail "the installed binary plays menus.rec back differently"
+# It finds its catalogues where they are installed: English on --lang en.
+"$BIN" --replay "$REPLAYS/menus.rec" --headless --lang en >"$WORK/trace_en" </dev/null || fail "--lang en: status $?"
+grep -qF '|* █ Fight!          X|' "$WORK/trace_en" || fail "the installed binary shows no English menu at --lang en"
 echo "install: ok"

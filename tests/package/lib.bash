@@ -10,11 +10,14 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-# The files an install holds, relative to its prefix, sorted.
+# The files an install holds, relative to its prefix, sorted: files.txt and
+# a catalogue for each language of po/LINGUAS.
 # GRONAK_HAS_WINDOW (from CMake) is OFF in a build without the window module.
 expected_files() {
-  grep -v '^#' "$PACKAGE_TESTS/files.txt" |
-    if [ "${GRONAK_HAS_WINDOW:-ON}" = OFF ]; then grep -v '^lib/gronak/'; else cat; fi | LC_ALL=C sort
+  {
+    grep -v '^#' "$PACKAGE_TESTS/files.txt"
+    grep -v '^#' "$SOURCE_DIR/po/LINGUAS" | sed -n 's|^ *\([^ ]\{1,\}\) *$|share/locale/\1/LC_MESSAGES/gronak.mo|p'
+  } | if [ "${GRONAK_HAS_WINDOW:-ON}" = OFF ]; then grep -v '^lib/gronak/'; else cat; fi | LC_ALL=C sort
 }
 # The options --help lists: the first word of each line that starts with
 # two spaces and a dash, in the options part only.

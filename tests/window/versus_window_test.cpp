@@ -1,6 +1,7 @@
 // The window in a versus match, under SDL's dummy video driver: one keyboard
 // read by the versus table, the first pad playing player 1 and the second
-// player 2 (hot-plugged as ever), and both players' keys in the F1 strip.
+// player 2 (hot-plugged as ever), and both players' keys in the F1 strip, in
+// each language.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "console/keymap.h"
 #include "console/lcd_image.h"
 #include "console/window/window.h"
+#include "tests/catalogues.h"
 #include "tests/window/dummy_window.h"
 
 namespace {
@@ -126,24 +128,43 @@ std::string strip_pbm(const std::vector<std::uint32_t>& shown, int w, int h, int
 }
 
 TEST_F(VersusWindow, TheF1StripNamesBothPlayersKeysAndTheWindowGrowsByItsRows) {
-  open();
-  push_key(SDLK_F1);
-  window->key_waiting();
-  console::Display blank;
-  int w = 0, h = 0;
-  window->draw_and_read(blank, w, h);
-  const int one_player = h;
-  window->players(2);
-  const std::vector<std::uint32_t> shown = window->draw_and_read(blank, w, h);
-  EXPECT_EQ(window->scale(), 4) << "the LCD keeps its scale";
-  EXPECT_EQ(h - one_player, 4 * 8 * 4) << "four rows more";
-  const std::string path = std::string(GRONAK_SOURCE_DIR) + "/tests/lcd/window_keys_versus.pbm";
-  const std::string got = strip_pbm(shown, w, h, 4);
-  if (std::getenv("GRONAK_WRITE_GOLDENS")) std::ofstream(path) << got;
-  std::ifstream in(path);
-  std::stringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(got, want.str()) << "the strip differs from " << path;
+  // In the game's own French and in English, each strip its golden picture:
+  // a row more for each player's strikes and one for the keys they share, in
+  // room the window's own keys wrap into differently in each language.
+  const struct {
+    const char* language;
+    int rows_more;
+    const char* golden;
+  } languages[] = {{"fr", 3, "window_keys_versus.pbm"}, {"en", 4, "window_keys_versus_en.pbm"}};
+  std::vector<std::string> wrote;
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.language);
+    const testing_support::InLanguage in_language(l.language);
+    open();
+    push_key(SDLK_F1);
+    window->key_waiting();
+    console::Display blank;
+    int w = 0, h = 0;
+    window->draw_and_read(blank, w, h);
+    const int one_player = h;
+    window->players(2);
+    const std::vector<std::uint32_t> shown = window->draw_and_read(blank, w, h);
+    EXPECT_EQ(window->scale(), 4) << "the LCD keeps its scale";
+    EXPECT_EQ(h - one_player, l.rows_more * 8 * 4) << l.rows_more << " rows more";
+    const std::string path = std::string(GRONAK_SOURCE_DIR) + "/tests/lcd/" + l.golden;
+    const std::string got = strip_pbm(shown, w, h, 4);
+    if (std::getenv("GRONAK_WRITE_GOLDENS")) {
+      std::ofstream(path) << got;
+      wrote.push_back(path);
+    } else {
+      std::ifstream in(path);
+      std::stringstream want;
+      want << in.rdbuf();
+      EXPECT_EQ(got, want.str()) << "the strip differs from " << path;
+    }
+    window.reset();
+  }
+  if (!wrote.empty()) GTEST_SKIP() << "wrote " << testing::PrintToString(wrote) << " instead of comparing with them";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "console/png.h"
 #include "console/window/window.h"
 #include "shell/qevmovie/qevmovie.h"
+#include "tests/catalogues.h"
 #include "tests/lcd_rgb.h"
 #include "tests/window/dummy_window.h"
 
@@ -199,7 +200,7 @@ TEST_F(WindowTest, F12WritesTheLcdToTheFirstFreeNumberAndNamesItInTheTitleForAFe
   console::window::Settings settings;
   settings.screenshot_scale = 2;
   open(settings);
-  EXPECT_EQ(window->title(), "GRONAK - F1: keys");
+  EXPECT_EQ(window->title(), "GRONAK - F1 : les touches");
   window->present(picture_display());
   // The same picture as the PNG writer makes of the LCD image.
   std::string error;
@@ -215,7 +216,7 @@ TEST_F(WindowTest, F12WritesTheLcdToTheFirstFreeNumberAndNamesItInTheTitleForAFe
   EXPECT_TRUE(fs::is_symlink("gronak-0002.png"));
   EXPECT_FALSE(fs::exists("/nonexistent/gronak"));
   window->sleep(std::chrono::milliseconds(3200));
-  EXPECT_EQ(window->title(), "GRONAK - F1: keys");
+  EXPECT_EQ(window->title(), "GRONAK - F1 : les touches");
   window.reset();
   fs::current_path(was);
   fs::remove_all(dir);
@@ -294,51 +295,66 @@ std::string to_pbm(const std::vector<std::uint8_t>& dark, int width, int height)
 }  // namespace legend
 
 TEST_F(WindowTest, F1ShowsEveryKeyInAStripUnderTheLcdAndTheTitleSaysSoUntilItIsPressed) {
-  open();
-  EXPECT_EQ(window->title(), "GRONAK - F1: keys");
-  int w = 0, h = 0;
-  const console::Display menu = menu_display();
-  const std::vector<std::uint32_t> before = window->draw_and_read(menu, w, h);
-  ASSERT_EQ(window->scale(), 4);
-  ASSERT_EQ(h, 64 * 4);
+  // In the game's own French and in each language, each strip its golden picture.
+  const struct {
+    const char* language;
+    const char* hint;
+    const char* golden;
+  } languages[] = {{"fr", "GRONAK - F1 : les touches", "window_keys.pbm"},
+                   {"en", "GRONAK - F1: keys", "window_keys_en.pbm"}};
+  std::vector<std::string> wrote;
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.language);
+    const testing_support::InLanguage in_language(l.language);
+    open();
+    EXPECT_EQ(window->title(), l.hint);
+    int w = 0, h = 0;
+    const console::Display menu = menu_display();
+    const std::vector<std::uint32_t> before = window->draw_and_read(menu, w, h);
+    ASSERT_EQ(window->scale(), 4);
+    ASSERT_EQ(h, 64 * 4);
 
-  push_key(SDLK_F1);
-  EXPECT_FALSE(window->key_waiting()) << "F1 is no key of the game";
-  EXPECT_EQ(window->title(), "GRONAK");
-  const std::vector<std::uint32_t> shown = window->draw_and_read(menu, w, h);
-  EXPECT_EQ(window->scale(), 4) << "the window grows by the strip: the LCD keeps its scale";
-  ASSERT_EQ(w, 128 * 4);
-  const int s = 4, strip_top = 64 + 4, strip_height = h / s - strip_top;
-  ASSERT_GT(strip_height, 0);
-  ASSERT_EQ(strip_height % 8, 0) << "whole rows of the font";
-  // The LCD, pixel for pixel what a screenshot draws; then a gap of the case.
-  const std::vector<std::uint32_t> lcd(shown.begin(), shown.begin() + static_cast<long>(w) * 64 * s);
-  EXPECT_TRUE(lcd == testing_support::lcd_rgb(console::render_lcd(menu), s)) << "the LCD's area differs";
-  for (int y = 64 * s; y < strip_top * s; ++y)
-    for (int x = 0; x < w; ++x) ASSERT_EQ(shown[static_cast<std::size_t>(y) * w + x], console::window::case_rgb);
-  // The strip in the LCD's two colours, at the LCD's scale, against its golden picture.
-  std::vector<std::uint8_t> dark;
-  for (int y = strip_top; y < strip_top + strip_height; ++y)
-    for (int x = 0; x < 128; ++x) {
-      const std::uint32_t p = shown[static_cast<std::size_t>(y * s) * w + x * s];
-      ASSERT_TRUE(p == testing_support::dark_rgb || p == testing_support::light_rgb) << x << "," << y;
-      for (int dy = 0; dy < s; ++dy)
-        for (int dx = 0; dx < s; ++dx) ASSERT_EQ(shown[static_cast<std::size_t>(y * s + dy) * w + x * s + dx], p);
-      dark.push_back(p == testing_support::dark_rgb);
+    push_key(SDLK_F1);
+    EXPECT_FALSE(window->key_waiting()) << "F1 is no key of the game";
+    EXPECT_EQ(window->title(), "GRONAK");
+    const std::vector<std::uint32_t> shown = window->draw_and_read(menu, w, h);
+    EXPECT_EQ(window->scale(), 4) << "the window grows by the strip: the LCD keeps its scale";
+    ASSERT_EQ(w, 128 * 4);
+    const int s = 4, strip_top = 64 + 4, strip_height = h / s - strip_top;
+    ASSERT_GT(strip_height, 0);
+    ASSERT_EQ(strip_height % 8, 0) << "whole rows of the font";
+    // The LCD, pixel for pixel what a screenshot draws; then a gap of the case.
+    const std::vector<std::uint32_t> lcd(shown.begin(), shown.begin() + static_cast<long>(w) * 64 * s);
+    EXPECT_TRUE(lcd == testing_support::lcd_rgb(console::render_lcd(menu), s)) << "the LCD's area differs";
+    for (int y = 64 * s; y < strip_top * s; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(shown[static_cast<std::size_t>(y) * w + x], console::window::case_rgb);
+    // The strip in the LCD's two colours, at the LCD's scale, against its golden picture.
+    std::vector<std::uint8_t> dark;
+    for (int y = strip_top; y < strip_top + strip_height; ++y)
+      for (int x = 0; x < 128; ++x) {
+        const std::uint32_t p = shown[static_cast<std::size_t>(y * s) * w + x * s];
+        ASSERT_TRUE(p == testing_support::dark_rgb || p == testing_support::light_rgb) << x << "," << y;
+        for (int dy = 0; dy < s; ++dy)
+          for (int dx = 0; dx < s; ++dx) ASSERT_EQ(shown[static_cast<std::size_t>(y * s + dy) * w + x * s + dx], p);
+        dark.push_back(p == testing_support::dark_rgb);
+      }
+    const std::string path = std::string(GRONAK_SOURCE_DIR) + "/tests/lcd/" + l.golden;
+    const std::string got = legend::to_pbm(dark, 128, strip_height);
+    if (std::getenv("GRONAK_WRITE_GOLDENS")) {
+      std::ofstream(path) << got;
+      wrote.push_back(path);
+    } else {
+      EXPECT_EQ(got, contents(path)) << "the strip differs from " << path;
     }
-  const std::string path = std::string(GRONAK_SOURCE_DIR) + "/tests/lcd/window_keys.pbm";
-  const std::string got = legend::to_pbm(dark, 128, strip_height);
-  if (std::getenv("GRONAK_WRITE_GOLDENS")) {
-    std::ofstream(path) << got;
-    GTEST_SKIP() << "wrote " << path << " instead of comparing with it";
-  }
-  EXPECT_EQ(got, contents(path)) << "the strip differs from " << path;
 
-  // F1 again: the strip goes, the window is as it was; the title stays plain.
-  push_key(SDLK_F1);
-  window->key_waiting();
-  EXPECT_TRUE(window->draw_and_read(menu, w, h) == before);
-  EXPECT_EQ(window->title(), "GRONAK");
+    // F1 again: the strip goes, the window is as it was; the title stays plain.
+    push_key(SDLK_F1);
+    window->key_waiting();
+    EXPECT_TRUE(window->draw_and_read(menu, w, h) == before);
+    EXPECT_EQ(window->title(), "GRONAK");
+    window.reset();
+  }
+  if (!wrote.empty()) GTEST_SKIP() << "wrote " << testing::PrintToString(wrote) << " instead of comparing with them";
 }
 
 TEST_F(WindowTest, AtMostFifteenKeysWaitTheOlderKeptTheNewerDropped) {

@@ -75,7 +75,7 @@ test('Save GIF downloads the game so far, the very GIF that gronak --gif makes o
   await page.keyboard.press('Escape');
   const menu = await waitRows(page, (r) => r[2].includes('Retour au jeu'), 'the menu, the game kept');
   const gif = await saveGif(page, '.brand [data-gif]');
-  assert.match(await page.locator('#message').textContent(), /GIF saved as gronak\.gif/);
+  assert.match(await page.locator('#message').textContent(), /GIF enregistre : gronak\.gif/);
   const file = path.join(dir, 'game.rec');
   writeFileSync(file, await downloadRecording(page));
   assertSameGif(gif, nativeGif(file, 'game'), 'the game so far');
@@ -99,7 +99,7 @@ test('during a playback Save GIF downloads the whole recording, and the playback
   const before = await rows(page);
   const gif = await saveGif(page, '.brand [data-gif]');
   assertSameGif(gif, nativeGif(recording, 'special_moves'), 'the recording played back');
-  assert.match(await page.locator('#message').textContent(), /GIF saved as gronak\.gif/);
+  assert.match(await page.locator('#message').textContent(), /GIF enregistre : gronak\.gif/);
   // Still in the bout it was in, and on to the recording's end.
   assert.ok((await rows(page))[0].startsWith('***** Level 1'), `the playback went elsewhere: ${before.join('\n')}`);
   const trace = execFileSync(nativeBinary, ['--replay', recording, '--headless']).toString();
@@ -121,7 +121,7 @@ test('Save GIF is beside New game at 320, 360 and 390 px wide, on one line, and 
         return { what: e.textContent, left: r.left, right: r.right, height: r.height };
       }));
     const [brand, ...inside] = boxes;
-    assert.deepEqual(inside.map((b) => b.what), ['GRONAK', 'New game', '2 players', 'Save GIF']);
+    assert.deepEqual(inside.map((b) => b.what), ['GRONAK', 'Nouvelle partie', '2 joueurs', 'En GIF', 'FREN']);
     for (const b of inside)
       assert.ok(b.left >= brand.left && b.right <= brand.right + 0.5 && b.height <= 24, `${width} px: ${JSON.stringify(b)}`);
     assert.ok(brand.height <= 24, `${width} px: the header takes ${brand.height} px`);

@@ -12,7 +12,7 @@ import { servedSite, openPage, rows, waitRows, toMenu, toFight, pictureLine, nat
 let site, browser, dir;
 servedSite((s) => ({ site, browser, dir } = s), { scratch: 'hostile' });
 
-const tooLarge = (name) => `${name}: larger than 1 MiB, the limit of a recording`;
+const tooLarge = (name) => `${name} : plus de 1 Mio, la taille maximale d'une partie`;
 const base64url = (bytes) => bytes.toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 
 test('a link holding more than the limit is refused while it inflates, and the intro plays as before', async () => {
@@ -22,7 +22,7 @@ test('a link holding more than the limit is refused while it inflates, and the i
   };
   for (const [what, text] of Object.entries(links)) {
     const page = await openPage(browser, `${site.url}?speed=20#rec=${base64url(deflateSync(text, { level: 9 }))}`);
-    await waitMessage(page, tooLarge('link'));
+    await waitMessage(page, tooLarge('lien'));
     await toMenu(page);
     assert.deepEqual(page.problems, [], what);
     await page.context().close();
@@ -49,7 +49,7 @@ test('a file over the limit is refused before it is read, a folder is not a file
   const ways = [
     ['a file given', () => page.setInputFiles('#play-file', big), tooLarge('big.rec')],
     ['a file dropped', () => drop(big), tooLarge('big.rec')],
-    ['a folder dropped', () => drop(folder), 'folder.rec: not a file'],
+    ['a folder dropped', () => drop(folder), 'folder.rec : pas un fichier'],
   ];
   let marker = 3;
   for (const [what, give, said] of ways) {
@@ -86,11 +86,11 @@ test('q during a playback\'s intro stops it at once, with its message', async ()
   const page = await openPage(browser, site.url);
   await toMenu(page);
   await page.setInputFiles('#play-file', path.join(replays, 'won_bout.rec'));
-  await waitMessage(page, 'Playing back won_bout.rec \u2014 q stops');
+  await waitMessage(page, 'Lecture : won_bout.rec \u2014 q pour arrêter');
   await waitRows(page, (r) => r[0] === pictureLine, 'the playback\'s intro');
   const start = Date.now();
   await page.keyboard.press('q');
-  await waitMessage(page, 'won_bout.rec: playback stopped (q)');
+  await waitMessage(page, 'won_bout.rec : lecture arrêtée (q)');
   // The intro lasts 4 s; stopped at its next 20 ms step.
   assert.ok(Date.now() - start < 2000, `stopped after ${Date.now() - start} ms`);
   assert.deepEqual(page.problems, []);
@@ -104,7 +104,7 @@ test('at speed 0 a whole playback sets no timer, reaches the native game\'s last
   await toMenu(page);
   const before = await timers(page);
   await page.setInputFiles('#play-file', path.join(replays, 'won_bout.rec'));
-  await waitMessage(page, 'won_bout.rec played back: the game is yours now');
+  await waitMessage(page, 'won_bout.rec rejoué jusqu\'au bout : à toi de jouer');
   assert.equal(await timers(page), before);
   assert.deepEqual(await rows(page), nativeLastScreen(path.join(replays, 'won_bout.rec')));
   assert.deepEqual(page.problems, []);

@@ -38,15 +38,15 @@ test('by keyboard alone: Tab reaches every control with its ring, a control take
   await checkAxe(page, 'the menu');
 
   const seen = [];
-  for (let i = 0; i < 24; ++i) {
+  for (let i = 0; i < 30; ++i) {
     await page.keyboard.press('Tab');
     const name = await focused(page);
     if (seen.includes(name) || name === 'the game') break;  // round to the start
     assert.ok(await ringed(page), `${name} shows its focus`);
     seen.push(name);
   }
-  for (const name of ['CTRL', 'OPTN', 'VARS', 'CARET', 'F6', 'ESC', 'UP', 'LEFT', 'RIGHT', 'DOWN', 'EXE',
-    'download', 'play-file', 'copy-link', 'show-text', 'two-players']) assert.ok(seen.includes(name), `Tab reaches ${name}: ${seen}`);
+  for (const name of ['new-game', 'two-players', 'FR', 'EN', 'CTRL', 'OPTN', 'VARS', 'CARET', 'F6', 'ESC', 'UP', 'LEFT',
+    'RIGHT', 'DOWN', 'EXE', 'download', 'play-file', 'copy-link', 'show-text']) assert.ok(seen.includes(name), `Tab reaches ${name}: ${seen}`);
 
   // "Show text" takes Enter and Space; the game keeps its menu.
   await tabTo(page, 'show-text');
@@ -80,7 +80,7 @@ test('by keyboard alone: Tab reaches every control with its ring, a control take
   assert.deepEqual(await rows(page), menu);
   await tabTo(page, 'copy-link');
   await page.keyboard.press('Enter');
-  await waitMessage(page, /^Link copied/);
+  await waitMessage(page, /^Lien copié/);
   await checkAxe(page, 'the link shown');
   await tabTo(page, 'download');
   const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
@@ -97,7 +97,7 @@ test('by keyboard alone: Tab reaches every control with its ring, a control take
   // for messages, and nothing under that line moves.
   const keypad = await page.locator('#keypad').boundingBox();
   await chooser.setFiles(path.join(replays, 'won_bout.rec'));
-  await waitMessage(page, 'Playing back won_bout.rec \u2014 q stops');
+  await waitMessage(page, 'Lecture : won_bout.rec \u2014 q pour arrêter');
   assert.equal(await focused(page), 'the game');
   assert.deepEqual(await page.locator('#keypad').boundingBox(), keypad);
   await checkAxe(page, 'a playback');
@@ -112,7 +112,7 @@ test('without the clipboard, the link is shown selected and keeps the keys until
   await toMenu(page);
   await tabTo(page, 'copy-link');
   await page.keyboard.press('Enter');
-  await waitMessage(page, /^Copy the link below/);
+  await waitMessage(page, /^Copie le lien ci-dessous/);
   assert.equal(await focused(page), 'link');
   const link = await page.inputValue('#link');
   assert.match(link, /^http:\/\/gronak\.test:\d+\/\?speed=20#rec=[A-Za-z0-9_-]+$/);
@@ -131,7 +131,7 @@ test('without the clipboard, the link is shown selected and keeps the keys until
   await page.keyboard.press('ArrowDown');
   await waitRows(page, (r) => markerRow(r) === 4, 'the marker moving');
   await page.keyboard.press('Enter');
-  await waitMessage(page, /^(Link copied|Select the link)/);
+  await waitMessage(page, /^(Lien copié|Sélectionne le lien)/);
   await page.keyboard.press('Tab');
   assert.equal(await focused(page), 'link-close');
   await page.keyboard.press('Enter');

@@ -1,6 +1,7 @@
 // Upright phones from 320 px wide: no sideways scroll, the LCD at the
-// largest whole scale that fits, and every key the size of a thumb, in a
-// game and during a playback.
+// largest whole scale that fits, every key the size of a thumb and the
+// header's buttons and language switch on one row in the case, in a game,
+// during a playback and in a versus match, in French and in English.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -14,14 +15,17 @@ servedSite((s) => ({ site, browser } = s));
 // the glass, the case and the page's margins around them (48 CSS pixels),
 // fit the width, and at which the page still fits the height; on a phone
 // too short for the page with the LCD at its own 128 CSS pixels (320 × 480),
-// the width's alone.
+// the width's alone. Last, the scale in a versus match, whose two keypads
+// under the LCD take more of the height: a step smaller on a 320 × 568 phone.
 const phones = [
-  [320, 568, 1, 2],
-  [320, 568, 2, 4],
-  [320, 480, 2, 4],
-  [360, 640, 3, 7],
-  [390, 844, 3, 8],
+  [320, 568, 1, 2, 1],
+  [320, 568, 2, 4, 3],
+  [320, 480, 2, 4, 4],
+  [360, 640, 3, 7, 7],
+  [390, 844, 3, 8, 8],
 ];
+const locales = { fr: 'fr-FR', en: 'en-US' };
+const playing = { fr: 'Lecture : won_bout.rec \u2014 q pour arrêter', en: 'Playing back won_bout.rec \u2014 q stops' };
 
 const layout = (page) => page.evaluate(() => {
   const box = (el) => { const b = el.getBoundingClientRect(); return { x: b.x, y: b.y, width: b.width, height: b.height }; };
@@ -34,6 +38,9 @@ const layout = (page) => page.evaluate(() => {
     calculator: box(document.querySelector('.calculator')),
     keys: [...document.querySelectorAll('[data-key]')].filter(shown)
       .map((el) => ({ name: `${el.closest('[id]').id} ${el.dataset.key}`, ...box(el) })),
+    header: [...document.querySelectorAll('.brand > *')].filter(shown)
+      .map((el) => ({ name: el.id || (el.hasAttribute('data-gif') ? 'gif' : el.textContent), ...box(el) })),
+    headerButtons: [...document.querySelectorAll('.brand button')].filter(shown).map((el) => ({ name: el.textContent, ...box(el) })),
   };
 });
 
@@ -51,20 +58,41 @@ function check(seen, [width, height, ratio, scale], what) {
     assert.ok(key.width >= 40 && key.height >= 40, `${at}: ${key.name} is ${key.width} × ${key.height}`);
     assert.ok(key.x >= x + 4 && key.x + key.width <= x + w - 4, `${at}: ${key.name} sticks out of the case`);
   }
+  // The name, New game, 2 players, Save GIF and the switch: one row, in the case.
+  assert.deepEqual(seen.header.map((b) => b.name), ['GRONAK', 'new-game', 'two-players', 'gif', 'languages'], at);
+  const middle = (b) => b.y + b.height / 2;
+  for (const b of seen.header) {
+    assert.ok(b.x >= x + 4 && b.x + b.width <= x + w - 4, `${at}: ${b.name} sticks out of the case: ${JSON.stringify(b)}`);
+    assert.ok(Math.abs(middle(b) - middle(seen.header[0])) < 4 && b.height <= 26, `${at}: ${b.name} is not on the name's row`);
+  }
+  for (let i = 1; i < seen.header.length; ++i)
+    assert.ok(seen.header[i].x >= seen.header[i - 1].x + seen.header[i - 1].width, `${at}: ${seen.header[i].name} overlaps`);
+  // Small, but a finger's target: 24 px each way at the least.
+  for (const b of seen.headerButtons) assert.ok(b.width >= 24 && b.height >= 24, `${at}: ${b.name} is ${b.width} × ${b.height}`);
 }
 
 test('on phones 320, 360 and 390 px wide nothing scrolls sideways, the LCD takes the largest scale that fits, every key is 40 px or more', async () => {
   for (const phone of phones) {
-    const [width, height, ratio] = phone;
-    const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
-    const page = await openPage(browser, `${site.url}?speed=20`, { context });
-    await toMenu(page);
-    check(await layout(page), phone, 'the menu');
-    // A playback's controls take the tools' place.
-    await page.setInputFiles('#play-file', path.join(replays, 'won_bout.rec'));
-    await waitMessage(page, 'Playing back won_bout.rec \u2014 q stops');
-    check(await layout(page), phone, 'a playback');
-    assert.deepEqual(page.problems, []);
-    await context.close();
+    const [width, height, ratio, scale, versusScale] = phone;
+    for (const lang of ['fr', 'en']) {
+      const open = (query) => browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio, isMobile: true,
+        hasTouch: true, locale: locales[lang] }).then((context) => openPage(browser, `${site.url}?speed=20${query}`, { context }));
+      const page = await open('');
+      await toMenu(page, lang);
+      check(await layout(page), phone, `the menu in ${lang}`);
+      // A playback's controls take the tools' place.
+      await page.setInputFiles('#play-file', path.join(replays, 'won_bout.rec'));
+      await waitMessage(page, playing[lang]);
+      check(await layout(page), phone, `a playback in ${lang}`);
+      assert.deepEqual(page.problems, []);
+      await page.context().close();
+
+      // Two keypads instead of one.
+      const versus = await open('&versus=1');
+      await toMenu(versus, lang);
+      check(await layout(versus), [width, height, ratio, versusScale], `a versus match in ${lang}`);
+      assert.deepEqual(versus.problems, []);
+      await versus.context().close();
+    }
   }
 });

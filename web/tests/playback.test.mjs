@@ -25,22 +25,22 @@ const throughLastKey = (text) => text.slice(0, text.indexOf('\n', text.lastIndex
 test('the pause key shows whether the playback is paused, by its symbol and aria-pressed, and its state stays while it lasts', async () => {
   const page = await openPage(browser, site.url);
   await page.setInputFiles('#play-file', path.join(replays, 'won_bout.rec'));
-  await waitMessage(page, 'Playing back won_bout.rec \u2014 q stops');
-  assert.deepEqual(await pauseKey(page), ['false', '\u25ae\u25ae', 'Playing 1x']);
+  await waitMessage(page, 'Lecture : won_bout.rec \u2014 q pour arrêter');
+  assert.deepEqual(await pauseKey(page), ['false', '\u25ae\u25ae', 'Lecture 1x']);
   await page.keyboard.press(' ');
   await waitPaused(page, true);
-  assert.deepEqual(await pauseKey(page), ['true', '\u25b6', 'Paused 1x']);
+  assert.deepEqual(await pauseKey(page), ['true', '\u25b6', 'Pause 1x']);
   await checkAxe(page, 'a paused playback');
   // A change of pace leaves it paused, and says so, for as long as it is.
   await page.keyboard.press('+');
-  await page.waitForFunction(() => document.getElementById('playback-state').textContent === 'Paused 2x');
+  await page.waitForFunction(() => document.getElementById('playback-state').textContent === 'Pause 2x');
   await page.waitForTimeout(3500);
-  assert.deepEqual(await pauseKey(page), ['true', '\u25b6', 'Paused 2x']);
+  assert.deepEqual(await pauseKey(page), ['true', '\u25b6', 'Pause 2x']);
   await page.click('#pause');
   await waitPaused(page, false);
-  assert.deepEqual(await pauseKey(page), ['false', '\u25ae\u25ae', 'Playing 2x']);
+  assert.deepEqual(await pauseKey(page), ['false', '\u25ae\u25ae', 'Lecture 2x']);
   await page.keyboard.press('q');
-  await waitMessage(page, 'won_bout.rec: playback stopped (q)');
+  await waitMessage(page, 'won_bout.rec : lecture arrêtée (q)');
   assert.equal(await controlsShown(page), false);
   assert.deepEqual(page.problems, []);
   await page.context().close();
@@ -56,10 +56,10 @@ test('q on a playback gives back the game in progress as it was, at once, and it
 
   const left = await rows(page);
   await page.setInputFiles('#play-file', path.join(replays, 'won_bout.rec'));
-  await waitMessage(page, 'Playing back won_bout.rec \u2014 q stops');
+  await waitMessage(page, 'Lecture : won_bout.rec \u2014 q pour arrêter');
   assert.ok(await controlsShown(page));
   await page.keyboard.press('q');
-  await waitMessage(page, 'won_bout.rec: playback stopped (q)');
+  await waitMessage(page, 'won_bout.rec : lecture arrêtée (q)');
   // The bout as it was left, the playback's bar gone with the playback.
   assert.deepEqual(await waitRows(page, (r) => r.join('\n') === left.join('\n'), 'the bout as it was', 2000), left);
   assert.equal(await controlsShown(page), false);
@@ -82,8 +82,8 @@ test('a playback that ends mid-bout holds its last screen until the player\'s fi
   await countTimers(context);
   const page = await openPage(browser, `${site.url}?speed=20`, { context });
   await page.setInputFiles('#play-file', file);
-  await waitMessage(page, 'mid_bout.rec played back: the game is yours now');
-  await page.waitForFunction(() => document.getElementById('playback-state').textContent === 'End: a key plays on, q stops');
+  await waitMessage(page, 'mid_bout.rec rejoué jusqu\'au bout : à toi de jouer');
+  await page.waitForFunction(() => document.getElementById('playback-state').textContent === 'Fin : une touche pour jouer, q pour sortir');
   const last = await rows(page);
   assert.ok(last[0].startsWith('***** Level 1'), last.join('\n'));
   const set = await timers(page);

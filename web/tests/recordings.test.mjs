@@ -80,7 +80,7 @@ test('a "Copy link" URL opened in a fresh page plays the game to the same screen
   await page.keyboard.press('ArrowDown');
   const shown = await waitRows(page, (r) => r[3] === '* \u2588 Coups speciaux  |', 'the marker on the second line');
   await page.click('#copy-link');
-  await waitMessage(page, /^Link copied/);
+  await waitMessage(page, /^Lien copié/);
   const url = await page.evaluate(() => navigator.clipboard.readText());
   assert.equal(url, await page.inputValue('#link'));
   assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/\?speed=20#rec=[A-Za-z0-9_-]+$/);
@@ -94,7 +94,7 @@ test('a "Copy link" URL opened in a fresh page plays the game to the same screen
   assert.deepEqual(fresh.problems, []);
 
   const broken = await openPage(browser, url.replace(/#rec=.*/, '#rec=not-a-game'));
-  await waitMessage(broken, /^link: /);
+  await waitMessage(broken, /^lien : /);
   await waitRows(broken, (r) => r[0] === pictureLine, 'the intro, played live');
   assert.deepEqual(broken.problems, []);
   await fresh.context().close();

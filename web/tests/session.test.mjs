@@ -62,11 +62,11 @@ test('rewind, quick save and load, by button and by key, leave a recording that 
 
   // F2 and F4 never reach the browser (nor F3, its "find").
   await page.keyboard.press('F2');
-  await waitMessage(page, 'Saved');
+  await waitMessage(page, 'Sauvegarde faite');
   await page.keyboard.press('ArrowLeft');
   await waitRows(page, (r) => fighterColumn(r) === fighterColumn(start) - 1, 'a step back');
   await page.keyboard.press('F4');
-  await waitMessage(page, 'Loaded');
+  await waitMessage(page, 'Sauvegarde reprise');
   await waitRows(page, (r) => fighterColumn(r) === fighterColumn(start), 'the saved place');
   assert.deepEqual(await nativeScreenOf(page, 'loaded.rec'), await rows(page));
 
@@ -81,7 +81,7 @@ test('rewind, quick save and load, by button and by key, leave a recording that 
 
   // The buttons for the save and the load, as F2 and F4.
   await page.click('[data-key="SAVE"]');
-  await waitMessage(page, 'Saved');
+  await waitMessage(page, 'Sauvegarde faite');
   await page.keyboard.press('ArrowRight');
   await waitRows(page, (r) => fighterColumn(r) === fighterColumn(start), 'a step');
   await page.click('[data-key="LOAD"]');
@@ -100,7 +100,7 @@ test('a playback shows its timeline and controls; dragged, the timeline seeks; t
   writeFileSync(file, await downloadRecording(page));
 
   await page.setInputFiles('#play-file', file);
-  await waitMessage(page, 'Playing back played.rec \u2014 q stops');
+  await waitMessage(page, 'Lecture : played.rec \u2014 q pour arrêter');
   assert.ok(await page.locator('#timeline').isVisible() && await page.locator('#playback').isVisible());
   assert.ok(await page.locator('.tools').isHidden(), 'the controls take the tools\' place');
   await page.click('[data-key="PAUSE"]');
@@ -121,7 +121,7 @@ test('a playback shows its timeline and controls; dragged, the timeline seeks; t
   await page.locator('#timeline').fill('2');
   await waitRows(page, (r) => r[0].includes('Level : 1'), 'the level screen again');
   await page.click('[data-key="TAKEOVER"]');
-  await waitMessage(page, 'Your game now');
+  await waitMessage(page, 'A toi de jouer');
   assert.ok(await page.locator('#timeline').isHidden() && await page.locator('.tools').isVisible());
   await page.keyboard.press('Enter');
   await waitRows(page, (r) => r[0].startsWith('***** Level 1'), 'the bout, live');
@@ -150,7 +150,7 @@ test('Save, Rewind and Load act within 100 ms of the click, in the intro\'s long
   await waitRows(page, (r) => r[0] === pictureLine, 'the intro');
   await timeAnswers(page);
   // The intro shows its pictures for 4 s and reads no key until its end.
-  for (const [key, answer] of [['SAVE', 'Saved'], ['REWIND', 'Nothing to rewind'], ['LOAD', 'Loaded']]) {
+  for (const [key, answer] of [['SAVE', 'Sauvegarde faite'], ['REWIND', 'Rien a rembobiner'], ['LOAD', 'Sauvegarde reprise']]) {
     await page.click(`[data-key="${key}"]`);
     await waitMessage(page, answer);
     const [[pressedAt]] = await page.evaluate(() => window.pressed.splice(0));
@@ -166,7 +166,7 @@ test('Save, Rewind and Load act within 100 ms of the click, in the intro\'s long
     document.getElementById('message').textContent = '';
     document.dispatchEvent(new KeyboardEvent('keydown', { key: 'F2', bubbles: true }));
   });
-  await waitMessage(page, 'Saved', 1000);
+  await waitMessage(page, 'Sauvegarde faite', 1000);
   assert.deepEqual(page.problems, []);
   await page.context().close();
 });

@@ -55,7 +55,7 @@ test('a full localStorage: the kept game stops at the last line it took, the pla
   // Room for "key 0" (6 characters) but not for the idle line before it.
   await page.evaluate(() => { window.room = 6; });
   await page.keyboard.press('ArrowRight');
-  await waitMessage(page, 'Game not kept: no room');
+  await waitMessage(page, 'Partie non gardee : plus de place');
   await page.keyboard.press('ArrowRight');
   await waitRows(page, (r) => fighterColumn(r) === fighterColumn(fight) + 2, 'two steps, played on');
   const played = await downloadRecording(page);
@@ -83,14 +83,14 @@ test('a kept game at the limit of a recording keeps no more, says so, and still 
     await page.keyboard.press('ArrowRight');
     await waitRows(page, (r) => fighterColumn(r) === fighterColumn(fight) + i, `step ${i}`);
   }
-  await waitMessage(page, 'The game is too long to keep more');
+  await waitMessage(page, 'Partie trop longue pour en garder plus');
   const left = await kept(page);
   assert.ok(left.length <= 1048576 && left.length > near.length, `${left.length} bytes kept`);
   assert.ok(linesPrefix(left, await downloadRecording(page)));
   await page.reload();
   const back = await waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the bout again', 20000);
   assert.ok(fighterColumn(back) > fighterColumn(fight), 'continued past the start of the bout');
-  assert.doesNotMatch(await page.locator('#message').textContent(), /larger than|does not play/);
+  assert.doesNotMatch(await page.locator('#message').textContent(), /larger than|ne se rejoue pas/);
   assert.deepEqual(page.problems, []);
   await page.context().close();
 });
@@ -100,7 +100,7 @@ test('kept games that do not play are set aside, a 5 MB one included, each under
   const huge = 'x'.repeat(5000000);
   await page.evaluate((text) => localStorage.setItem('gronak.game', text), huge);
   await page.reload();
-  await waitMessage(page, 'the kept game: larger than 1 MiB, the limit of a recording; moved to set-aside game 1 in the page\'s storage, a new game starts');
+  await waitMessage(page, 'the kept game: larger than 1 MiB, the limit of a recording ; mise de cote dans la réserve de la page (n° 1), nouvelle partie');
   await waitRows(page, (r) => r[0] === pictureLine, 'a new game');
   assert.equal(await keptLength(page), -1);
   assert.deepEqual(await setAside(page), [[1, 5000000, 'x'.repeat(16)]]);
@@ -108,7 +108,7 @@ test('kept games that do not play are set aside, a 5 MB one included, each under
   // A second one, cut short: beside the first, which stays whole.
   await page.evaluate(() => localStorage.setItem('gronak.game', 'gronak-replay 1\nkey 300\n'));
   await page.reload();
-  await waitMessage(page, /^the kept game:2: .*; moved to set-aside game 2 in the page's storage, a new game starts$/);
+  await waitMessage(page, /^the kept game:2: .* ; mise de cote dans la réserve de la page \(n° 2\), nouvelle partie$/);
   assert.deepEqual(await setAside(page), [[1, 5000000, 'x'.repeat(16)], [2, 24, 'gronak-replay 1\n']]);
   // The new game is kept from its first bout.
   await toMenu(page);
@@ -131,7 +131,7 @@ test('a kept game that does not play and cannot be set aside is said so with the
   const bad = 'gronak-replay 1\nkey 28\nkey 300\n';
   await page.evaluate((text) => localStorage.setItem('gronak.game', text), bad);
   await page.reload();
-  await waitMessage(page, "the kept game:3: '300' is out of range: a key code is a whole number from 0 to 255; it could not be moved (the browser would not let the page keep a copy of it): a new game starts, not kept over it");
+  await waitMessage(page, "the kept game:3: '300' is out of range: a key code is a whole number from 0 to 255 ; impossible de la mettre de cote (le navigateur n'a pas laissé la page en garder une copie) : nouvelle partie, sans la remplacer");
   await toMenu(page);
   await page.keyboard.press('Enter');
   await waitRows(page, (r) => r[0].includes('Level : 1'), 'the level screen');

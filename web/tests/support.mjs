@@ -43,8 +43,14 @@ export function serveSite(dir = siteDir) {
   });
 }
 
-export function launch(args = []) {
-  return chromium.launch({ executablePath: chromiumPath, args });
+// The tests' pages speak the game's own French, as the native tests do,
+// unless a test asks its context for another locale.
+export const locale = 'fr-FR';
+export async function launch(args = []) {
+  const browser = await chromium.launch({ executablePath: chromiumPath, args });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = (options = {}) => newContext({ locale, ...options });
+  return browser;
 }
 
 // A test file's site and browser: served and started before its tests,
@@ -90,7 +96,7 @@ export async function downloadRecording(page) {
 // A browser with a profile of its own in `dir`, as a player's is: Chromium
 // does not install web apps from an incognito context.
 export function launchWithProfile(dir) {
-  return chromium.launchPersistentContext(dir, { executablePath: chromiumPath });
+  return chromium.launchPersistentContext(dir, { executablePath: chromiumPath, locale });
 }
 
 // A page that fails the test on any console error or uncaught exception, and
@@ -129,7 +135,9 @@ export async function waitRows(page, test, what, timeout = 10000) {
   throw new Error(`timed out waiting for ${what}; the screen reads:\n${last.join('\n')}`);
 }
 
-export const pictureLine = 'QEV studios logo';
+export const pictureLine = 'Logo de QEV studios';
+// The intro's first row in each of the page's languages.
+export const pictureLines = { fr: pictureLine, en: 'QEV studios logo' };
 
 // The row of a menu's marker (1 to 8; 0 with none).
 export const markerRow = (r) => r.findIndex((line) => line.includes('\u2588')) + 1;
@@ -178,8 +186,8 @@ export function recordScreens(page) {
 
 // From the intro to the main menu: the logo, then a key. The intro cannot
 // be skipped: a key typed during it is read after it.
-export async function toMenu(page) {
-  await waitRows(page, (r) => r[0] === pictureLine, 'the intro');
+export async function toMenu(page, lang = 'fr') {
+  await waitRows(page, (r) => r[0] === pictureLines[lang], `the intro in ${lang}`);
   await page.keyboard.press('Enter');
   return waitRows(page, (r) => r[0] === '////// GRONAK ///////', 'the menu', 15000);
 }
@@ -209,9 +217,10 @@ export async function intoABout(page) {
   return waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the fight');
 }
 
-// The native game's headless trace of a recording: its last screen (8 rows).
-export function nativeLastScreen(recordingFile) {
-  const trace = execFileSync(nativeBinary, ['--replay', recordingFile, '--headless'], { encoding: 'utf8' });
+// The native game's headless trace of a recording: its last screen (8 rows),
+// in the language of the tests' pages.
+export function nativeLastScreen(recordingFile, lang = 'fr') {
+  const trace = execFileSync(nativeBinary, ['--replay', recordingFile, '--headless', '--lang', lang], { encoding: 'utf8' });
   const lines = trace.split('\n');
   const end = lines.lastIndexOf('end');
   if (end < 0) throw new Error(`no end in the trace of ${recordingFile}`);

@@ -16,8 +16,8 @@ const offer = (page) => page.evaluate(() => {
   const panel = document.getElementById('tab-panel');
   return panel.hidden ? null : `${document.getElementById('tab-text').textContent} [${document.getElementById('take-over').textContent}]`;
 });
-const elsewhere = 'This game is kept in another tab: what you play here is not kept. [Take it over here]';
-const lost = 'Another tab has taken this game over: what you play here is not kept. [Take it back]';
+const elsewhere = 'Cette partie est gardée dans un autre onglet : ce que tu joues ici n\'est pas gardé. [La prendre ici]';
+const lost = 'Un autre onglet a repris cette partie : ce que tu joues ici n\'est pas gardé. [La reprendre]';
 async function step(page, direction, to) {
   await page.keyboard.press(direction > 0 ? 'ArrowRight' : 'ArrowLeft');
   return waitRows(page, (r) => fighterColumn(r) === to, `the fighter at column ${to}`);
@@ -75,6 +75,10 @@ test('a second tab says at once that another keeps the game, keeps nothing, and 
   assert.equal(await offer(second), null);
   await first.click('#take-over');
   await waitOffer(second, lost, 'the second tab');
+  // The offer follows the page's language.
+  await second.click('#languages button[lang=en]');
+  await waitOffer(second, 'Another tab has taken this game over: what you play here is not kept. [Take it back]',
+    'the second tab, in English');
   await waitRows(first, (r) => fighterColumn(r) === start + 4, 'the game taken back');
   assert.deepEqual(first.problems, []);
   assert.deepEqual(second.problems, []);

@@ -101,32 +101,40 @@ test('the keyboard plays both hands, the recording is a versus match and plays b
   await page.context().close();
 });
 
-test('both keypads fit on phones held either way and on a desktop, the text shown or not, every key 40 px or more', async () => {
+test('both keypads fit on phones held either way and on a desktop, the text shown or not, every key 40 px or more, in both languages', async () => {
   const sizes = [[320, 568], [360, 640], [390, 844], [640, 360], [844, 390], [1024, 768]];
   for (const [width, height] of sizes) {
-    const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 2, hasTouch: width < 900 });
-    const page = await openPage(browser, `${site.url}?versus=1`, { context });
-    await page.locator('#hand-2').waitFor();
-    for (const text of [false, true]) {
-      if (text) await page.click('#show-text');
-      const fit = await page.evaluate(() => {
-        const box = (el) => el.getBoundingClientRect();
-        const calculator = box(document.querySelector('.calculator'));
-        const hands = [...document.querySelectorAll('.hand')].map(box);
-        const keys = [...document.querySelectorAll('.hand [data-key]')].map(box);
-        return {
-          sideways: document.documentElement.scrollWidth > innerWidth,
-          outside: hands.some((h) => h.left < calculator.left || h.right > calculator.right),
-          smallest: Math.min(...keys.map((k) => Math.min(k.width, k.height))),
-        };
-      });
-      const what = `${width}x${height}${text ? ', the text shown' : ''}`;
-      assert.equal(fit.sideways, false, `${what}: the page scrolls sideways`);
-      assert.equal(fit.outside, false, `${what}: a keypad sticks out of the calculator`);
-      assert.ok(fit.smallest >= 40, `${what}: a key of ${fit.smallest} px`);
+    // The LCD's scale in French, which English must keep: a label's
+    // translation, wider or narrower, never costs the LCD its scale.
+    const scales = {};
+    for (const locale of ['fr-FR', 'en-US']) {
+      const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 2, hasTouch: width < 900, locale });
+      const page = await openPage(browser, `${site.url}?versus=1`, { context });
+      await page.locator('#hand-2').waitFor();
+      for (const text of [false, true]) {
+        if (text) await page.click('#show-text');
+        const fit = await page.evaluate(() => {
+          const box = (el) => el.getBoundingClientRect();
+          const calculator = box(document.querySelector('.calculator'));
+          const hands = [...document.querySelectorAll('.hand')].map(box);
+          const keys = [...document.querySelectorAll('.hand [data-key]')].map(box);
+          return {
+            sideways: document.documentElement.scrollWidth > innerWidth,
+            outside: hands.some((h) => h.left < calculator.left || h.right > calculator.right),
+            smallest: Math.min(...keys.map((k) => Math.min(k.width, k.height))),
+            scale: document.getElementById('lcd').getBoundingClientRect().width * devicePixelRatio / 128,
+          };
+        });
+        const what = `${width}x${height} in ${locale}${text ? ', the text shown' : ''}`;
+        assert.equal(fit.sideways, false, `${what}: the page scrolls sideways`);
+        assert.equal(fit.outside, false, `${what}: a keypad sticks out of the calculator`);
+        assert.ok(fit.smallest >= 40, `${what}: a key of ${fit.smallest} px`);
+        scales[text] ??= fit.scale;
+        assert.equal(fit.scale, scales[text], `${what}: the LCD at ${fit.scale}, at ${scales[text]} in French`);
+      }
+      assert.deepEqual(page.problems, []);
+      await context.close();
     }
-    assert.deepEqual(page.problems, []);
-    await context.close();
   }
 });
 
@@ -152,7 +160,7 @@ test('a bad ?versus= is named, and the game is one against the computer', async 
   const page = await openPage(browser, `${site.url}?versus=yes`);
   await page.waitForFunction(() => document.getElementById('message').textContent !== '');
   assert.equal(await page.locator('#message').textContent(),
-    "bad value for versus: 'yes' (1 for two players, 0 for one); playing against the computer");
+    "valeur refusée pour versus : 'yes' (1 pour deux joueurs, 0 pour un seul) ; partie contre l'ordinateur");
   await toMenu(page);
   await page.keyboard.press('Enter');
   await waitRows(page, (r) => r[0] === '      Level : 1      ', 'the level screen');

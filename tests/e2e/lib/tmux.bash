@@ -3,6 +3,7 @@
 # The script's $1 is the game.
 set -u
 export LC_ALL=C.UTF-8
+unset LANGUAGE  # the game's texts in French, whatever the tester speaks
 BIN=${1:?usage: ${0##*/} path/to/gronak}
 [ -x "$BIN" ] || { echo "FAIL: $BIN is not an executable" >&2; exit 1; }
 

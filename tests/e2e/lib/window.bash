@@ -5,6 +5,9 @@
 # WM_DELETE_WINDOW (built beside the tests). A build without the window
 # skips (77).
 set -u
+# The game's texts in French, whatever the tester speaks.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 BIN=${1:?usage: ${0##*/} path/to/gronak [wm_close]}
 SKIP=77
 WM_CLOSE=${2:-$(dirname "$BIN")/tests/wm_close}

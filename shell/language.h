@@ -1,0 +1,30 @@
+// The languages GRONAK speaks: its own French, in which every text is
+// written, and those of its catalogues (po/LINGUAS), chosen as GNU programs
+// choose or by --lang.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shell {
+
+// The language the texts are written in, which needs no catalogue.
+inline constexpr const char* source_language = "fr";
+// The catalogues' domain: PREFIX/share/locale/LL/LC_MESSAGES/gronak.mo.
+inline constexpr const char* text_domain = "gronak";
+
+// Every language there is, the source first.
+const std::vector<std::string>& languages();
+bool is_language(std::string_view name);
+// The languages for a message: "fr or en", "fr, en or de".
+std::string languages_named();
+
+// The language the player's settings ask for (console/language.h).
+std::string language_from_environment();
+
+// The game's texts in `language` from now on. False, with a one-line
+// reason, when its catalogue cannot be read; the texts then stay French.
+bool use_language(const std::string& language, std::string& error);
+
+}  // namespace shell
