@@ -124,23 +124,43 @@ std::unique_ptr<File> File::create(const std::string& path, int scale, bool over
   auto impl = std::make_unique<Impl>();
   impl->path = path;
   impl->scale = scale;
+  int open_errno = 0;
   {
     // A signal that ends the program meanwhile finds the file it removes
     // already named.
     const SignalsHeld held;
-    // O_EXCL makes "does it exist?" and "create it" one step.
+    // O_EXCL makes "does it exist?" and "create it" one step; it never
+    // waits, since what it opens is a new plain file.
     impl->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    bool created = impl->fd >= 0;
-    if (!created && errno == EEXIST && overwrite) impl->fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (impl->fd < 0) {
-      error = cannot(path) + (errno == EEXIST ? std::string("the file already exists (--force overwrites it)")
-                                              : std::strerror(errno));
-      return nullptr;
-    }
-    // A device or a pipe given as the file (/dev/stdout) is never removed.
-    struct stat st;
-    impl->remove_unfinished = created || (::fstat(impl->fd, &st) == 0 && S_ISREG(st.st_mode));
+    open_errno = errno;
+    impl->remove_unfinished = impl->fd >= 0;
     if (impl->remove_unfinished) mark_unfinished(&impl->path);
+  }
+  if (impl->fd < 0 && open_errno == EEXIST && overwrite) {
+    // With the signals free: a FIFO's open waits for its reader, and Ctrl-C
+    // or a kill must still end that wait. A plain file is emptied with the
+    // signals held, named for the handler, so a signal never leaves it cut
+    // to nothing.
+    impl->fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    open_errno = errno;
+    if (impl->fd >= 0) {
+      const SignalsHeld held;
+      // A device or a pipe given as the file (/dev/stdout) is never removed.
+      struct stat st;
+      if (::fstat(impl->fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::ftruncate(impl->fd, 0) != 0) {
+          error = cannot(path) + std::strerror(errno);
+          return nullptr;
+        }
+        impl->remove_unfinished = true;
+        mark_unfinished(&impl->path);
+      }
+    }
+  }
+  if (impl->fd < 0) {
+    error = cannot(path) + (open_errno == EEXIST ? std::string("the file already exists (--force overwrites it)")
+                                                 : std::strerror(open_errno));
+    return nullptr;
   }
   int code = 0;
   impl->gif = EGifOpen(impl.get(), Impl::output, &code);

@@ -115,4 +115,28 @@ for sig in TERM HUP INT; do
   [ $status -eq $want ] || fail "SIG$sig mid-GIF: status $status, expected $want ($(cat "$WORK/err"))"
   [ -e "$WORK/long.gif" ] && fail "SIG$sig mid-GIF left a partial GIF ($(stat -c %s "$WORK/long.gif") bytes)"
 done
+# 6. A FIFO as OUT with --force waits for its reader, as a shell's > does;
+# SIGTERM still ends that wait (it was held off while the file opened).
+mkfifo "$WORK/pipe.gif"
+"$BIN" --replay "$REPLAYS/menus.rec" --gif "$WORK/pipe.gif" --force </dev/null 2>"$WORK/err" &
+pid=$!
+sleep 0.5
+kill -s TERM "$pid"
+for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then
+  kill -s KILL "$pid"
+  fail "SIGTERM did not end --gif waiting to open a FIFO"
+fi
+wait "$pid" 2>/dev/null
+status=$?
+[ $status -eq 143 ] || fail "SIGTERM while opening a FIFO: status $status, expected 143 ($(cat "$WORK/err"))"
+[ -p "$WORK/pipe.gif" ] || fail "SIGTERM while opening a FIFO removed the FIFO"
+# With a reader, the GIF goes through it.
+cat "$WORK/pipe.gif" >"$WORK/piped.gif" &
+reader=$!
+"$BIN" --replay "$REPLAYS/menus.rec" --gif "$WORK/pipe.gif" --force </dev/null 2>"$WORK/err" ||
+  fail "--gif into a FIFO with a reader: status $? ($(cat "$WORK/err"))"
+wait "$reader"
+[ "$(head -c 6 "$WORK/piped.gif")" = GIF89a ] || fail "the GIF read from the FIFO is no GIF"
+[ -p "$WORK/pipe.gif" ] || fail "the FIFO was removed after the GIF"
 echo "gif: ok"
