@@ -21,6 +21,12 @@ struct Display {
   bool showing_bitmap = false;
 };
 
+// Whether two displays show the same picture: the text, or the bitmap.
+inline bool same_picture(const Display& a, const Display& b) {
+  if (a.showing_bitmap != b.showing_bitmap) return false;
+  return a.showing_bitmap ? a.lcd == b.lcd : a.text == b.text;
+}
+
 // Keys that steer the player's session (rewind, quick save and load, the
 // controls of a playback) rather than the game: the game never reads them.
 enum class Command {

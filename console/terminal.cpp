@@ -52,11 +52,6 @@ std::string capability(const char* name) {
   return s ? s : "";
 }
 
-bool same_picture(const Display& a, const Display& b) {
-  if (a.showing_bitmap != b.showing_bitmap) return false;
-  return a.showing_bitmap ? a.lcd == b.lcd : a.text == b.text;
-}
-
 }  // namespace
 
 struct Terminal::Impl {
