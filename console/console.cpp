@@ -62,10 +62,17 @@ bool LiveInput::waiting(int player) {
   if (!versus_) return player == 1 && frontend_.key_waiting();
   for (const Key& k : taken_)
     if (k.player == player) return true;
-  // A key of the other player's comes first: it waits for that player's poll.
-  while (taken_.size() < max_waiting_keys && frontend_.key_waiting()) {
-    taken_.push_back(frontend_.read_key());
-    if (taken_.back().player == player) return true;
+  // A key of the other player's comes first: it waits for that player's
+  // poll, up to a buffer's worth of theirs (the rest are dropped, as the
+  // front end drops them), so that one player's flood never hides the
+  // other's key behind it.
+  while (frontend_.key_waiting()) {
+    const Key k = frontend_.read_key();
+    if (k.player == player) {
+      taken_.push_back(k);
+      return true;
+    }
+    if (room_for(taken_, k)) taken_.push_back(k);
   }
   return false;
 }
@@ -85,7 +92,8 @@ int LiveInput::take(int player) {
   } else {
     // Only a blocking read comes here: wait for a key of `player`, keeping
     // the other's for their own poll.
-    for (k = frontend_.read_key(); player != 0 && k.player != player; k = frontend_.read_key()) taken_.push_back(k);
+    for (k = frontend_.read_key(); player != 0 && k.player != player; k = frontend_.read_key())
+      if (room_for(taken_, k)) taken_.push_back(k);
   }
   last_player_ = k.player;
   if (!k.extended) return k.code;

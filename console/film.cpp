@@ -36,6 +36,10 @@ class Camera : public replay::Viewer {
 
   void present(const Display& display) override {
     settle();
+    // A bout that nobody plays presents the same screen on every tick:
+    // drawn once, not hours of times over.
+    if (presented_ && same_picture(*presented_, display)) return;
+    presented_ = display;
     picture(render_lcd(display));
   }
   Key read_key() override { return {}; }  // keys come from the player
@@ -111,7 +115,8 @@ class Camera : public replay::Viewer {
   }
 
   Duration clock_{0};
-  std::optional<LcdImage> shown_;  // on screen now
+  std::optional<Display> presented_;  // the last display drawn, as it was
+  std::optional<LcdImage> shown_;     // on screen now
   Duration start_{0};              // since when
   Duration last_done_{0};
   bool pending_ = false;  // a key was read: when it takes effect is yet to come

@@ -21,6 +21,12 @@ struct Display {
   bool showing_bitmap = false;
 };
 
+// Whether two displays show the same picture: the text, or the bitmap.
+inline bool same_picture(const Display& a, const Display& b) {
+  if (a.showing_bitmap != b.showing_bitmap) return false;
+  return a.showing_bitmap ? a.lcd == b.lcd : a.text == b.text;
+}
+
 // Keys that steer the player's session (rewind, quick save and load, the
 // controls of a playback) rather than the game: the game never reads them.
 enum class Command {
@@ -44,12 +50,28 @@ struct Key {
   bool extended = false;
   Command command = Command::none;
   int player = 1;
+  // The character typed, where one gave the key (0 otherwise): a playback's
+  // controls are read by it, since a versus match's table turns some of
+  // them into a player's key (`t` is player 1's [OPTN]).
+  int typed = 0;
 };
 
 // At most this many keys wait to be read, as in the BIOS keyboard buffer of
 // a PC: the oldest are kept and a key typed while it is full is dropped, so
 // that a flood of keys cannot keep Esc waiting for seconds.
 inline constexpr std::size_t max_waiting_keys = 15;
+
+// Whether `k` may join the keys `waiting`: the session's own keys always
+// may, since they wait for nothing once read; a player's while fewer than
+// max_waiting_keys of that player's wait. Each player of a versus match has
+// a buffer's worth, so that one player's flood never drops the other's keys.
+template <class Keys>
+bool room_for(const Keys& waiting, const Key& k) {
+  if (k.command != Command::none) return true;
+  std::size_t theirs = 0;
+  for (const Key& w : waiting) theirs += w.command == Command::none && w.player == k.player;
+  return theirs < max_waiting_keys;
+}
 
 using Duration = std::chrono::microseconds;
 

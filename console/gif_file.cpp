@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,6 +16,60 @@
 #include "console/one_line.h"
 
 namespace console::gif {
+
+namespace {
+
+// The signals that end the program on request, and the file that one of them
+// must remove first: what the handler reads, set only while they are blocked.
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+char unfinished_path[PATH_MAX];
+volatile sig_atomic_t unfinished = 0;
+
+void on_ending(int sig) {
+  if (unfinished) ::unlink(unfinished_path);
+  std::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(sig);
+}
+
+// Holds the ending signals off while the file the handler removes changes.
+struct SignalsHeld {
+  sigset_t old;
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : ending_signals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+// The handler's file from now on: `path`, or none.
+void mark_unfinished(const std::string* path) {
+  if (!path) {
+    unfinished = 0;
+  } else if (path->size() < sizeof unfinished_path) {
+    std::memcpy(unfinished_path, path->c_str(), path->size() + 1);
+    unfinished = 1;
+  }
+}
+
+}  // namespace
+
+void File::remove_unfinished_on_signals() {
+  for (const int sig : ending_signals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = on_ending;
+    sigemptyset(&sa.sa_mask);
+    for (const int other : ending_signals) sigaddset(&sa.sa_mask, other);
+    sigaction(sig, &sa, nullptr);
+  }
+}
 
 struct File::Impl {
   std::string path;
@@ -28,7 +84,9 @@ struct File::Impl {
   ~Impl() {
     if (gif) EGifCloseFile(gif, nullptr);
     if (fd >= 0) ::close(fd);
+    const SignalsHeld held;
     if (!finished && remove_unfinished) ::unlink(path.c_str());
+    if (remove_unfinished) mark_unfinished(nullptr);
   }
 
   // giflib's output: the whole block, or a short count once it cannot.
@@ -66,18 +124,44 @@ std::unique_ptr<File> File::create(const std::string& path, int scale, bool over
   auto impl = std::make_unique<Impl>();
   impl->path = path;
   impl->scale = scale;
-  // O_EXCL makes "does it exist?" and "create it" one step.
-  impl->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  bool created = impl->fd >= 0;
-  if (!created && errno == EEXIST && overwrite) impl->fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  int open_errno = 0;
+  {
+    // A signal that ends the program meanwhile finds the file it removes
+    // already named.
+    const SignalsHeld held;
+    // O_EXCL makes "does it exist?" and "create it" one step; it never
+    // waits, since what it opens is a new plain file.
+    impl->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    open_errno = errno;
+    impl->remove_unfinished = impl->fd >= 0;
+    if (impl->remove_unfinished) mark_unfinished(&impl->path);
+  }
+  if (impl->fd < 0 && open_errno == EEXIST && overwrite) {
+    // With the signals free: a FIFO's open waits for its reader, and Ctrl-C
+    // or a kill must still end that wait. A plain file is emptied with the
+    // signals held, named for the handler, so a signal never leaves it cut
+    // to nothing.
+    impl->fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    open_errno = errno;
+    if (impl->fd >= 0) {
+      const SignalsHeld held;
+      // A device or a pipe given as the file (/dev/stdout) is never removed.
+      struct stat st;
+      if (::fstat(impl->fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::ftruncate(impl->fd, 0) != 0) {
+          error = cannot(path) + std::strerror(errno);
+          return nullptr;
+        }
+        impl->remove_unfinished = true;
+        mark_unfinished(&impl->path);
+      }
+    }
+  }
   if (impl->fd < 0) {
-    error = cannot(path) + (errno == EEXIST ? std::string("the file already exists (--force overwrites it)")
-                                            : std::strerror(errno));
+    error = cannot(path) + (open_errno == EEXIST ? std::string("the file already exists (--force overwrites it)")
+                                                 : std::strerror(open_errno));
     return nullptr;
   }
-  // A device or a pipe given as the file (/dev/stdout) is never removed.
-  struct stat st;
-  impl->remove_unfinished = created || (::fstat(impl->fd, &st) == 0 && S_ISREG(st.st_mode));
   int code = 0;
   impl->gif = EGifOpen(impl.get(), Impl::output, &code);
   if (!impl->gif) {
@@ -163,7 +247,9 @@ bool File::finish() {
     error_ = cannot(f.path) + std::strerror(errno);
     return false;
   }
+  const SignalsHeld held;
   f.finished = true;
+  if (f.remove_unfinished) mark_unfinished(nullptr);
   return true;
 }
 

@@ -28,6 +28,11 @@ class File : public Writer {
   // A GIF never finished (a failure, a playback that did not play) is
   // removed: no partial GIF is left behind.
   ~File() override;
+  // For a program with no handlers of its own: from now on, a signal that
+  // ends it (a hang-up, Ctrl-C, Ctrl-\\, kill) removes the GIF being
+  // written, as a failure would, then ends it by that signal. A signal
+  // ignored from the start (nohup) stays ignored.
+  static void remove_unfinished_on_signals();
 
   bool add(const Frame& frame) override;
   bool finish() override;

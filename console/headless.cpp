@@ -1,5 +1,7 @@
 #include "console/headless.h"
 
+#include "console/keymap.h"
+
 namespace console {
 
 Headless& Headless::key(int code, int player) {
@@ -22,6 +24,11 @@ Headless& Headless::command(Command c, int code) {
   return *this;
 }
 
+Headless& Headless::typed(int ch) {
+  script_.push_back({Step::Typed, {ch, false}, 0});
+  return *this;
+}
+
 Headless& Headless::idle(int polls) {
   if (polls > 0) script_.push_back({Step::Idle, {}, polls});
   return *this;
@@ -29,7 +36,7 @@ Headless& Headless::idle(int polls) {
 
 std::size_t Headless::keys_left() const {
   std::size_t n = 0;
-  for (const Step& s : script_) n += s.kind == Step::Press;
+  for (const Step& s : script_) n += s.kind != Step::Idle;
   return n;
 }
 
@@ -40,9 +47,9 @@ Key Headless::read_key() {
   // A blocking read does not poll: idle steps before the next key just pass.
   while (!script_.empty() && script_.front().kind == Step::Idle) script_.pop_front();
   if (script_.empty()) throw ScriptEnded("the game waits for a key the script does not have");
-  const Key k = script_.front().key;
+  const Step s = script_.front();
   script_.pop_front();
-  return k;
+  return s.kind == Step::Typed ? key_for_char(s.key.code, player_count == 2 ? 2 : 1) : s.key;
 }
 
 bool Headless::key_waiting() {
@@ -52,7 +59,7 @@ bool Headless::key_waiting() {
     return false;
   }
   Step& s = script_.front();
-  if (s.kind == Step::Press) return true;
+  if (s.kind != Step::Idle) return true;
   if (--s.polls == 0) script_.pop_front();
   return false;
 }

@@ -40,6 +40,9 @@ class Headless : public Frontend {
   Headless& exe() { return key(28); }
   Headless& idle(int polls);         // "no key waiting" for the next polls
   Headless& command(Command c, int code = 0);  // a key of the session's (F2, F3 ...)
+  // A character typed on the keyboard, read by the table of as many players
+  // as the game last said play (console/keymap.h), as a terminal reads it.
+  Headless& typed(int ch);
 
   // Keeps every presented frame (on by default); the soak turns it off.
   bool record_frames = true;
@@ -84,7 +87,7 @@ class Headless : public Frontend {
 
  private:
   struct Step {
-    enum Kind { Press, Idle } kind;
+    enum Kind { Press, Idle, Typed } kind;
     Key key;
     int polls;
   };

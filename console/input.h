@@ -72,7 +72,8 @@ class LiveInput : public Input {
   std::optional<std::uint32_t> next_seed_;
   bool versus_;
   // Keys taken from the front end to find one player's behind the other's,
-  // in the order they came; never more than a keyboard buffer holds.
+  // in the order they came; never more than a keyboard buffer of each
+  // player's holds.
   std::deque<Key> taken_;
   std::optional<Key> second_;  // the extended key whose leading 0 was just read
   int last_player_ = 1;

@@ -59,10 +59,15 @@ int code_for_char(int ch) {
 }
 
 Key key_for_char(int ch, int players) {
-  if (players != 2) return {code_for_char(ch), false};
-  for (const VersusKey& k : versus_keys)
-    if (k.ch == small(ch)) return k.key;
-  return {ch, false};
+  Key key{ch, false};
+  if (players != 2) {
+    key.code = code_for_char(ch);
+  } else {
+    for (const VersusKey& k : versus_keys)
+      if (k.ch == small(ch)) key = k.key;
+  }
+  key.typed = ch;
+  return key;
 }
 
 Key key_for_arrow(int code, int players) { return {code, true, Command::none, players == 2 ? 2 : 1}; }

@@ -52,11 +52,6 @@ std::string capability(const char* name) {
   return s ? s : "";
 }
 
-bool same_picture(const Display& a, const Display& b) {
-  if (a.showing_bitmap != b.showing_bitmap) return false;
-  return a.showing_bitmap ? a.lcd == b.lcd : a.text == b.text;
-}
-
 }  // namespace
 
 struct Terminal::Impl {
@@ -220,12 +215,12 @@ struct Terminal::Impl {
   // calculator key are read and dropped.
   std::optional<Key> poll_key() { return term::next_key(players); }
 
-  // Moves every key typed so far into the queue, up to max_waiting_keys: the
-  // rest are read and dropped, as a full keyboard buffer drops them; but not
-  // the session's own keys, which wait for nothing once read.
+  // Moves every key typed so far into the queue, up to max_waiting_keys of
+  // each player's: the rest are read and dropped, as a full keyboard buffer
+  // drops them; but not the session's own keys (see room_for).
   void take_typed_keys() {
     while (const auto k = poll_key())
-      if (queued.size() < max_waiting_keys || k->command != Command::none) queued.push_back(*k);
+      if (room_for(queued, *k)) queued.push_back(*k);
   }
 
   // Sleeps until a key may be there, or a signal wants attention.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/console.h"
@@ -145,6 +146,16 @@ bool refuse_existing(const std::string& file, const shell::Options& options, std
   return true;
 }
 
+// What is made of a playback never replaces the recording played, whatever
+// name reaches it (a link, a hard link): a slip of the tab key would lose it.
+bool refuse_the_recording(const std::string& file, const shell::Options& options, std::string& error) {
+  struct stat out, in;
+  if (file.empty() || ::stat(file.c_str(), &out) != 0 || ::stat(options.replay_file.c_str(), &in) != 0) return false;
+  if (out.st_dev != in.st_dev || out.st_ino != in.st_ino) return false;
+  error = "cannot write '" + console::one_line(file) + "': it is the recording played back";
+  return true;
+}
+
 // --gif: the playback at 1x as an animated GIF, whole or cut to keys.
 int write_gif(const shell::Options& options, const std::vector<replay::Event>& events) {
   std::string error;
@@ -165,6 +176,8 @@ int write_gif(const shell::Options& options, const std::vector<replay::Event>& e
                       status_bad_input);
     }
   }
+  // Ctrl-C or a kill meanwhile leaves no partial GIF, as a full disk does not.
+  console::gif::File::remove_unfinished_on_signals();
   auto file = console::gif::File::create(options.gif_file, options.gif_scale, options.force, error);
   if (!file) return complain(error, status_cannot_start);
   if (!shell::gif::write(events, key_beat, shell::gif::span_of(clip, timeline), *file, error))
@@ -178,7 +191,9 @@ int play_back(const shell::Options& options) {
   if (!events) return complain(error, status_bad_input);
   // As a screenshot, refused before the playback; File refuses it again if
   // it appears meanwhile.
-  if (refuse_existing(options.gif_file, options, error)) return complain(error, status_cannot_start);
+  if (refuse_the_recording(options.gif_file, options, error) ||
+      refuse_the_recording(options.screenshot_file, options, error) || refuse_existing(options.gif_file, options, error))
+    return complain(error, status_cannot_start);
   if (!options.gif_file.empty() && !options.headless) return write_gif(options, *events);
 
   if (options.headless) {

@@ -32,6 +32,15 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       }
       return argv[++i];
     };
+    // An empty name names no file, where it would read as no option at all.
+    auto file_name = [&]() -> const char* {
+      const char* v = value("a file name");
+      if (v && !*v) {
+        error = "bad value for " + std::string(arg) + ": '' (a file name)";
+        return nullptr;
+      }
+      return v;
+    };
     if (arg == "--help" || arg == "-h") {
       o.help = true;
     } else if (arg == "--version") {
@@ -54,19 +63,19 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
         return std::nullopt;
       }
     } else if (arg == "--record") {
-      const char* v = value("a file name");
+      const char* v = file_name();
       if (!v) return std::nullopt;
       o.record_file = v;
     } else if (arg == "--force") {
       o.force = true;
     } else if (arg == "--replay") {
-      const char* v = value("a file name");
+      const char* v = file_name();
       if (!v) return std::nullopt;
       o.replay_file = v;
     } else if (arg == "--headless") {
       o.headless = true;
     } else if (arg == "--screenshot") {
-      const char* v = value("a file name");
+      const char* v = file_name();
       if (!v) return std::nullopt;
       o.screenshot_file = v;
     } else if (arg == "--screenshot-scale") {
@@ -89,7 +98,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       }
       o.language = v;
     } else if (arg == "--gif") {
-      const char* v = value("a file name");
+      const char* v = file_name();
       if (!v) return std::nullopt;
       o.gif_file = v;
     } else if (arg == "--gif-from" || arg == "--gif-to") {

@@ -82,6 +82,17 @@ std::string_view within_limit(std::string_view text) {
   return text.substr(0, text.rfind('\n', replay::max_recording_bytes - 1) + 1);
 }
 
+// A viewer's key as a playback's controls read it: what was typed, where a
+// character gave the key, since a versus match's table turns letters into
+// players' keys (`t` into player 1's [OPTN], `s` into a step).
+Key as_typed(Key k) {
+  if (k.typed) {
+    k.code = k.typed;
+    k.extended = false;
+  }
+  return k;
+}
+
 }  // namespace
 
 class Session::Events : public console::Input {
@@ -625,14 +636,14 @@ bool Session::key_waiting() {
 
 // Every key typed so far: the session's own act now, the game's wait their
 // turn, in order. A command never waits, so it is never dropped for the
-// keys that do; a game's key typed while the most keys wait is dropped, as
-// the front end drops it.
+// keys that do; a game's key typed while the most keys of its player wait
+// is dropped, as the front end drops it.
 void Session::take_keys() {
   while (inner_.key_waiting()) {
     const Key k = inner_.read_key();
     if (k.command != Command::none)
       command(k);
-    else if (waiting_.size() < console::max_waiting_keys)
+    else if (console::room_for(waiting_, k))
       waiting_.push_back(k);
   }
 }
@@ -865,7 +876,8 @@ void Session::redraw() {
   restore_live(events_);
 }
 
-void Session::viewer_key(const Key& k) {
+void Session::viewer_key(const Key& typed) {
+  const Key k = as_typed(typed);
   if (k.command == Command::redraw) return redraw();
   if (k.command == Command::home) return seek(0);
   if (k.command == Command::seek) return seek(k.code);
@@ -921,7 +933,8 @@ bool Session::end_of_playback() {
   } leaving{*this, coming_back};
   const long keys = static_cast<long>(starts_.size());
   for (;;) {
-    const Key k = inner_.read_key();
+    const Key key = inner_.read_key();
+    const Key k = as_typed(key);
     long target = keys;  // where the viewer goes back to: nowhere
     if (k.command == Command::home) target = 0;
     if (k.command == Command::seek) target = k.code;
@@ -954,7 +967,7 @@ bool Session::end_of_playback() {
       // q stops; any other key of the game's plays on, as the game's first.
       if (!k.extended && (k.code == 'q' || k.code == 'Q')) return false;
       if (k.command != Command::none || control) continue;
-      first_key_ = k;
+      first_key_ = key;
       prepare_live(events_);
       return true;
     }

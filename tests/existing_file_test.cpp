@@ -91,4 +91,38 @@ TEST(ExistingFile, ARecordFileMadeForAGameThatCannotStartGoesAway) {
   EXPECT_FALSE(fs::exists(dir / "new.rec"));
 }
 
+// The recording played back is never the GIF or the screenshot made of it,
+// whatever name reaches it: a slip of the tab key (`--gif game.rec`) was
+// refused with a hint to --force, which then replaced the recording by its
+// own GIF.
+TEST(ExistingFile, TheRecordingPlayedBackIsNeverItsOwnGifOrScreenshot) {
+  const fs::path dir = scratch_dir();
+  const fs::path rec = dir / "game.rec";
+  fs::copy_file(recording, rec);
+  fs::create_symlink("game.rec", dir / "link.gif");
+  fs::create_hard_link(rec, dir / "hard.png");
+  const std::string before = slurp(rec);
+  struct Case {
+    std::vector<std::string> writes;  // the options that name the output
+    fs::path out;
+  };
+  const Case cases[] = {
+      {{"--gif"}, rec},
+      {{"--gif"}, dir / "link.gif"},
+      {{"--headless", "--screenshot"}, rec},
+      {{"--headless", "--screenshot"}, dir / "hard.png"},
+  };
+  for (const Case& c : cases)
+    for (const bool force : {false, true}) {
+      std::vector<std::string> args = {"--replay", rec.string()};
+      args.insert(args.end(), c.writes.begin(), c.writes.end());
+      args.push_back(c.out.string());
+      const BinaryRun run = run_binary(with_force(args, force), dir);
+      SCOPED_TRACE(c.writes.back() + " " + c.out.string() + (force ? " --force" : ""));
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "gronak: cannot write '" + c.out.string() + "': it is the recording played back\n");
+      EXPECT_EQ(slurp(rec), before);
+    }
+}
+
 }  // namespace

@@ -167,6 +167,12 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--replay", "a", "--gif", "g.gif", "--gif-to", "x"}, "bad value for --gif-to"},
       {{"--replay", "a", "--gif", "g.gif", "--gif-from", "9", "--gif-to", "3"}, "--gif-from 9 comes after --gif-to 3"},
       {{"--versus", "--replay", "a"}, "--versus cannot be used with --replay"},
+      // An empty name (a variable of a script left unset) names no file: it
+      // was taken as no option at all, and --gif "" played in the terminal.
+      {{"--replay", "a", "--gif", ""}, "bad value for --gif: '' (a file name)"},
+      {{"--replay", "a", "--headless", "--screenshot", ""}, "bad value for --screenshot: '' (a file name)"},
+      {{"--record", ""}, "bad value for --record: '' (a file name)"},
+      {{"--replay", "", "--headless"}, "bad value for --replay: '' (a file name)"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -13,6 +13,10 @@
 #include "console/keymap.h"
 #include "console/terminal_keys.h"
 #include "console/terminal_render.h"
+#include "console/state_store.h"
+#include "fight/fight.h"
+#include "fight/personnage.h"
+#include "shell/session.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -122,22 +126,47 @@ TEST(VersusKeys, EachPlayersPollAndReadTakeOnlyTheirOwnKeys) {
   EXPECT_EQ(single.read_raw(), kc::vars);
 }
 
-// Keys one player floods with do not pile up beyond a keyboard buffer: at
-// most 15 are taken ahead to find the other player's, the rest wait in the
-// front end, which keeps its own 15.
-TEST(VersusKeys, KeysTakenAheadForThePollsAreNoMoreThanAKeyboardBufferHolds) {
+// Each player has a keyboard buffer's worth of keys: a key of player 2's
+// typed behind more than 15 of player 1's waits for player 2's poll, where
+// it was dropped behind them. The oldest 15 of a flood are kept, as a full
+// buffer keeps them, the rest dropped.
+TEST(VersusKeys, KeysTakenAheadForThePollsAreAKeyboardBufferOfEachPlayers) {
   console::Headless term;
   for (int i = 0; i < 20; ++i) term.key('a' + i, 2);
   term.key(kc::esc, 1);
   console::LiveInput input(term, std::nullopt, true);
-  EXPECT_FALSE(input.key_waiting()) << "player 1's key is behind more than 15 of player 2's";
-  EXPECT_EQ(term.keys_left(), 6u);
-  for (int i = 0; i < 6; ++i) {
+  EXPECT_TRUE(input.key_waiting()) << "player 1's key behind 20 of player 2's";
+  EXPECT_EQ(input.read_raw_of(1), kc::esc);
+  for (int i = 0; i < 15; ++i) {
     ASSERT_TRUE(input.key_waiting_2());
     EXPECT_EQ(input.read_raw_of(2), 'a' + i);
   }
-  EXPECT_TRUE(input.key_waiting()) << "once player 2 has read some";
-  EXPECT_EQ(input.read_raw_of(1), kc::esc);
+  EXPECT_FALSE(input.key_waiting_2()) << "the five beyond the buffer were dropped";
+}
+
+// Through the session, in a bout: player 1 floods while the game pauses
+// (the intro's pictures), player 2 steps after the flood.
+TEST(VersusKeys, OnePlayersFloodDropsNoneOfTheOthersKeys) {
+  console::MemoryStore store;
+  console::Headless term;
+  term.keys_in_pauses = true;
+  term.key('x').key(kc::exe).key('x');  // the intro, Fight !, the bout's screen
+  for (int i = 0; i < 20; ++i) term.extended(kc::left, 1);  // to the edge, then nothing
+  term.extended(kc::left, 2).idle(1000);
+  term.polls_after_end_limit = 0;
+  shell::Session::Options o;
+  o.settings.seed = 7;
+  o.store = &store;
+  o.versus = true;
+  shell::Session session(term, o);
+  session.continue_from({});
+  EXPECT_THROW(session.run(), console::ScriptEnded);
+  session.finish();
+  const std::string text = session.text();
+  EXPECT_NE(text.find("seed 7\nkey 0\nkey 75\nkey2 0\nkey2 75\n"), std::string::npos)
+      << "player 2's step is read in the bout's first tick: " << text;
+  EXPECT_EQ(fight::ennemi.posx, 19);
+  EXPECT_EQ(fight::mon_perso.posx, 1);
 }
 
 }  // namespace

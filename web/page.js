@@ -548,6 +548,10 @@ function fit() {
     for (let scale = widest; scale > 1; --scale) if (fits(scale, true)) return;
   }
   for (let scale = least - 1; scale > 1; --scale) if (fits(scale, false)) return;
+  // Too short at every scale (a phone held sideways under a versus match's
+  // two keypads): a smaller LCD would not spare the scroll, only be harder
+  // to read. The calculator's own size, where the width has room for it.
+  for (let scale = least; scale > 1; --scale) if (fits(scale, true)) return;
   setScale(1, ratio);
 }
 addEventListener('resize', fit);

@@ -44,9 +44,6 @@ constexpr const char* title_hint = M_("F1 : les touches");
 constexpr const char* app_class = "org.example.gronak";
 // The icon the window sets on itself, of those drawn for the desktop.
 constexpr int window_icon_size = 128;
-// Keys waiting beyond this are dropped, as a full BIOS keyboard buffer
-// drops them: type-ahead never outlasts what a player means.
-constexpr std::size_t max_waiting_keys = 15;
 // While the window is minimised the game stands still; it looks this often
 // for the window coming back, a close or a signal.
 constexpr int minimised_poll_ms = 100;
@@ -275,9 +272,11 @@ struct Window::Impl {
   };
   std::map<std::pair<SDL_JoystickID, int>, Held> held_arrows;
 
-  // Not the session's own keys, which wait for nothing once read.
+  // Keys beyond a buffer's worth of their player's are dropped (see
+  // room_for), as a full BIOS keyboard buffer drops them: type-ahead never
+  // outlasts what a player means.
   void queue(Key key) {
-    if (keys.size() < max_waiting_keys || key.command != Command::none) keys.push_back(key);
+    if (room_for(keys, key)) keys.push_back(key);
   }
 
   void press_pad(SDL_JoystickID pad, int source, Key key) {

@@ -47,6 +47,18 @@ start=$(date +%s%N)
 "$BIN" --replay "$REPLAYS/lost_game.rec" --gif "$WORK/lost.gif" </dev/null || fail "lost_game: status $?"
 ms=$((($(date +%s%N) - start) / 1000000))
 [ "$ms" -lt 20000 ] || fail "the GIF of a 176 s game took $ms ms"
+# A bout left alone for four hours of the game: its GIF takes about what
+# its headless playback does (twice: it is played to be timed, then shot),
+# where each tick's unchanged screen was drawn again, ten times as long.
+printf 'gronak-replay 2\nversus\nkey 120\nkey 28\nkey 120\nseed 5\nidle 500000\nkey 1\n' >"$WORK/idle.rec"
+start=$(date +%s%N)
+"$BIN" --replay "$WORK/idle.rec" --headless >/dev/null </dev/null || fail "the idle bout: status $?"
+headless_ms=$((($(date +%s%N) - start) / 1000000))
+start=$(date +%s%N)
+"$BIN" --replay "$WORK/idle.rec" --gif "$WORK/idle.gif" </dev/null || fail "the idle bout's GIF: status $?"
+ms=$((($(date +%s%N) - start) / 1000000))
+[ "$ms" -le $((6 * headless_ms + 200)) ] ||
+  fail "the GIF of an idle bout took $ms ms, its headless playback $headless_ms ms"
 
 # 3. Bad input: one line, the usual status, and no GIF left.
 printf 'gronak-replay 1\nkey 300\n' >"$WORK/bad.rec"
@@ -95,4 +107,51 @@ if mount -t tmpfs -o size=4k gronak-full "$WORK/full" 2>/dev/null; then
 else
   echo "gif: the full disk skipped (no tmpfs can be mounted here; the unit test's file size limit covers it)"
 fi
+# 5. A signal mid-GIF (a kill, a hang-up, Ctrl-C): the partial GIF removed,
+# and the program ends by that signal. A versus bout in which player 2
+# steps back and forth 20,000 times, at 16 x, is long to write; a signal
+# ignored from the start (as a shell leaves SIGINT for a command it runs in
+# the background) is put back to its default first.
+{
+  printf 'gronak-replay 2\nversus\nkey 120\nkey 28\nkey 120\nseed 5\n'
+  for _ in $(seq 10000); do printf 'idle 1\nkey2 0\nkey2 75\nidle 1\nkey2 0\nkey2 77\n'; done
+} >"$WORK/long.rec"
+for sig in TERM HUP INT; do
+  rm -f "$WORK/long.gif"
+  python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
+    "$BIN" --replay "$WORK/long.rec" --gif "$WORK/long.gif" --screenshot-scale 16 </dev/null 2>"$WORK/err" &
+  pid=$!
+  for _ in $(seq 600); do [ -s "$WORK/long.gif" ] && break; sleep 0.1; done
+  [ -s "$WORK/long.gif" ] || fail "SIG$sig: the GIF was never begun"
+  kill -s "$sig" "$pid"
+  wait "$pid" 2>/dev/null
+  status=$?
+  want=$((128 + $(kill -l "$sig")))
+  [ $status -eq $want ] || fail "SIG$sig mid-GIF: status $status, expected $want ($(cat "$WORK/err"))"
+  [ -e "$WORK/long.gif" ] && fail "SIG$sig mid-GIF left a partial GIF ($(stat -c %s "$WORK/long.gif") bytes)"
+done
+# 6. A FIFO as OUT with --force waits for its reader, as a shell's > does;
+# SIGTERM still ends that wait (it was held off while the file opened).
+mkfifo "$WORK/pipe.gif"
+"$BIN" --replay "$REPLAYS/menus.rec" --gif "$WORK/pipe.gif" --force </dev/null 2>"$WORK/err" &
+pid=$!
+sleep 0.5
+kill -s TERM "$pid"
+for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then
+  kill -s KILL "$pid"
+  fail "SIGTERM did not end --gif waiting to open a FIFO"
+fi
+wait "$pid" 2>/dev/null
+status=$?
+[ $status -eq 143 ] || fail "SIGTERM while opening a FIFO: status $status, expected 143 ($(cat "$WORK/err"))"
+[ -p "$WORK/pipe.gif" ] || fail "SIGTERM while opening a FIFO removed the FIFO"
+# With a reader, the GIF goes through it.
+cat "$WORK/pipe.gif" >"$WORK/piped.gif" &
+reader=$!
+"$BIN" --replay "$REPLAYS/menus.rec" --gif "$WORK/pipe.gif" --force </dev/null 2>"$WORK/err" ||
+  fail "--gif into a FIFO with a reader: status $? ($(cat "$WORK/err"))"
+wait "$reader"
+[ "$(head -c 6 "$WORK/piped.gif")" = GIF89a ] || fail "the GIF read from the FIFO is no GIF"
+[ -p "$WORK/pipe.gif" ] || fail "the FIFO was removed after the GIF"
 echo "gif: ok"

@@ -33,4 +33,21 @@ read_x=$(grep -cx 'key 120' "$WORK/flood.rec")
 [ "$read_x" -ge 15 ] && [ "$read_x" -le 20 ] || fail "the game read $read_x of the 300 keys, expected 15 to 20"
 "$BIN" --replay "$WORK/flood.rec" --headless >/dev/null 2>"$WORK/err" ||
   fail "the recording of the flood does not play back: $(cat "$WORK/err")"
+# A versus match: each player has a buffer's worth. Player 1 floods with
+# steps back (to the edge, then nothing), and player 2's step typed behind
+# the flood still comes, where the flood filled the one buffer and dropped it.
+new_server
+$T new-session -d -x 80 -y 24 \
+  "LC_ALL=C.UTF-8 TERM=tmux-256color '$BIN' --versus --seed 7; echo \$? > '$WORK/versus-status'; sleep 600"
+past_intro "versus"
+$T send-keys Enter
+wait_for "Manche : 1" "versus"
+$T send-keys Enter
+wait_for "<<Health>>" "versus"
+sleep 0.3
+flood=()
+for _ in $(seq 40); do flood+=(s); done
+$T send-keys "${flood[@]}" j
+p2_stepped() { [ "$(screen_rows | sed -n 4p | cut -c19-21)" = "0  " ]; }
+poll 3 p2_stepped || fail "player 2's step typed behind player 1's flood never came"
 echo "ok: type-ahead"

@@ -83,6 +83,17 @@ TEST_F(VersusWindow, OneKeyboardGivesEachHandItsPlayersKeys) {
   EXPECT_EQ(keys(), (Keys{"1:58", "1:106", "1:>75"}));
 }
 
+// Each player has a keyboard buffer's worth: 15 of player 1's flood wait,
+// the rest dropped, and player 2's key typed behind it still waits.
+TEST_F(VersusWindow, OnePlayersFloodDropsNoneOfTheOthersKeys) {
+  open();
+  window->players(2);
+  push_text((std::string(20, 's') + "j").c_str());
+  Keys want(15, "1:>75");
+  want.push_back("2:>75");
+  EXPECT_EQ(keys(), want);
+}
+
 TEST_F(VersusWindow, TheFirstPadPlaysPlayerOneTheSecondPlayerTwoAsTheyComeAndGo) {
   open();
   window->players(2);

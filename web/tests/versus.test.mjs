@@ -138,6 +138,24 @@ test('both keypads fit on phones held either way and on a desktop, the text show
   }
 });
 
+test('a phone held sideways too short for both keypads keeps the LCD at the calculator\'s own 128 CSS pixels', async () => {
+  // The page scrolls up and down a little whatever the LCD's scale: a
+  // smaller LCD would make it no shorter, only harder to read.
+  for (const ratio of [2, 3]) {
+    const context = await browser.newContext({ viewport: { width: 568, height: 320 }, deviceScaleFactor: ratio, hasTouch: true, isMobile: true });
+    const page = await openPage(browser, `${site.url}?versus=1`, { context });
+    await page.locator('#hand-2').waitFor();
+    const seen = await page.evaluate(() => ({
+      lcd: document.getElementById('lcd').getBoundingClientRect().width,
+      sideways: document.documentElement.scrollWidth > innerWidth,
+    }));
+    assert.equal(seen.lcd, 128, `at ${ratio} device pixels a CSS pixel`);
+    assert.equal(seen.sideways, false, `at ${ratio} device pixels a CSS pixel: the page scrolls sideways`);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  }
+});
+
 test('a bad ?versus= is named, and the game is one against the computer', async () => {
   const page = await openPage(browser, `${site.url}?versus=yes`);
   await page.waitForFunction(() => document.getElementById('message').textContent !== '');
