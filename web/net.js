@@ -195,6 +195,13 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
     }
   };
 
+  // Rewind, Save, Load and the GIF are one side's, not a match's, which
+  // both sides play as one game: disabled while a match is on, not inert.
+  const sessionButtons = document.querySelectorAll('[data-key="REWIND"], [data-key="SAVE"], [data-key="LOAD"], [data-gif]');
+  page.sessionKeys = (work) => {
+    for (const button of sessionButtons) button.disabled = !work;
+  };
+
   // The round trip and the input delay, while a match is on.
   const ping = $('net-ping');
   page.status = (text) => {

@@ -88,9 +88,15 @@ Match::Match(console::Frontend& screen, console::net::Transport& transport, Conf
       log_(std::move(log)),
       config_(std::move(config)),
       screen_side_(std::make_unique<Screen>(*this)),
-      input_side_(std::make_unique<Input>(*this)) {}
+      input_side_(std::make_unique<Input>(*this)) {
+  // Rewind and loading are one side's, not a match's (take_key drops them).
+  screen_.session_keys(false);
+}
 
-Match::~Match() { screen_.status({}); }
+Match::~Match() {
+  screen_.status({});
+  screen_.session_keys(true);
+}
 
 console::Frontend& Match::frontend() { return *screen_side_; }
 shell::Session::Source& Match::source() { return *input_side_; }

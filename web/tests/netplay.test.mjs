@@ -47,9 +47,15 @@ test('two pages meet by an invitation link and an answer code, and play one matc
   await host.click('#net-connect');
 
   // Met: the panels go, and both show the round trip and the input delay.
+  // Rewind, Save, Load and the GIF, which do nothing in a network match,
+  // are disabled while it lasts.
+  const sessionButtons = '[data-key="REWIND"], [data-key="SAVE"], [data-key="LOAD"], [data-gif]';
+  const disabled = (page) => page.$$eval(sessionButtons, (all) => all.map((b) => b.disabled));
   for (const page of [host, guest]) {
     await page.waitForFunction(() => document.getElementById('net-panel').hidden);
     await page.waitForFunction(() => /^ping:\d+ms retard:2$/.test(document.getElementById('net-ping').textContent));
+    const off = await disabled(page);
+    assert.ok(off.length >= 4 && off.every(Boolean), `the session's buttons are disabled in a network match: ${off}`);
   }
   // The intro, then the menu, "Fight !" and the bout: either player's keys.
   await host.waitForTimeout(4500);
@@ -83,6 +89,9 @@ test('two pages meet by an invitation link and an answer code, and play one matc
   const [hostRecording, guestRecording] = [await downloadRecording(host), await downloadRecording(guest)];
   await guest.keyboard.press('Enter');
   await same(host, guest, 'after the exit screen');
+  // The match over, they work again.
+  for (const page of [host, guest])
+    await page.waitForFunction((which) => [...document.querySelectorAll(which)].every((b) => !b.disabled), sessionButtons);
 
   assert.equal(hostRecording, guestRecording, 'the two pages hold the same recording');
   assert.match(hostRecording, /^gronak-replay 2\nversus\n/);
