@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "console/keymap.h"
 #include "console/replay.h"
@@ -65,6 +66,7 @@ class Recorded : public console::RecordSink {
 struct Played {
   netplay::Result result;
   std::string record, kept, last_screen, statuses;
+  std::string screen_before_last;  // what the last screen was shown over
   long peer_rollbacks = 0;
 };
 
@@ -107,6 +109,11 @@ Played play(LineShape shape, bool late, std::optional<console::Duration> cut_at 
   options.store = &store;
   options.record = &record;
   Played out;
+  std::string shown;
+  seat.on_present = [&] {
+    const std::string now_shown = seat.shown.text.dump();
+    if (now_shown != shown) out.screen_before_last = std::exchange(shown, now_shown);
+  };
   out.result = netplay::play_match(seat, line.host(), config, options, {"127.0.0.1:47662"});
   out.record = record.text;
   out.kept = store.game.value_or("");
@@ -220,6 +227,29 @@ TEST(NetplayMatch, ASilentLineEndsTheMatchAndWhatWasSettledIsKept) {
   EXPECT_EQ(cut.kept, cut.record);
   EXPECT_EQ(whole.record.compare(0, cut.kept.size(), cut.kept), 0) << cut.kept;
   played_back(cut.kept);
+}
+
+// The screen that ends a match early is a whole screen of its own: nothing
+// of the bout or the menu it comes over stays under it.
+TEST(NetplayMatch, TheLostConnectionsScreenHidesTheScreenItComesOver) {
+  const std::vector<std::string> lost = {
+      "  PARTIE EN RESEAU   ", "                     ", "  CONNEXION PERDUE   ", "                     ",
+      " Plus rien de l'autre", " joueur depuis 5 s.  ", "                     ", " Appuyez sur [EXE] ! ",
+  };
+  const struct {
+    const char* over;
+    console::Duration cut_at;
+  } cases[] = {{"<<Health>>", 5s}, {"Fight !", 100ms}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.over);
+    const Played p = play({.delay = 10ms}, false, c.cut_at);
+    ASSERT_EQ(p.result.ending.kind, netplay::Ending::lost);
+    EXPECT_NE(p.screen_before_last.find(c.over), std::string::npos) << p.screen_before_last;
+    std::vector<std::string> rows;
+    std::istringstream shown(p.last_screen);
+    for (std::string row; std::getline(shown, row);) rows.push_back(row);
+    EXPECT_EQ(rows, lost) << p.last_screen;
+  }
 }
 
 TEST(NetplayMatch, StatesThatDifferStopTheMatchWithTheDesyncScreen) {

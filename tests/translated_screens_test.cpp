@@ -196,7 +196,7 @@ std::vector<Headless::Frame> network_frames() {
     shell::Session::Options options;
     options.store = &store;
     EXPECT_EQ(netplay::play_match(seat, line.host(), config, options, e.where).kind, netplay::Result::ended);
-    EXPECT_EQ(seat.shown.text.row(2), console::tr(e.title));
+    EXPECT_EQ(seat.shown.text.row(3), console::tr(e.title));
   }
   // The guest reaching a host that never answers, until its player gives up.
   testing_support::FakeLine line;

@@ -362,17 +362,15 @@ void Match::game_over() {
 
 void Match::show_ending() {
   const Ending& e = link_.ending();
-  const auto* rows = e.kind == Ending::desync ? texts::desync : e.kind == Ending::left_there ? texts::gone : texts::lost;
-  console::Display d = console::display();
-  for (int i = 0; i < 4; ++i) {
-    d.text.move_to(1, i + 2);
-    for (const char* c = tr(rows[i]); *c; ++c) d.text.put(static_cast<unsigned char>(*c));
-  }
-  d.text.move_to(1, 7);
-  for (const char* c = tr(texts::any_key); *c; ++c) d.text.put(static_cast<unsigned char>(*c));
-  d.showing_bitmap = false;
+  const auto* said = e.kind == Ending::desync ? texts::desync : e.kind == Ending::left_there ? texts::gone : texts::lost;
+  // A screen of its own, as the meeting's: nothing of the bout or menu it
+  // ends stays under it.
+  std::vector<std::string> rows = {tr(texts::meeting_title), ""};
+  for (int i = 0; i < 4; ++i) rows.emplace_back(tr(said[i]));
+  rows.emplace_back("");
+  rows.emplace_back(tr(texts::any_key));
   screen_.status({});
-  screen_.present(d);
+  show_lines(rows);
   screen_.read_key();
 }
 

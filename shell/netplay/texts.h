@@ -39,7 +39,8 @@ inline constexpr const char* reaching = N_(" Connexion a :       ");
 inline constexpr const char* greeting = N_(" Poignee de mains... ");
 inline constexpr const char* give_up = N_(" [ESC] annule        ");
 
-// The screens that end a match early, each on rows 2 to 5, and the prompt.
+// The screens that end a match early, each on rows 3 to 6 under the
+// meeting's title, and the prompt on the last row.
 inline constexpr const char* lost[] = {N_("  CONNEXION PERDUE   "), "                     ", N_(" Plus rien de l'autre"),
                                        N_(" joueur depuis 5 s.  ")};
 inline constexpr const char* gone[] = {N_("  L'AUTRE JOUEUR     "), N_("  EST PARTI.         "), "                     ",
