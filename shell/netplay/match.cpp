@@ -126,6 +126,8 @@ std::vector<std::string> Match::meeting_rows(const std::vector<std::string>& whe
     rows.emplace_back(tr(texts::greeting));
   } else if (link_.role() == Role::host) {
     for (const char* line : where.empty() ? texts::waiting_here : texts::waiting) rows.emplace_back(tr(line));
+  } else if (where.empty()) {
+    for (const char* line : texts::reaching_here) rows.emplace_back(tr(line));
   } else {
     rows.emplace_back(tr(texts::reaching));
   }

@@ -36,6 +36,9 @@ inline constexpr const char* waiting[] = {N_(" En attente d'un     "), N_(" adve
 // A host that has no address to show (the page, whose link says it all).
 inline constexpr const char* waiting_here[] = {N_(" En attente d'un     "), N_(" adversaire...       ")};
 inline constexpr const char* reaching = N_(" Connexion a :       ");
+// A guest that has no address to show (the page, which reaches the page
+// whose invitation it opened).
+inline constexpr const char* reaching_here[] = {N_(" Connexion a l'autre "), N_(" joueur...           ")};
 inline constexpr const char* greeting = N_(" Poignee de mains... ");
 inline constexpr const char* give_up = N_(" [ESC] annule        ");
 
