@@ -252,6 +252,36 @@ TEST(NetplayMatch, TheLostConnectionsScreenHidesTheScreenItComesOver) {
   }
 }
 
+// A guest whose host never answers says how long it goes on trying, and
+// gives up then, rather than sit on "Connexion a :" for as long as the
+// transport likes.
+TEST(NetplayMatch, AGuestWhoseHostNeverAnswersCountsDownAndGivesUp) {
+  FakeLine line;  // never connected
+  std::vector<std::string> counted;
+  Seat seat([](console::Duration) {}, [] { return std::nullopt; });
+  seat.on_present = [&] {
+    const std::string row = seat.shown.text.row(6);
+    if (counted.empty() || counted.back() != row) counted.push_back(row);
+  };
+  netplay::Config config;
+  config.role = netplay::Role::guest;
+  config.version = "1.0.0";
+  config.tick = tick;
+  config.reach_for = 30s;
+  console::MemoryStore store;
+  shell::Session::Options options;
+  options.store = &store;
+  const netplay::Result r = netplay::play_match(seat, line.guest(), config, options, {"gronak.example.org:47662"});
+  EXPECT_EQ(r.kind, netplay::Result::ended);
+  EXPECT_EQ(r.ending.kind, netplay::Ending::unreachable);
+  EXPECT_GE(seat.now(), 30s);
+  EXPECT_LT(seat.now(), 31s);
+  ASSERT_EQ(counted.size(), 30u) << testing::PrintToString(counted);
+  EXPECT_EQ(counted.front(), " Abandon dans 30 s   ");
+  EXPECT_EQ(counted[28], " Abandon dans 2 s    ");
+  EXPECT_EQ(counted.back(), " Abandon dans 1 s    ");
+}
+
 TEST(NetplayMatch, StatesThatDifferStopTheMatchWithTheDesyncScreen) {
   const Played p = play({.delay = 10ms}, false, {}, true);
   ASSERT_EQ(p.result.kind, netplay::Result::ended);

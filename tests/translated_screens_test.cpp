@@ -218,6 +218,7 @@ std::vector<Headless::Frame> network_frames() {
     config.role = netplay::Role::guest;
     config.version = "1.0.0";
     config.tick = 30ms;
+    if (!g.where.empty()) config.reach_for = 30s;  // the terminal's says when it gives up
     console::MemoryStore store;
     shell::Session::Options options;
     options.store = &store;

@@ -1,5 +1,7 @@
 #include "shell/netplay/match.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "console/catalogue.h"
@@ -133,13 +135,25 @@ std::vector<std::string> Match::meeting_rows(const std::vector<std::string>& whe
   }
   for (const std::string& w : where)
     if (rows.size() < console::rows - 1) rows.push_back(" " + w);
+  if (const auto left = seconds_to_give_up(); left && rows.size() < console::rows - 2) {
+    rows.emplace_back();
+    rows.push_back(texts::fill(tr(texts::giving_up_in), {std::to_string(*left)}));
+  }
   rows.resize(console::rows - 1);
   rows.emplace_back(tr(texts::give_up));
   return rows;
 }
 
+// A guest that gives up by itself: the seconds left, rounded up.
+std::optional<long> Match::seconds_to_give_up() const {
+  const auto left = link_.reach_left();
+  if (!left) return std::nullopt;
+  return std::max<long>(0, std::chrono::ceil<std::chrono::seconds>(*left).count());
+}
+
 bool Match::meet(const std::vector<std::string>& where) {
   std::string refused;
+  std::optional<long> counted;
   for (Link::State shown = Link::State::ended;;) {
     link_.service(screen_.now());
     const Link::State state = link_.state();
@@ -149,8 +163,9 @@ bool Match::meet(const std::vector<std::string>& where) {
       refused = link_.refused_version();
       screen_.notice(console::fill(tr(texts::turned_away), {refused, config_.version}));
     }
-    if (state != shown) {
+    if (state != shown || seconds_to_give_up() != counted) {
       shown = state;
+      counted = seconds_to_give_up();
       show_lines(meeting_rows(where));
     }
     if (gave_up()) {
