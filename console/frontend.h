@@ -124,6 +124,9 @@ class Frontend {
   // match's round trip and input delay): in the terminal's legend, the
   // window's title, the page's status line.
   virtual void status(const std::string& /*text*/) {}
+  // Whether the session's own keys (F2, F3, F4) work: not in a network
+  // match, whose legend then leaves them out rather than name dead keys.
+  virtual void session_keys(bool /*work*/) {}
   // What a playback is doing, shown until the next call (see PlaybackState).
   virtual void playback_state(const PlaybackState& /*state*/) {}
   // Whether a key may come while the game pauses, as from a keyboard: the

@@ -76,6 +76,7 @@ struct Terminal::Impl {
   std::string status;  // what a playback is doing, while it does
   std::string net_status;  // a network match's round trip, in that line otherwise
   term::Keys keys = term::Keys::game;
+  bool session_keys = true;  // F2, F3 and F4 named in a game's legend
   // Where the frame was last drawn: rows and columns it covers.
   struct Area {
     int top = -1, left = -1, bottom = -1, right = -1;
@@ -91,7 +92,8 @@ struct Terminal::Impl {
     if (!shown) return;
     werase(stdscr);
     std::vector<term::Piece> pieces =
-        term::window_pieces(*shown, utf8, {COLS, LINES}, notice, status.empty() ? net_status : status, keys, players);
+        term::window_pieces(*shown, utf8, {COLS, LINES}, notice, status.empty() ? net_status : status,
+                            keys == term::Keys::game && !session_keys ? term::Keys::calculator : keys, players);
     // The cells outside the frame are written past ncurses, which takes
     // them for the blanks it left there: where the frame moves or grows over
     // them (a picture after the text screen), it would skip the blanks of
@@ -384,6 +386,12 @@ void Terminal::notice(const std::string& text) {
   constexpr auto shown_for = std::chrono::seconds(3);
   impl_->notice = text;
   impl_->notice_until = std::chrono::steady_clock::now() + shown_for;
+  impl_->draw(false);
+}
+
+void Terminal::session_keys(bool work) {
+  if (work == impl_->session_keys) return;
+  impl_->session_keys = work;
   impl_->draw(false);
 }
 

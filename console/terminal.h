@@ -29,6 +29,7 @@ class Terminal : public Frontend {
   void notice(const std::string& text) override;
   // At the head of the key legend.
   void status(const std::string& text) override;
+  void session_keys(bool work) override;
   // Above the legend, which then names a playback's keys, while it lasts.
   void playback_state(const PlaybackState& state) override;
   // The keys of one player, or of two on one keyboard, and their legend.

@@ -330,6 +330,7 @@ int play_network(const shell::Options& options) {
   config.seed = options.seed ? *options.seed : static_cast<std::uint32_t>(screen->calendar_seconds());
   config.speed = static_cast<std::uint16_t>(options.speed_percent);
   config.tick = netplay::tick_at(options.speed_percent);
+  if (!hosting) config.reach_for = netplay::default_reach_for;
   shell::Session::Options so;
   so.store = &keeping.store();
   so.record = record.get();

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "console/keymap.h"
 #include "console/replay.h"
@@ -65,6 +66,7 @@ class Recorded : public console::RecordSink {
 struct Played {
   netplay::Result result;
   std::string record, kept, last_screen, statuses;
+  std::string screen_before_last;  // what the last screen was shown over
   long peer_rollbacks = 0;
 };
 
@@ -107,6 +109,11 @@ Played play(LineShape shape, bool late, std::optional<console::Duration> cut_at 
   options.store = &store;
   options.record = &record;
   Played out;
+  std::string shown;
+  seat.on_present = [&] {
+    const std::string now_shown = seat.shown.text.dump();
+    if (now_shown != shown) out.screen_before_last = std::exchange(shown, now_shown);
+  };
   out.result = netplay::play_match(seat, line.host(), config, options, {"127.0.0.1:47662"});
   out.record = record.text;
   out.kept = store.game.value_or("");
@@ -220,6 +227,59 @@ TEST(NetplayMatch, ASilentLineEndsTheMatchAndWhatWasSettledIsKept) {
   EXPECT_EQ(cut.kept, cut.record);
   EXPECT_EQ(whole.record.compare(0, cut.kept.size(), cut.kept), 0) << cut.kept;
   played_back(cut.kept);
+}
+
+// The screen that ends a match early is a whole screen of its own: nothing
+// of the bout or the menu it comes over stays under it.
+TEST(NetplayMatch, TheLostConnectionsScreenHidesTheScreenItComesOver) {
+  const std::vector<std::string> lost = {
+      "  PARTIE EN RESEAU   ", "                     ", "  CONNEXION PERDUE   ", "                     ",
+      " Plus rien de l'autre", " joueur depuis 5 s.  ", "                     ", " Appuyez sur [EXE] ! ",
+  };
+  const struct {
+    const char* over;
+    console::Duration cut_at;
+  } cases[] = {{"<<Health>>", 5s}, {"Fight !", 100ms}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.over);
+    const Played p = play({.delay = 10ms}, false, c.cut_at);
+    ASSERT_EQ(p.result.ending.kind, netplay::Ending::lost);
+    EXPECT_NE(p.screen_before_last.find(c.over), std::string::npos) << p.screen_before_last;
+    std::vector<std::string> rows;
+    std::istringstream shown(p.last_screen);
+    for (std::string row; std::getline(shown, row);) rows.push_back(row);
+    EXPECT_EQ(rows, lost) << p.last_screen;
+  }
+}
+
+// A guest whose host never answers says how long it goes on trying, and
+// gives up then, rather than sit on "Connexion a :" for as long as the
+// transport likes.
+TEST(NetplayMatch, AGuestWhoseHostNeverAnswersCountsDownAndGivesUp) {
+  FakeLine line;  // never connected
+  std::vector<std::string> counted;
+  Seat seat([](console::Duration) {}, [] { return std::nullopt; });
+  seat.on_present = [&] {
+    const std::string row = seat.shown.text.row(6);
+    if (counted.empty() || counted.back() != row) counted.push_back(row);
+  };
+  netplay::Config config;
+  config.role = netplay::Role::guest;
+  config.version = "1.0.0";
+  config.tick = tick;
+  config.reach_for = 30s;
+  console::MemoryStore store;
+  shell::Session::Options options;
+  options.store = &store;
+  const netplay::Result r = netplay::play_match(seat, line.guest(), config, options, {"gronak.example.org:47662"});
+  EXPECT_EQ(r.kind, netplay::Result::ended);
+  EXPECT_EQ(r.ending.kind, netplay::Ending::unreachable);
+  EXPECT_GE(seat.now(), 30s);
+  EXPECT_LT(seat.now(), 31s);
+  ASSERT_EQ(counted.size(), 30u) << testing::PrintToString(counted);
+  EXPECT_EQ(counted.front(), " Abandon dans 30 s   ");
+  EXPECT_EQ(counted[28], " Abandon dans 2 s    ");
+  EXPECT_EQ(counted.back(), " Abandon dans 1 s    ");
 }
 
 TEST(NetplayMatch, StatesThatDifferStopTheMatchWithTheDesyncScreen) {

@@ -196,27 +196,36 @@ std::vector<Headless::Frame> network_frames() {
     shell::Session::Options options;
     options.store = &store;
     EXPECT_EQ(netplay::play_match(seat, line.host(), config, options, e.where).kind, netplay::Result::ended);
-    EXPECT_EQ(seat.shown.text.row(2), console::tr(e.title));
+    EXPECT_EQ(seat.shown.text.row(3), console::tr(e.title));
   }
-  // The guest reaching a host that never answers, until its player gives up.
-  testing_support::FakeLine line;
-  console::Duration now{0};
-  testing_support::Seat seat([&](console::Duration at) { now = at; },
-                             [&]() -> std::optional<console::Key> {
-                               if (now < 300ms) return std::nullopt;
-                               return console::Key{console::keycode::esc};
-                             });
-  seat.on_present = [&] { keep(seat.shown); };
-  netplay::Config config;
-  config.role = netplay::Role::guest;
-  config.version = "1.0.0";
-  config.tick = 30ms;
-  console::MemoryStore store;
-  shell::Session::Options options;
-  options.store = &store;
-  EXPECT_EQ(netplay::play_match(seat, line.guest(), config, options, {"gronak.example.org:47662"}).kind,
-            netplay::Result::gave_up);
-  EXPECT_EQ(seat.shown.text.row(3), console::tr(texts::reaching));
+  // The guest reaching a host that never answers, until its player gives up:
+  // the terminal's, which names the host, and the page's, which names none.
+  const struct {
+    std::vector<std::string> where;
+    std::vector<const char*> rows;  // from the third
+  } guests[] = {{{"gronak.example.org:47662"}, {texts::reaching}},
+                {{}, {texts::reaching_here[0], texts::reaching_here[1]}}};
+  for (const auto& g : guests) {
+    testing_support::FakeLine line;
+    console::Duration now{0};
+    testing_support::Seat seat([&](console::Duration at) { now = at; },
+                               [&]() -> std::optional<console::Key> {
+                                 if (now < 300ms) return std::nullopt;
+                                 return console::Key{console::keycode::esc};
+                               });
+    seat.on_present = [&] { keep(seat.shown); };
+    netplay::Config config;
+    config.role = netplay::Role::guest;
+    config.version = "1.0.0";
+    config.tick = 30ms;
+    if (!g.where.empty()) config.reach_for = 30s;  // the terminal's says when it gives up
+    console::MemoryStore store;
+    shell::Session::Options options;
+    options.store = &store;
+    EXPECT_EQ(netplay::play_match(seat, line.guest(), config, options, g.where).kind, netplay::Result::gave_up);
+    for (std::size_t i = 0; i < g.rows.size(); ++i)
+      EXPECT_EQ(seat.shown.text.row(static_cast<int>(i) + 3), console::tr(g.rows[i]));
+  }
   fight::restore_program_start();
   return frames;
 }

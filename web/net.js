@@ -195,6 +195,13 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
     }
   };
 
+  // Rewind, Save, Load and the GIF are one side's, not a match's, which
+  // both sides play as one game: disabled while a match is on, not inert.
+  const sessionButtons = document.querySelectorAll('[data-key="REWIND"], [data-key="SAVE"], [data-key="LOAD"], [data-gif]');
+  page.sessionKeys = (work) => {
+    for (const button of sessionButtons) button.disabled = !work;
+  };
+
   // The round trip and the input delay, while a match is on.
   const ping = $('net-ping');
   page.status = (text) => {
@@ -217,7 +224,9 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
     say(texts.sendInvite);
   }
 
-  // The second player: the offer of a link, and an answer to send back.
+  // The second player: the offer of a link, and an answer to send back. The
+  // match starts once the browser takes the offer: a link that carries
+  // something else is said to be damaged, and the game goes on as it was.
   async function join(offer) {
     panel.hidden = false;
     hostPart.hidden = true;
@@ -232,11 +241,14 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
       net.hangUp();
       panel.hidden = true;
       message(texts.badInvite());
-      return;
+      return false;
     }
-    await gathered(pc);
-    answer.value = await pack(pc.localDescription);
-    say(texts.sendAnswer);
+    start(2);
+    gathered(pc).then(async () => {
+      answer.value = await pack(pc.localDescription);
+      say(texts.sendAnswer);
+    });
+    return true;
   }
 
   async function connect() {
@@ -273,9 +285,7 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
       message(texts.badInvite());
       return false;
     }
-    start(2);
-    join(offer);
-    return true;
+    return join(offer);
   };
 
   return { host, invitation };

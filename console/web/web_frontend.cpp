@@ -30,6 +30,8 @@ EM_JS(void, js_playback_state, (int active, int paused, int at_end, const char* 
   Module.page.playbackState({ active: active !== 0, paused: paused !== 0, atEnd: at_end !== 0, text: UTF8ToString(text) });
 });
 EM_JS(void, js_players, (int count), { Module.page.players(count); });
+// net.js, loaded with the first network match, greys the session's buttons.
+EM_JS(void, js_session_keys, (int work), { if (Module.page.sessionKeys) Module.page.sessionKeys(work !== 0); });
 EM_JS(int, js_query_length, (), { return lengthBytesUTF8(location.search); });
 EM_JS(void, js_query, (char* buffer, int size), { stringToUTF8(location.search, buffer, size); });
 
@@ -164,6 +166,7 @@ void Page::notice(const std::string& text) {
 void Page::progress(long key, long keys) { js_progress(static_cast<double>(key), static_cast<double>(keys)); }
 
 void Page::status(const std::string& text) { js_status(text.c_str()); }
+void Page::session_keys(bool work) { js_session_keys(work); }
 void Page::players(int count) {
   if (count == players_) return;
   players_ = count;

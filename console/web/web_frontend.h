@@ -43,6 +43,8 @@ class Page : public Frontend {
   void progress(long key, long keys) override;
   // Beside the message line (a network match's round trip).
   void status(const std::string& text) override;
+  // Rewind, Save, Load and the GIF button disabled in a network match.
+  void session_keys(bool work) override;
   // The pause button's symbol and pressed state, and the state's words
   // beside the timeline.
   void playback_state(const PlaybackState& state) override;

@@ -55,6 +55,9 @@ constexpr const char* window_legend = M_(
     "F11:plein-ecran F12:capture");
 constexpr const char* window_playback_legend =
     M_("F1:touches F9:GIF-de-30s Maj+F9:GIF-du-tout F11:plein-ecran F12:capture");
+// In a network match, whose session takes neither F2 to F4 nor F9 (both
+// sides play one game, which no side goes back in or stops to film alone).
+constexpr const char* window_network_legend = M_("fleches:bouger F1:touches F6:F6 F11:plein-ecran F12:capture");
 // Pixels of case colour between the LCD and the legend strip.
 constexpr int strip_gap = 4;
 // How long the title names a screenshot just written.
@@ -152,10 +155,11 @@ std::string hinted_title() { return std::string(title_text) + " - " + tr(title_h
 // the window's own keys (or a playback's), parted at blanks into rows of the
 // LCD's width; each line of a legend of several (a versus match's) begins a
 // row, and the window's own keys follow its last line on a row of their own.
-std::vector<std::string> strip_rows(bool playback, int players) {
+std::vector<std::string> strip_rows(bool playback, int players, bool session_keys) {
   std::vector<std::string> rows;
   const std::string all = playback ? std::string(tr(playback_legend)) + " " + tr(window_playback_legend)
-                                   : std::string(legend_for(players)) + (players == 2 ? "\n" : " ") + tr(window_legend);
+                                   : std::string(legend_for(players)) + (players == 2 ? "\n" : " ") +
+                                         tr(session_keys ? window_legend : window_network_legend);
   std::size_t at = 0;
   bool new_row = true;
   while (at < all.size()) {
@@ -213,9 +217,10 @@ struct Window::Impl {
   std::size_t strip_rows_count = 0;
   bool playing_back = false;
   std::string state_title;  // what a playback is doing, while it does
+  bool session_keys = true;  // F2 to F4 and F9 named in the game's strip
   void lay_out_legends() {
-    game_legend = strip_rows(false, players);
-    playback_legend_rows = strip_rows(true, players);
+    game_legend = strip_rows(false, players, session_keys);
+    playback_legend_rows = strip_rows(true, players, session_keys);
     strip_rows_count = std::max(game_legend.size(), playback_legend_rows.size());
     game_legend.resize(strip_rows_count);
     playback_legend_rows.resize(strip_rows_count);
@@ -385,9 +390,18 @@ struct Window::Impl {
   // shrinks by the rows it gains or loses, so that the LCD keeps its scale.
   void set_players(int count) {
     if (count == players) return;
+    lay_out_again([&] { players = count; });
+  }
+  // The strip with or without the session's keys, the same way.
+  void set_session_keys(bool work) {
+    if (work == session_keys) return;
+    lay_out_again([&] { session_keys = work; });
+  }
+  template <typename Change>
+  void lay_out_again(Change change) {
     const int scale_now = shown_scale();
     const int before = canvas_height();
-    players = count;
+    change();
     lay_out_legends();
     std::string error;
     make_texture(error);
@@ -741,6 +755,7 @@ void Window::status(const std::string& text) {
   if (!impl_->title_until) impl_->set_title(impl_->base_title());
 }
 void Window::players(int count) { impl_->set_players(count); }
+void Window::session_keys(bool work) { impl_->set_session_keys(work); }
 
 void Window::playback_state(const PlaybackState& state) { impl_->playback_state(state); }
 

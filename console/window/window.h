@@ -55,6 +55,8 @@ class Window : public Frontend {
   // Two players: the keyboard's versus table, the first pad player 1's and
   // the second player 2's, both players' keys in the F1 strip.
   void players(int count) override;
+  // In a network match the F1 strip names only the keys that work there.
+  void session_keys(bool work) override;
 
   // What the window shows, for tests: draws `display` and reads the LCD's
   // area back, the key strip under it too while shown (0xRRGGBB, row-major),

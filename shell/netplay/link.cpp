@@ -40,6 +40,11 @@ void Link::leave() {
   end({Ending::left_here});
 }
 
+std::optional<Duration> Link::reach_left() const {
+  if (config_.role != Role::guest || state_ != State::waiting || !config_.reach_for) return std::nullopt;
+  return *config_.reach_for - (now_ - started_);
+}
+
 void Link::service(Duration now) {
   now_ = std::max(now_, now);
   if (state_ == State::ended) return;
@@ -68,8 +73,15 @@ void Link::service(Duration now) {
     end({Ending::lost});
     return;
   }
-  // How long a guest tries to reach its host is the transport's to say.
-  if (state_ == State::waiting) return;
+  // A guest tries to reach its host for as long as it was told, or as
+  // long as the transport does.
+  if (state_ == State::waiting) {
+    if (const auto left = reach_left(); left && *left <= Duration::zero()) {
+      transport_.hang_up();
+      end({Ending::unreachable});
+    }
+    return;
+  }
   if (config_.role == Role::guest && !hello_sent_) {
     hello_sent_ = true;
     send(Hello{protocol_version, config_.input_delay, config_.version}, Delivery::reliable);

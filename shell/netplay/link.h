@@ -50,7 +50,14 @@ struct Config {
   std::uint32_t seed = 0;                       // a host's: the match's first seed
   std::uint16_t speed = 100;                    // a host's: the pace of both sides
   Duration tick = 30ms;                         // one tick at that pace, for the clocks
+  // A guest's: how long it tries to reach its host before it gives up as
+  // unreachable; none, until its player gives up (the page's, whose host
+  // may take minutes to paste the answer).
+  std::optional<Duration> reach_for;
 };
+
+// How long a terminal's guest tries to reach its host.
+inline constexpr Duration default_reach_for = 30s;
 
 // What the handshake settled.
 struct Terms {
@@ -91,6 +98,8 @@ class Link : private Receiver {
   Role role() const { return config_.role; }
   // A host that refused a player of another version waits on; this names it.
   const std::string& refused_version() const { return refused_version_; }
+  // A guest still trying to reach its host: how long it goes on trying.
+  std::optional<Duration> reach_left() const;
   // Ends the match from this side: a goodbye, and the line let go.
   void leave();
 

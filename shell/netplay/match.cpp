@@ -1,5 +1,7 @@
 #include "shell/netplay/match.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "console/catalogue.h"
@@ -88,9 +90,15 @@ Match::Match(console::Frontend& screen, console::net::Transport& transport, Conf
       log_(std::move(log)),
       config_(std::move(config)),
       screen_side_(std::make_unique<Screen>(*this)),
-      input_side_(std::make_unique<Input>(*this)) {}
+      input_side_(std::make_unique<Input>(*this)) {
+  // Rewind and loading are one side's, not a match's (take_key drops them).
+  screen_.session_keys(false);
+}
 
-Match::~Match() { screen_.status({}); }
+Match::~Match() {
+  screen_.status({});
+  screen_.session_keys(true);
+}
 
 console::Frontend& Match::frontend() { return *screen_side_; }
 shell::Session::Source& Match::source() { return *input_side_; }
@@ -120,18 +128,32 @@ std::vector<std::string> Match::meeting_rows(const std::vector<std::string>& whe
     rows.emplace_back(tr(texts::greeting));
   } else if (link_.role() == Role::host) {
     for (const char* line : where.empty() ? texts::waiting_here : texts::waiting) rows.emplace_back(tr(line));
+  } else if (where.empty()) {
+    for (const char* line : texts::reaching_here) rows.emplace_back(tr(line));
   } else {
     rows.emplace_back(tr(texts::reaching));
   }
   for (const std::string& w : where)
     if (rows.size() < console::rows - 1) rows.push_back(" " + w);
+  if (const auto left = seconds_to_give_up(); left && rows.size() < console::rows - 2) {
+    rows.emplace_back();
+    rows.push_back(texts::fill(tr(texts::giving_up_in), {std::to_string(*left)}));
+  }
   rows.resize(console::rows - 1);
   rows.emplace_back(tr(texts::give_up));
   return rows;
 }
 
+// A guest that gives up by itself: the seconds left, rounded up.
+std::optional<long> Match::seconds_to_give_up() const {
+  const auto left = link_.reach_left();
+  if (!left) return std::nullopt;
+  return std::max<long>(0, std::chrono::ceil<std::chrono::seconds>(*left).count());
+}
+
 bool Match::meet(const std::vector<std::string>& where) {
   std::string refused;
+  std::optional<long> counted;
   for (Link::State shown = Link::State::ended;;) {
     link_.service(screen_.now());
     const Link::State state = link_.state();
@@ -141,8 +163,9 @@ bool Match::meet(const std::vector<std::string>& where) {
       refused = link_.refused_version();
       screen_.notice(console::fill(tr(texts::turned_away), {refused, config_.version}));
     }
-    if (state != shown) {
+    if (state != shown || seconds_to_give_up() != counted) {
       shown = state;
+      counted = seconds_to_give_up();
       show_lines(meeting_rows(where));
     }
     if (gave_up()) {
@@ -356,17 +379,15 @@ void Match::game_over() {
 
 void Match::show_ending() {
   const Ending& e = link_.ending();
-  const auto* rows = e.kind == Ending::desync ? texts::desync : e.kind == Ending::left_there ? texts::gone : texts::lost;
-  console::Display d = console::display();
-  for (int i = 0; i < 4; ++i) {
-    d.text.move_to(1, i + 2);
-    for (const char* c = tr(rows[i]); *c; ++c) d.text.put(static_cast<unsigned char>(*c));
-  }
-  d.text.move_to(1, 7);
-  for (const char* c = tr(texts::any_key); *c; ++c) d.text.put(static_cast<unsigned char>(*c));
-  d.showing_bitmap = false;
+  const auto* said = e.kind == Ending::desync ? texts::desync : e.kind == Ending::left_there ? texts::gone : texts::lost;
+  // A screen of its own, as the meeting's: nothing of the bout or menu it
+  // ends stays under it.
+  std::vector<std::string> rows = {tr(texts::meeting_title), ""};
+  for (int i = 0; i < 4; ++i) rows.emplace_back(tr(said[i]));
+  rows.emplace_back("");
+  rows.emplace_back(tr(texts::any_key));
   screen_.status({});
-  screen_.present(d);
+  show_lines(rows);
   screen_.read_key();
 }
 

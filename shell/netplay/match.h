@@ -102,6 +102,7 @@ class Match {
   std::uint32_t state_sum() const;
   void show_lines(const std::vector<std::string>& rows);
   std::vector<std::string> meeting_rows(const std::vector<std::string>& where) const;
+  std::optional<long> seconds_to_give_up() const;
   bool gave_up();
 
   console::Frontend& screen_;

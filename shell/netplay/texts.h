@@ -36,10 +36,16 @@ inline constexpr const char* waiting[] = {N_(" En attente d'un     "), N_(" adve
 // A host that has no address to show (the page, whose link says it all).
 inline constexpr const char* waiting_here[] = {N_(" En attente d'un     "), N_(" adversaire...       ")};
 inline constexpr const char* reaching = N_(" Connexion a :       ");
+// A guest that has no address to show (the page, which reaches the page
+// whose invitation it opened).
+inline constexpr const char* reaching_here[] = {N_(" Connexion a l'autre "), N_(" joueur...           ")};
 inline constexpr const char* greeting = N_(" Poignee de mains... ");
 inline constexpr const char* give_up = N_(" [ESC] annule        ");
+// A guest that gives up by itself: the seconds it goes on trying.
+inline constexpr const char* giving_up_in = N_(" Abandon dans %s s   ");
 
-// The screens that end a match early, each on rows 2 to 5, and the prompt.
+// The screens that end a match early, each on rows 3 to 6 under the
+// meeting's title, and the prompt on the last row.
 inline constexpr const char* lost[] = {N_("  CONNEXION PERDUE   "), "                     ", N_(" Plus rien de l'autre"),
                                        N_(" joueur depuis 5 s.  ")};
 inline constexpr const char* gone[] = {N_("  L'AUTRE JOUEUR     "), N_("  EST PARTI.         "), "                     ",
@@ -66,7 +72,8 @@ inline constexpr const char* page_unreachable = M_("L'autre page n'a pas pu êtr
 
 // The command line's sentences, after "gronak: ".
 inline constexpr const char* cli_refused = "the other player has GRONAK %s and this is GRONAK %s: both need the same version";
-inline constexpr const char* cli_unreachable = "cannot reach %s: no GRONAK answered there";
+inline constexpr const char* cli_unreachable =
+    "cannot reach %s: no GRONAK answered there (is it waiting, with gronak --host, and its UDP port open to this machine?)";
 inline constexpr const char* cli_lost = "the connection to the other player was lost (nothing heard for 5 s)";
 inline constexpr const char* cli_gone = "the other player left the match";
 inline constexpr const char* cli_desync = "the two sides' games differ (desync at tick %u)";

@@ -43,6 +43,13 @@ start_side() {
     "sh -c 'echo \$\$ > \"$WORK/$name.pid\"; export XDG_STATE_HOME=\"$WORK/$name.state\" GRONAK_NETPLAY_LOG=\"$WORK/$name.log\"; exec \"$BIN\" $* --record \"$WORK/$name.rec\" --force'; echo \$? > '$WORK/$name.status'; sleep 600"
 }
 
+# The legend under a side's screen names the calculator's keys and not the
+# session's F2, F3 and F4, which do nothing in a network match.
+legend_without_session_keys() {
+  side_shows "$1" "Enter:EXE Esc:ESC" || { $T capture-pane -p -t "$1" >&2; fail "$1: no legend of keys under the screen"; }
+  if side_shows "$1" "F3:"; then $T capture-pane -p -t "$1" >&2; fail "$1: the legend names F3, which does nothing in a network match"; fi
+}
+
 # A match from the intro to the exit screen, keys on both sides: the host
 # leaves the intro and takes "Fight !", the guest starts the bout; both walk
 # up and strike a while; the guest leaves for the menu and the host quits.
@@ -55,6 +62,8 @@ play_scripted_match() {
   both_show "Manche : 1"
   $T send-keys -t guest Enter
   both_show "***** Manche 1 *****"
+  legend_without_session_keys host
+  legend_without_session_keys guest
   for _ in $(seq 8); do
     $T send-keys -t host Right
     sleep 0.07
@@ -100,6 +109,7 @@ relay_port=$(sed -n 's/relay on //p' "$WORK/relay.out")
 start_side host --host "$host_port" --seed 7 --input-delay 2
 wait_side host "En attente d'un"
 wait_side host "127.0.0.1:$host_port"
+legend_without_session_keys host
 start_side guest --join "127.0.0.1:$relay_port" --input-delay 2
 # A third player, straight to the host, once the match is on (the legend
 # then says the round trip).

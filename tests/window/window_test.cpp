@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -355,6 +357,41 @@ TEST_F(WindowTest, F1ShowsEveryKeyInAStripUnderTheLcdAndTheTitleSaysSoUntilItIsP
     window.reset();
   }
   if (!wrote.empty()) GTEST_SKIP() << "wrote " << testing::PrintToString(wrote) << " instead of comparing with them";
+}
+
+TEST_F(WindowTest, InANetworkMatchTheF1StripNamesOnlyTheKeysThatWorkThere) {
+  // F2 to F4 and F9 do nothing there: the strip leaves them out, in every
+  // language, and names them again once the match is over.
+  const auto entries = [&] {
+    std::vector<std::string> out;
+    for (const std::string& row : window->strip_text()) {
+      std::istringstream words(row);
+      for (std::string w; words >> w;) out.push_back(w.substr(0, w.find(':') + 1));
+    }
+    return out;
+  };
+  const auto names = [](const std::vector<std::string>& keys, const char* key) {
+    return std::count(keys.begin(), keys.end(), key) > 0;
+  };
+  for (const char* language : {"fr", "en"}) {
+    SCOPED_TRACE(language);
+    const testing_support::InLanguage in_language(language);
+    open();
+    push_key(SDLK_F1);
+    window->key_waiting();
+    ASSERT_TRUE(names(entries(), "F3:"));
+    window->session_keys(false);
+    const std::vector<std::string> keys = entries();
+    for (const char* dead : {"F2:", "F3:", "F4:", "F9:", "Maj+F9:", "Shift+F9:"})
+      EXPECT_FALSE(names(keys, dead)) << dead << " is named";
+    for (const char* alive : {"Esc:", "p:", "F1:", "F6:", "F11:", "F12:"}) EXPECT_TRUE(names(keys, alive)) << alive;
+    int w = 0, h = 0;
+    window->draw_and_read(menu_display(), w, h);
+    EXPECT_EQ(window->scale(), 4) << "the LCD keeps its scale";
+    window->session_keys(true);
+    EXPECT_TRUE(names(entries(), "F3:"));
+    window.reset();
+  }
 }
 
 TEST_F(WindowTest, AtMostFifteenKeysWaitTheOlderKeptTheNewerDropped) {

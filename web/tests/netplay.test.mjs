@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
+import { deflateSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { servedSite, openPage, rows, waitRows, downloadRecording, nativeBinary, checkAxe } from './support.mjs';
@@ -47,9 +48,15 @@ test('two pages meet by an invitation link and an answer code, and play one matc
   await host.click('#net-connect');
 
   // Met: the panels go, and both show the round trip and the input delay.
+  // Rewind, Save, Load and the GIF, which do nothing in a network match,
+  // are disabled while it lasts.
+  const sessionButtons = '[data-key="REWIND"], [data-key="SAVE"], [data-key="LOAD"], [data-gif]';
+  const disabled = (page) => page.$$eval(sessionButtons, (all) => all.map((b) => b.disabled));
   for (const page of [host, guest]) {
     await page.waitForFunction(() => document.getElementById('net-panel').hidden);
     await page.waitForFunction(() => /^ping:\d+ms retard:2$/.test(document.getElementById('net-ping').textContent));
+    const off = await disabled(page);
+    assert.ok(off.length >= 4 && off.every(Boolean), `the session's buttons are disabled in a network match: ${off}`);
   }
   // The intro, then the menu, "Fight !" and the bout: either player's keys.
   await host.waitForTimeout(4500);
@@ -83,6 +90,9 @@ test('two pages meet by an invitation link and an answer code, and play one matc
   const [hostRecording, guestRecording] = [await downloadRecording(host), await downloadRecording(guest)];
   await guest.keyboard.press('Enter');
   await same(host, guest, 'after the exit screen');
+  // The match over, they work again.
+  for (const page of [host, guest])
+    await page.waitForFunction((which) => [...document.querySelectorAll(which)].every((b) => !b.disabled), sessionButtons);
 
   assert.equal(hostRecording, guestRecording, 'the two pages hold the same recording');
   assert.match(hostRecording, /^gronak-replay 2\nversus\n/);
@@ -171,12 +181,22 @@ test('a French page and an English page meet, each in its own language, and play
 });
 
 test('a damaged invitation says so in the page\'s language, and the page plays on', async () => {
+  // Not a code at all; and a well-formed code whose description is no
+  // browser's offer, which the page must not take for a host gone silent.
+  const code = (text) => deflateSync(Buffer.from(text)).toString('base64url');
+  const links = ['not-an-offer', code('v=0\r\nthis is no offer\r\n<img src=x onerror=alert(1)>\r\n')];
   for (const lang of ['fr', 'en']) {
-    const page = await openPage(browser, `${site.url}#join=not-an-offer`, { context: await inLanguage(lang) });
-    await page.waitForFunction((text) => document.getElementById('message').textContent.startsWith(text), said[lang].damaged);
-    assert.equal(await page.isHidden('#net-panel'), true);
-    await page.waitForFunction(() => !location.hash);
-    assert.deepEqual(page.problems, []);
-    await page.context().close();
+    for (const link of links) {
+      const page = await openPage(browser, `${site.url}#join=${link}`, { context: await inLanguage(lang) });
+      await page.waitForFunction((text) => document.getElementById('message').textContent.startsWith(text), said[lang].damaged);
+      assert.equal(await page.isHidden('#net-panel'), true);
+      await page.waitForFunction(() => !location.hash);
+      // Still said a while later, with the game's intro going on.
+      await page.waitForTimeout(1500);
+      assert.ok((await page.textContent('#message')).startsWith(said[lang].damaged), `${link}: ${await page.textContent('#message')}`);
+      assert.equal(await page.isHidden('#net-ping'), true);
+      assert.deepEqual(page.problems, []);
+      await page.context().close();
+    }
   }
 });
