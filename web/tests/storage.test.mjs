@@ -52,8 +52,11 @@ test('a full localStorage: the kept game stops at the last line it took, the pla
   const page = await openPage(browser, `${site.url}?speed=1000`, { context });
   const fight = await intoABout(page);
   await page.waitForTimeout(1000);  // idle polls, whose line comes before the key's
-  // Room for "key 0" (6 characters) but not for the idle line before it.
-  await page.evaluate(() => { window.room = 6; });
+  // Room for "key 0" (6 characters) but not for the idle line before it. What
+  // was kept until then is read in the same turn: the page may have written
+  // an idle run already (it writes the polls so far whenever it is hidden).
+  const before = await page.evaluate(() => { window.room = 6; return localStorage.getItem('gronak.game'); });
+  assert.ok(linesPrefix(boutBegins, before), `the bout's beginning is not kept:\n${before}`);
   await page.keyboard.press('ArrowRight');
   await waitMessage(page, 'Partie non gardee : plus de place');
   await page.keyboard.press('ArrowRight');
@@ -61,7 +64,7 @@ test('a full localStorage: the kept game stops at the last line it took, the pla
   const played = await downloadRecording(page);
   const left = await kept(page);
   assert.ok(linesPrefix(left, played), `the kept game is not the first lines of the game:\n${left}`);
-  assert.equal(left, boutBegins);
+  assert.equal(left, before);
   await page.evaluate(() => { window.room = undefined; });
   await page.reload();
   const back = await waitRows(page, (r) => r[0].startsWith('***** Level 1') && r[3].includes('O'), 'the bout again');
