@@ -44,6 +44,9 @@ class Player : public console::Frontend {
     if (fight::ennemi.posx - fight::mon_perso.posx > 2) return {key::right, true};
     return {key::ctrl};
   }
+  // Its keys come only as the game looks for one: a pause takes none, where
+  // it would drain a keyboard that never runs dry.
+  bool keys_arrive_in_pauses() const override { return false; }
   void sleep(console::Duration d) override { clock_ += d; }
   console::Duration now() override { return clock_; }
   std::int64_t calendar_seconds() override { return 1'040'000'000; }
