@@ -120,6 +120,7 @@ list(FILTER GRONAK_BENCH_SOURCES EXCLUDE REGEX "shell/entry_web\\.cpp$")
 add_executable(gronak_netplay_bench_web EXCLUDE_FROM_ALL ${GRONAK_BENCH_SOURCES} ${QEV_PICTURES_CPP}
   ${PROJECT_SOURCE_DIR}/bench/netplay_bench.cpp)
 target_include_directories(gronak_netplay_bench_web PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(gronak_netplay_bench_web PRIVATE GRONAK_LANGUAGES="${GRONAK_LANGUAGES}")
 target_compile_options(gronak_netplay_bench_web PRIVATE ${GRONAK_WEB_FLAGS} -Os)
 target_link_options(gronak_netplay_bench_web PRIVATE ${GRONAK_WEB_FLAGS} -Os -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
   ${GRONAK_WEB_NOT_ASYNC}
