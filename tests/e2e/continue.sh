@@ -8,16 +8,7 @@ source "$(dirname "$0")/lib/tmux.bash"
 
 STATE="$XDG_STATE_HOME/gronak"
 trace_end_rows() { sed -n '/^end$/,$p' "$1" | sed -n '2,9s/^|\(.*\)|$/\1/p'; }
-# The pane's screen settles: two captures 0.5 s apart agree (a quiet bout
-# at --speed 1000 changes every 3.6 s at most).
-settled() {
-  local a b
-  for _ in $(seq 20); do
-    a=$(screen_rows); sleep 0.5; b=$(screen_rows)
-    [ "$a" = "$b" ] && { echo "$a"; return 0; }
-  done
-  return 1
-}
+# settled (lib): a quiet bout at --speed 1000 changes every 3.6 s at most.
 start() {  # start ARGS...: the game in a fresh pane
   rm -f "$WORK/status" "$WORK/pid"
   new_server

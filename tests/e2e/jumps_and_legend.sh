@@ -13,15 +13,8 @@ start() {  # start ARGS...: the game in a fresh 80 x 24 pane
 }
 pane() { $T capture-pane -p; }
 frame() { pane | sed -n '/┌/,/└/p'; }
-# settled: the pane, once two captures 0.5 s apart agree.
-settled() {
-  local a b
-  for _ in $(seq 30); do
-    a=$(pane); sleep 0.5; b=$(pane)
-    [ "$a" = "$b" ] && { echo "$a"; return 0; }
-  done
-  return 1
-}
+# The whole pane settled, the legend under the frame included.
+pane_settled() { settled pane 30; }
 # becomes WHAT TEXT CASE: WHAT (pane or frame) shows TEXT within 5 s.
 becomes() {
   local now
@@ -44,7 +37,7 @@ start
 wait_for "┌─" "F3 in the intro"
 $T send-keys F3
 wait_for "Rien a rembobiner" "F3 in the intro" 2
-intro=$(settled) || fail "the intro never settled"
+intro=$(pane_settled) || fail "the intro never settled"
 grep -qF "$legend" <<<"$intro" || fail "the game's legend does not name F2, F3 and F4:
 $intro"
 $T send-keys x

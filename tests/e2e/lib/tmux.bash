@@ -46,6 +46,16 @@ wait_file() {
 }
 # The 21 cells of every row inside the frame.
 screen_rows() { $T capture-pane -p | sed -n 's/^ *│\(.*\)│ *$/\1/p'; }
+# settled [CAPTURE [TRIES]]: what CAPTURE (a function; the screen's rows by
+# default) prints, once two captures 0.5 s apart agree; fails after TRIES.
+settled() {
+  local capture=${1:-screen_rows} tries=${2:-20} a b
+  for _ in $(seq "$tries"); do
+    a=$($capture); sleep 0.5; b=$($capture)
+    [ "$a" = "$b" ] && { echo "$a"; return 0; }
+  done
+  return 1
+}
 
 # past_intro [CASE]: a key ends the intro, and the main menu comes up.
 past_intro() {
