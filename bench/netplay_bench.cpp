@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "console/keymap.h"
-#include "console/state_store.h"
+#include "console/recording/state_store.h"
 #include "fight/fight.h"
 #include "fight/personnage.h"
 #include "shell/netplay/play.h"
 #include "tests/net/fake_line.h"
 #include "tests/net/seat.h"
 #ifndef __EMSCRIPTEN__
-#include "console/net/enet.h"
+#include "console/netplay/enet.h"
 #include "tests/net/side.h"
 #endif
 

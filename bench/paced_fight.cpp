@@ -25,8 +25,8 @@
 
 #include "console/console.h"
 #include "console/keymap.h"
-#include "console/terminal.h"
-#include "console/terminal_render.h"
+#include "console/terminal/terminal.h"
+#include "console/terminal/terminal_render.h"
 #include "fight/fight.h"
 #include "fight/personnage.h"
 #include "fight/tuning.h"

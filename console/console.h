@@ -1,6 +1,12 @@
-// The console operations the game is written against: the text screen, the
-// keyboard, the LCD, random numbers and the busy-wait delay. Everything here
-// goes through the installed front end; the game never sees ncurses or a clock.
+// console/: all that knows no game. At its top, the console the game is
+// written against: the text screen, the keyboard, the LCD, random numbers and
+// the busy-wait delay (this file), with the screen model, the keymap, the
+// LCD's image and font, the glyphs, pacing and the front-end interface.
+// Everything here goes through the installed front end; the game never sees
+// ncurses or a clock. Each folder below is one concern: the front ends
+// (terminal/, window/, web/, headless/), recordings and the kept game
+// (recording/), pictures (pictures/), words (language/) and the network
+// match's transports (netplay/).
 #pragma once
 
 #include <cstdint>

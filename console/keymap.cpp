@@ -1,6 +1,6 @@
 #include "console/keymap.h"
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 
 namespace console {
 

@@ -2,7 +2,7 @@
 // comment, one level up or one life less, and the screens that end a game.
 #include <cstddef>
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/console.h"
 #include "console/keymap.h"
 #include "fight/fight.h"

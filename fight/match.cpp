@@ -1,6 +1,6 @@
 // The match loop: bouts from the level screen to the end of the game, the
 // ticks of a bout, the player's keys, the fight screen and its health display.
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/console.h"
 #include "console/keymap.h"
 #include "fight/fight.h"

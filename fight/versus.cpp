@@ -2,7 +2,7 @@
 // drives `ennemi` with player 1's moves and rules, mirrored; both strike with
 // player 1's strength, and no computer decision runs. Before each bout a
 // screen says which bout it is and the score; after the last, the winner.
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/console.h"
 #include "fight/fight.h"
 #include "fight/game.h"

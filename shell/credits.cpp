@@ -1,7 +1,7 @@
 // The credits: the logo again, then the names scroll up from the bottom row.
 #include <iterator>
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/console.h"
 #include "shell/qevmovie/qevmovie.h"
 #include "shell/shell.h"

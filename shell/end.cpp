@@ -1,5 +1,5 @@
 // The exit screen.
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/console.h"
 #include "shell/session.h"
 #include "shell/shell.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/console.h"
 #include "console/web/web_store.h"
-#include "console/replay.h"
+#include "console/recording/replay.h"
 #include "console/web/web_frontend.h"
 #include "console/web/web_transport.h"
 #include "console/web/web_gif.h"

@@ -1,5 +1,5 @@
 // The help: a small menu, two pages of commands and four of special moves.
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/console.h"
 #include "console/keymap.h"
 #include "shell/marker.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "console/catalogue.h"
-#include "console/language.h"
+#include "console/language/catalogue.h"
+#include "console/language/language.h"
 
 #ifndef GRONAK_LANGUAGES
 #error "the build names the languages of the catalogues (po/LINGUAS)"

@@ -1,6 +1,7 @@
 // The languages GRONAK speaks: its own French, in which every text is
 // written, and those of its catalogues (po/LINGUAS), chosen as GNU programs
-// choose or by --lang.
+// choose or by --lang. The catalogue reader and the reading of the
+// settings are console/language/.
 #pragma once
 
 #include <string>
@@ -20,7 +21,7 @@ bool is_language(std::string_view name);
 // The languages for a message: "fr or en", "fr, en or de".
 std::string languages_named();
 
-// The language the player's settings ask for (console/language.h).
+// The language the player's settings ask for (console/language/language.h).
 std::string language_from_environment();
 
 // The game's texts in `language` from now on. False, with a one-line

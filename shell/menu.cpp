@@ -1,5 +1,5 @@
 // The program's entry and its main menu.
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/console.h"
 #include "fight/fight.h"
 #include "fight/tuning.h"

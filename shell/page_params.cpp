@@ -1,6 +1,6 @@
 #include "shell/page_params.h"
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/one_line.h"
 #include "shell/numbers.h"
 

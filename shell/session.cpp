@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/catalogue.h"
-#include "console/headless.h"
+#include "console/language/catalogue.h"
+#include "console/headless/headless.h"
 #include "console/keymap.h"
 #include "console/one_line.h"
 #include "fight/tuning.h"

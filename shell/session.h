@@ -14,6 +14,9 @@
 // make one idle run. A source of player 2's keys (a second keyboard hand, a
 // pad, a keypad, the network) is only a source of Keys with player 2: the
 // game state changes through nothing else.
+//
+// The recordings' format, their playback and the files a game is kept in are
+// console/recording/.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +29,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/replay.h"
-#include "console/state_store.h"
-#include "shell/gif.h"
+#include "console/recording/replay.h"
+#include "console/recording/state_store.h"
+#include "shell/pictures.h"
 
 namespace shell {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 
 #ifndef GRONAK_LOCALE_DIR
 #error "the tests find the build's catalogues in GRONAK_LOCALE_DIR"

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "console/console.h"
-#include "console/headless.h"
+#include "console/headless/headless.h"
 #include "tests/support.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/lcd_image.h"
-#include "console/png.h"
-#include "console/state_store.h"
+#include "console/pictures/png.h"
+#include "console/recording/state_store.h"
 #include "tests/support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless.h"
+#include "console/headless/headless.h"
 #include "fight/fight.h"
 #include "fight/personnage.h"
 #include "fight/tuning.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "console/catalogue.h"
-#include "console/headless.h"
-#include "console/language.h"
-#include "console/replay.h"
-#include "console/state_store.h"
+#include "console/language/catalogue.h"
+#include "console/headless/headless.h"
+#include "console/language/language.h"
+#include "console/recording/replay.h"
+#include "console/recording/state_store.h"
 #include "fight/tuning.h"
 #include "shell/language.h"
 #include "shell/session.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/net/enet.h"
+#include "console/netplay/enet.h"
 #include "tests/net/two_sides.h"
 
 extern char** environ;

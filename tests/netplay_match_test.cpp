@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "console/keymap.h"
-#include "console/replay.h"
-#include "console/state_store.h"
+#include "console/recording/replay.h"
+#include "console/recording/state_store.h"
 #include "shell/netplay/play.h"
 #include "shell/shell.h"
 #include "shell/trace.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
-#include "console/replay.h"
-#include "console/state_store.h"
+#include "console/headless/headless.h"
+#include "console/recording/replay.h"
+#include "console/recording/state_store.h"
 #include "shell/session.h"
 #include "tests/support.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
-#include "console/state_store.h"
+#include "console/headless/headless.h"
+#include "console/recording/state_store.h"
 #include "shell/session.h"
 #include "tests/support.h"
 

@@ -15,8 +15,8 @@
 
 #include "console/console.h"
 #include "console/lcd_image.h"
-#include "console/png.h"
-#include "console/replay.h"
+#include "console/pictures/png.h"
+#include "console/recording/replay.h"
 #include "fight/tuning.h"
 #include "shell/shell.h"
 #include "shell/trace.h"

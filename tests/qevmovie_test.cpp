@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless.h"
+#include "console/headless/headless.h"
 #include "fight/tuning.h"
 #include "tests/support.h"
 

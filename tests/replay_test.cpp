@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless.h"
-#include "console/replay.h"
+#include "console/headless/headless.h"
+#include "console/recording/replay.h"
 #include "fight/tuning.h"
 #include "shell/shell.h"
 #include "shell/trace.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless.h"
+#include "console/headless/headless.h"
 #include "console/keymap.h"
-#include "console/replay.h"
-#include "console/state_store.h"
+#include "console/recording/replay.h"
+#include "console/recording/state_store.h"
 #include "fight/personnage.h"
 #include "fight/tuning.h"
 #include "shell/session.h"

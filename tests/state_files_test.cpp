@@ -16,8 +16,8 @@
 #include <functional>
 #include <string>
 
-#include "console/headless.h"
-#include "console/state_store.h"
+#include "console/headless/headless.h"
+#include "console/recording/state_store.h"
 #include "shell/session.h"
 #include "tests/support.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless.h"
-#include "console/replay.h"
-#include "console/state_store.h"
+#include "console/headless/headless.h"
+#include "console/recording/replay.h"
+#include "console/recording/state_store.h"
 #include "shell/session.h"
 
 namespace testing_support {

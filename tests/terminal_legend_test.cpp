@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/keymap.h"
-#include "console/terminal_render.h"
+#include "console/terminal/terminal_render.h"
 
 namespace {
 

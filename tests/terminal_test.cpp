@@ -10,8 +10,8 @@
 
 #include "console/console.h"
 #include "console/keymap.h"
-#include "console/terminal_keys.h"
-#include "console/terminal_render.h"
+#include "console/terminal/terminal_keys.h"
+#include "console/terminal/terminal_render.h"
 #include "shell/shell.h"
 #include "tests/support.h"
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "console/catalogue.h"
-#include "console/headless.h"
+#include "console/language/catalogue.h"
+#include "console/headless/headless.h"
 #include "console/keymap.h"
 #include "fight/fight.h"
 #include "fight/personnage.h"
 #include "fight/tuning.h"
-#include "console/state_store.h"
+#include "console/recording/state_store.h"
 #include "shell/language.h"
 #include "shell/netplay/play.h"
 #include "shell/netplay/texts.h"

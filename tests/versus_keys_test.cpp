@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless.h"
+#include "console/headless/headless.h"
 #include "console/input.h"
 #include "console/keymap.h"
-#include "console/terminal_keys.h"
-#include "console/terminal_render.h"
-#include "console/state_store.h"
+#include "console/terminal/terminal_keys.h"
+#include "console/terminal/terminal_render.h"
+#include "console/recording/state_store.h"
 #include "fight/fight.h"
 #include "fight/personnage.h"
 #include "shell/session.h"

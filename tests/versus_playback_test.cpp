@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
+#include "console/headless/headless.h"
 #include "console/keymap.h"
-#include "console/replay.h"
-#include "console/state_store.h"
+#include "console/recording/replay.h"
+#include "console/recording/state_store.h"
 #include "fight/fight.h"
 #include "fight/personnage.h"
 #include "shell/session.h"

@@ -6,7 +6,7 @@
 import { t, onLanguage } from './language.js';
 
 const INVITE = '#join=';
-// No packet of the game is larger (console/net/transport.h), nor more of them
+// No packet of the game is larger (console/netplay/transport.h), nor more of them
 // waiting than a tick could bring.
 const MAX_PACKET = 1024;
 const MAX_WAITING = 64;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 
 namespace {
 

@@ -7,12 +7,14 @@ set(GRONAK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 # The game's sources, less the terminal, the PNG and GIF writers (libpng,
 # giflib: the page has its own GIF encoder) and the native entries.
 file(GLOB GRONAK_WEB_SOURCES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/console/*.cpp ${PROJECT_SOURCE_DIR}/console/web/*.cpp
+  ${PROJECT_SOURCE_DIR}/console/*.cpp ${PROJECT_SOURCE_DIR}/console/headless/*.cpp
+  ${PROJECT_SOURCE_DIR}/console/recording/*.cpp ${PROJECT_SOURCE_DIR}/console/pictures/*.cpp
+  ${PROJECT_SOURCE_DIR}/console/language/*.cpp ${PROJECT_SOURCE_DIR}/console/web/*.cpp
   ${PROJECT_SOURCE_DIR}/shell/*.cpp ${PROJECT_SOURCE_DIR}/shell/qevmovie/*.cpp ${PROJECT_SOURCE_DIR}/shell/netplay/*.cpp
   ${PROJECT_SOURCE_DIR}/fight/*.cpp)
 # The native files of a kept game too: the page keeps it in its own storage,
 # and a file system in the page would cost it 50 kB of JavaScript.
-list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/terminal[^/]*\\.cpp$|console/png\\.cpp$|console/gif_file\\.cpp$|console/state_store\\.cpp$|shell/entry[^/]*\\.cpp$")
+list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/pictures/png\\.cpp$|console/pictures/gif_file\\.cpp$|console/recording/state_store\\.cpp$|shell/entry[^/]*\\.cpp$")
 # The build-time program that writes the page's catalogues.
 list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/web/catalogue_js\\.cpp$")
 list(APPEND GRONAK_WEB_SOURCES ${PROJECT_SOURCE_DIR}/shell/entry_web.cpp)
@@ -72,7 +74,7 @@ add_custom_target(gronak_site_icons ALL DEPENDS ${GRONAK_SITE_ICONS})
 include(${PROJECT_SOURCE_DIR}/cmake/Translations.cmake)
 target_compile_definitions(gronak_web PRIVATE GRONAK_LANGUAGES="${GRONAK_LANGUAGES}")
 gronak_compile_catalogues(${CMAKE_BINARY_DIR}/locale GRONAK_WEB_CATALOGUES)
-add_executable(catalogue_js ${PROJECT_SOURCE_DIR}/console/web/catalogue_js.cpp ${PROJECT_SOURCE_DIR}/console/catalogue.cpp)
+add_executable(catalogue_js ${PROJECT_SOURCE_DIR}/console/web/catalogue_js.cpp ${PROJECT_SOURCE_DIR}/console/language/catalogue.cpp)
 target_include_directories(catalogue_js PRIVATE ${PROJECT_SOURCE_DIR})
 gronak_node_tool(catalogue_js)
 set(GRONAK_CATALOGUE_ARGS)

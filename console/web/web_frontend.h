@@ -1,3 +1,7 @@
+// console/web/: the page's front end and what only the page has (its store,
+// its GIF encoder's glue, its WebRTC transport, its catalogues). It uses the
+// console; its entry is shell/entry_web.cpp.
+//
 // The browser's front end: the LCD on a canvas, the text screen in an
 // accessible <pre>, keys from the page's keyboard handler and keypad. Under
 // -sASYNCIFY a wait for a key is a promise the next key resolves (no timer),
@@ -7,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/frontend.h"
 #include "console/lcd_image.h"
 

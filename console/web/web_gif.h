@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/gif.h"
+#include "console/pictures/gif.h"
 
 namespace console::web {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "console/catalogue.h"
-#include "console/replay.h"
+#include "console/language/catalogue.h"
+#include "console/recording/replay.h"
 
 // The page's side lives in web/store.js and web/tabs.js, through
 // Module.page.store*.

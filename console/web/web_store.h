@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "console/state_store.h"
+#include "console/recording/state_store.h"
 
 namespace console::web {
 

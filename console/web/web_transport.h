@@ -3,7 +3,7 @@
 // one for the rest. The other end of every call is `page.net` in that file.
 #pragma once
 
-#include "console/net/transport.h"
+#include "console/netplay/transport.h"
 
 namespace console::web {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "console/language.h"
+#include "console/language/language.h"
 #include "console/one_line.h"
 #include "console/window/module.h"
 

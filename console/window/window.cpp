@@ -17,13 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/font.h"
 #include "console/gamepad.h"
 #include "console/keymap.h"
 #include "console/lcd_image.h"
 #include "console/one_line.h"
-#include "console/png.h"
+#include "console/pictures/png.h"
 #include "console/window/icon.h"
 #include "console/window/window_keys.h"
 #include "console/window/window_signals.h"

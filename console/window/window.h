@@ -1,3 +1,6 @@
+// console/window/: the window front end (SDL2), built as a module that
+// loader.* opens for --window. It uses the console and pictures.
+//
 // The window front end (SDL2): the calculator's LCD, pixel for pixel, at the
 // largest whole scale that fits the window, centred, never blurred. Keys are
 // the terminal's; a gamepad plays too. F1 the keys under the LCD, F11 full
@@ -9,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/frontend.h"
 
 namespace console::window {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "console/net/enet.h"
+#include "console/netplay/enet.h"
 #include "console/one_line.h"
 #include "shell/netplay/link.h"
 #include "shell/numbers.h"

@@ -5,7 +5,7 @@
 // be played again when a prediction was wrong. Around that: the handshake,
 // acknowledgements, the round trip, both clocks kept in step, checksums of
 // the state at agreed ticks, and the end of the link (a goodbye, a refusal,
-// silence, a desync).
+// silence, a desync). The transports under it are console/netplay/.
 //
 // Ticks are counted from 0 once the handshake is done. Each side's press
 // for tick t is read at tick t - input_delay and sent at once, again in
@@ -21,7 +21,7 @@
 #include <string>
 
 #include "console/frontend.h"
-#include "console/net/transport.h"
+#include "console/netplay/transport.h"
 #include "shell/netplay/protocol.h"
 
 namespace netplay {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/console.h"
 #include "console/keymap.h"
 #include "shell/netplay/texts.h"

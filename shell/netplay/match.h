@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "console/frontend.h"
-#include "console/net/transport.h"
+#include "console/netplay/transport.h"
 #include "shell/netplay/link.h"
 #include "shell/session.h"
 

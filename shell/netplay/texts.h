@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 
 namespace netplay::texts {
 

@@ -14,7 +14,7 @@
 
 #include "console/frontend.h"
 #include "console/keymap.h"
-#include "console/terminal_keys.h"
+#include "console/terminal/terminal_keys.h"
 #include "tests/fuzz/entry_points.h"
 #include "tests/fuzz/fuzz_support.h"
 

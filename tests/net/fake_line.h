@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/frontend.h"
-#include "console/net/transport.h"
+#include "console/netplay/transport.h"
 
 namespace testing_support {
 

@@ -22,7 +22,7 @@
 
 #include "console/keymap.h"
 #include "console/lcd_image.h"
-#include "console/png.h"
+#include "console/pictures/png.h"
 #include "console/window/window.h"
 #include "shell/qevmovie/qevmovie.h"
 #include "tests/catalogues.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/png.h"
+#include "console/pictures/png.h"
 #include "console/window/icon.h"
 
 namespace icon = console::window::icon;

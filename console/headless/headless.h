@@ -1,3 +1,6 @@
+// console/headless/: the front end of the tests, the benchmarks and
+// --headless. It uses the console alone.
+//
 // A front end without a terminal: keys come from a script, time is virtual,
 // and every screen shown at a key wait or a pause is kept for inspection.
 #pragma once

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "console/gif.h"
-#include "console/replay.h"
+#include "console/pictures/gif.h"
+#include "console/recording/replay.h"
 
 namespace console::film {
 

@@ -1,7 +1,10 @@
+// console/netplay/: the network match's transports, which know packets and
+// not the game; the netplay core that knows its ticks is shell/netplay/.
+//
 // The link to the one other player of a network match: packets out and in.
-// Two small adapters stand behind it, ENet natively (console/net/enet.*) and
-// the page's WebRTC data channels (console/web/web_transport.*); the netplay
-// core above it is the same for both.
+// Two small adapters stand behind it, ENet natively (console/netplay/enet.*)
+// and the page's WebRTC data channels (console/web/web_transport.*, with the
+// rest of the page); the netplay core above it is the same for both.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "shell/gif.h"
+#include "shell/pictures.h"
 
 #include <algorithm>
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "fight/tuning.h"
 #include "shell/shell.h"
 

@@ -1,5 +1,5 @@
 #define NCURSES_WIDECHAR 1
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "console/keymap.h"
-#include "console/terminal_keys.h"
-#include "console/terminal_render.h"
-#include "console/terminal_signals.h"
+#include "console/terminal/terminal_keys.h"
+#include "console/terminal/terminal_render.h"
+#include "console/terminal/terminal_signals.h"
 
 namespace console {
 namespace {

@@ -1,3 +1,8 @@
+// console/language/: words: the catalogue reader (catalogue) and the choice
+// of a language from the player's settings (language). It uses the standard
+// library alone; the game's half, which languages GRONAK speaks and --lang,
+// is shell/language.*.
+//
 // Texts in the player's language: a message catalogue as GNU gettext's
 // msgfmt compiles it (a .mo file), and the lookup every shown text goes
 // through. A text is written in the game's own language where it is used,

@@ -1,3 +1,6 @@
+// console/terminal/: the terminal front end and what only it needs (its keys,
+// its drawing, its signals). It uses the console and ncursesw, and knows no game.
+//
 // The terminal front end (ncursesw): the 21 x 8 screen in a frame, centred,
 // with the key legend under it where the window has room; the LCD's pictures in
 // the same frame.

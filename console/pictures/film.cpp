@@ -1,4 +1,4 @@
-#include "console/film.h"
+#include "console/pictures/film.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "console/png.h"
+#include "console/pictures/png.h"
 
 #include <fcntl.h>
 #include <png.h>

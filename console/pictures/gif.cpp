@@ -1,4 +1,4 @@
-#include "console/gif.h"
+#include "console/pictures/gif.h"
 
 #include <algorithm>
 

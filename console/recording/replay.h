@@ -1,3 +1,8 @@
+// console/recording/: recordings, i.e. a game as its keys and seeds: their
+// format, parser and playback (replay), and the files a game is kept in
+// (state_store). It uses the console alone; the game's half, the session
+// that cuts a recording and plays it back, is shell/session.*.
+//
 // Playing a recorded game back: the recording's format and parser, an Input
 // that answers the game from a recording instead of the keyboard and the
 // clock, and the headless screen trace.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/net/transport.h"
+#include "console/netplay/transport.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;

@@ -1,7 +1,12 @@
+// console/pictures/: pictures of the LCD: PNG files (png), GIF frames (gif)
+// and their files (gif_file, giflib), and the film that times a playback's
+// pictures (film). It uses the console and recordings; the game's half, a
+// game as a GIF, is shell/pictures.*, and the page's encoder console/web/web_gif.*.
+//
 // Animated GIFs of the LCD: the pictures of a playback, each with the time
 // it came on screen, turned into GIF frames (the rectangle that changed and
 // how long it stays), which a Writer puts into a file: giflib natively
-// (console/gif_file.h), the page's own encoder in a browser.
+// (console/pictures/gif_file.h), the page's own encoder in a browser.
 #pragma once
 
 #include <chrono>

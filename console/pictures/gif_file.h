@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "console/gif.h"
+#include "console/pictures/gif.h"
 
 namespace console::gif {
 

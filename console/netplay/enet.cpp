@@ -1,4 +1,4 @@
-#include "console/net/enet.h"
+#include "console/netplay/enet.h"
 
 #include <enet/enet.h>
 #include <ifaddrs.h>

@@ -1,4 +1,4 @@
-#include "console/gif_file.h"
+#include "console/pictures/gif_file.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/one_line.h"
 
 namespace console::gif {

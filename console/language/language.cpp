@@ -1,4 +1,4 @@
-#include "console/language.h"
+#include "console/language/language.h"
 
 #include <locale.h>
 #include <unistd.h>

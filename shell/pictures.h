@@ -1,6 +1,7 @@
 // A game as an animated GIF of the LCD: its recording played back at 1x on a
-// virtual clock (console/film.h), whole, cut to the keys from one to another
-// (the key numbers of the headless trace), or its last seconds.
+// virtual clock (console/pictures/film.h), whole, cut to the keys from one to another
+// (the key numbers of the headless trace), or its last seconds. The
+// pictures' writers are console/pictures/.
 #pragma once
 
 #include <chrono>
@@ -8,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "console/film.h"
-#include "console/gif.h"
-#include "console/replay.h"
+#include "console/pictures/film.h"
+#include "console/pictures/gif.h"
+#include "console/recording/replay.h"
 
 namespace shell::gif {
 

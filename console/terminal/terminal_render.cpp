@@ -1,9 +1,9 @@
-#include "console/terminal_render.h"
+#include "console/terminal/terminal_render.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "console/catalogue.h"
+#include "console/language/catalogue.h"
 #include "console/keymap.h"
 
 namespace console::term {

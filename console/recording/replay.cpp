@@ -1,4 +1,4 @@
-#include "console/replay.h"
+#include "console/recording/replay.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/glyphs.h"
-#include "console/headless.h"
+#include "console/headless/headless.h"
 #include "console/one_line.h"
 
 namespace console::replay {

@@ -1,5 +1,5 @@
 #define NCURSES_WIDECHAR 1
-#include "console/terminal_keys.h"
+#include "console/terminal/terminal_keys.h"
 
 #include <curses.h>
 #include <langinfo.h>

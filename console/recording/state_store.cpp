@@ -1,4 +1,4 @@
-#include "console/state_store.h"
+#include "console/recording/state_store.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "console/one_line.h"
-#include "console/replay.h"
+#include "console/recording/replay.h"
 
 namespace console {
 namespace {
