@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/netplay/meeting.h"
 #include "shell/netplay/protocol.h"
 #include "tests/fuzz/entry_points.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -68,6 +69,16 @@ std::string net_packets(std::string_view bytes) {
       return "the terms of a match under way changed";
   }
   run(100ms);
+  return "";
+}
+
+std::string meeting(std::string_view bytes) {
+  namespace meet = console::net::meeting;
+  const auto message = meet::parse(bytes);
+  if (!message) return "";
+  const std::string again = meet::write(*message);
+  if (again.empty()) return "a message that reads cannot be written again";
+  if (meet::parse(again) != message) return "a message written again reads otherwise";
   return "";
 }
 

@@ -29,6 +29,9 @@ std::string page_params(std::string_view bytes);
 
 // Packets from the other side of a network match, hostile ones among them.
 std::string net_packets(std::string_view bytes);
+// A message at the meeting point of an online match, as anyone who knows the
+// code could publish it: whatever reads is written again and read the same.
+std::string meeting(std::string_view bytes);
 
 struct Target {
   std::string_view name;  // also the folder of its seeds and regressions
@@ -42,6 +45,7 @@ inline constexpr Target targets[] = {
     {"options", options},
     {"page_params", page_params},
     {"net_packets", net_packets},
+    {"meeting", meeting},
 };
 
 }  // namespace fuzz
