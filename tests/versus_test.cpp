@@ -125,8 +125,9 @@ TEST_F(Versus, PlayerTwosStepsMirrorPlayerOnesAndNeverComeCloserThanTwoColumns) 
   };
   const Case cases[] = {
       {21, 2, true, 21, fuite},   {17, 2, true, 18, fuite},    {5, 2, false, 4, inactif},
-      {4, 1, false, 4, inactif},  {5, 3, false, 5, inactif},   {6, 3, false, 5, inactif},
-      {20, 2, false, 19, inactif},
+      {5, 3, false, 5, inactif},  {6, 3, false, 5, inactif},   {20, 2, false, 19, inactif},
+      // At the other's wall only the gap stops a step: no column of safety.
+      {4, 1, false, 3, inactif},  {3, 1, false, 3, inactif},   {5, 1, false, 4, inactif},
   };
   for (const Case& c : cases) {
     for (const int player : {1, 2}) {
@@ -150,6 +151,33 @@ TEST_F(Versus, PlayerTwosStepsMirrorPlayerOnesAndNeverComeCloserThanTwoColumns) 
       EXPECT_EQ(self.position, debout) << what;
       EXPECT_EQ(other.posx, player == 2 ? c.player_1 : 22 - c.player_1) << what;
     }
+  }
+}
+
+// A fighter backed against their own wall is reached as anywhere else:
+// player 2 steps back to column 21, player 1 comes to 19 and lands a punch;
+// mirrored, player 1 at column 1 and player 2 at 3.
+TEST_F(Versus, AFighterAtTheirOwnWallIsReachedAndStruckByTheOther) {
+  for (const int striker_player : {1, 2}) {
+    restart();
+    coeff_touche = 101;
+    ennemi.puissance = mon_perso.puissance;
+    personnage& striker = striker_player == 1 ? mon_perso : ennemi;
+    personnage& struck = striker_player == 1 ? ennemi : mon_perso;
+    const int towards = striker_player == 1 ? kc::right : kc::left;
+    const int back = striker_player == 1 ? kc::right : kc::left;  // the struck one's way back
+    striker.posx = striker_player == 1 ? 17 : 5;
+    term.key('x');
+    press(striker_player == 1 ? 2 : 1, back, true);
+    for (int i = 0; i < 3; ++i) press(striker_player, towards, true);
+    press(striker_player, kc::optn).ticks(2);
+    press(1, kc::esc);
+    play();
+    const std::string what = "player " + std::to_string(striker_player) + " striking";
+    ASSERT_FALSE(ran_out) << what;
+    EXPECT_EQ(struck.posx, striker_player == 1 ? 21 : 1) << what;
+    EXPECT_EQ(striker.posx, striker_player == 1 ? 19 : 3) << what;
+    EXPECT_EQ(struck.health, 99) << what;
   }
 }
 
