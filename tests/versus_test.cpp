@@ -303,22 +303,31 @@ TEST_F(VersusMatch, BoutsUntilOnePlayerHasWonTwoEachOpenedByItsNumberAndTheScore
   }
 }
 
-TEST_F(VersusMatch, TheFightScreenNamesTheBoutAndTheEndOfABoutWaitsForExe) {
+// The end of each bout says who took it, above the prompt.
+TEST_F(VersusMatch, TheFightScreenNamesTheBoutAndTheEndOfABoutSaysWhoTookItAndWaitsForExe) {
   bout_won_by(2);
+  bout_won_by(1);
   exe();
   term.esc();
   play();
   ASSERT_FALSE(ran_out);
   std::vector<std::string> banners;
-  std::vector<std::string> prompt;
+  std::vector<std::vector<std::string>> prompts;
   for (const auto& s : key_wait_screens()) {
     if (s[0].rfind("***** Manche", 0) == 0 && (banners.empty() || banners.back() != s[0])) banners.push_back(s[0]);
-    if (s[4] == " Appuyez sur [EXE] ! ") prompt = s;
+    if (s[4] == " Appuyez sur [EXE] ! " && (prompts.empty() || prompts.back() != s)) prompts.push_back(s);
   }
-  EXPECT_EQ(banners, (std::vector<std::string>{"***** Manche 1 ***** ", "***** Manche 2 ***** "}));
-  ASSERT_FALSE(prompt.empty());
-  EXPECT_EQ(prompt[1], " 0   <<Health>>  100 ") << "player 1 down, shown on the left";
-  EXPECT_EQ(prompt[3], blank_row);
+  EXPECT_EQ(banners,
+            (std::vector<std::string>{"***** Manche 1 ***** ", "***** Manche 2 ***** ", "***** Manche 3 ***** "}));
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0][1], " 0   <<Health>>  100 ") << "player 1 down, shown on the left";
+  EXPECT_EQ(prompts[0][2], " Manche au JOUEUR 2  ");
+  EXPECT_EQ(prompts[1][1], " 100 <<Health>>  0   ");
+  EXPECT_EQ(prompts[1][2], " Manche au JOUEUR 1  ");
+  for (const auto& p : prompts) {
+    EXPECT_EQ(p[3], blank_row);
+    EXPECT_EQ(p[5], blank_row);
+  }
 }
 
 TEST_F(VersusMatch, EscKeepsTheMatchAndRetourAuJeuResumesItAtTheSameBoutAndScore) {
