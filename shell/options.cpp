@@ -258,10 +258,11 @@ std::string usage() {
              "  --version         show the version and exit\n"
              "\n"
              "Keys:\n"
-             "  arrows move (left, right) and choose (up, down)\n"
+             "  arrows move (left, right; player 2's in a versus match) and choose (up, down)\n"
              "  F6 is also the panic key; F3 rewinds one key, F2 quick-saves, F4 quick-loads;\n"
              "  the key legend under the screen reads:\n  ") +
-         console::key_legend + "\n" + "  in a versus match (--versus), player 1 (O, left) and player 2 (0, right):\n" +
+         console::key_legend + "\n" + "  in a versus match (--versus), player 1's keys (P1=O, the fighter on the left), player 2's\n"
+         "  (P2=0, the fighter on the right) and the keys both share:\n" +
          indented(console::versus_key_legend) +
          "\nGamepad, in the window (in a versus match the first plays O, the second 0):\n" +
          console::gamepad::legend() +

@@ -257,7 +257,7 @@ TEST(Options, UsageListsTheOptionsAndTheKeys) {
   for (const char* word : {"--speed", "--seed", "--record", "--replay", "--headless", "--window", "--screenshot",
                            "--screenshot-scale", "--lang", "--help", "--version", "--host [PORT]", "--join HOST[:PORT]",
                            "--input-delay N", "default 47662", "--versus",
-                           "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6", "0:j/l i:CTRL o:OPTN k:VARS u:^"})
+                           "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6", "P2=0 j/l/arrows:<-/-> i:CTRL o:OPTN k:VARS u:^", "player 2's in a versus match"})
     EXPECT_NE(u.find(word), std::string::npos) << word;
 }
 
