@@ -7,9 +7,12 @@ namespace console {
 const char* const key_legend = "c:CTRL o:OPTN v:VARS u:^ p:F6 Enter:EXE Esc:ESC";
 // One line for each player and one for the keys they share: a front end
 // breaks it there, and wraps a line that is too wide between its entries.
+// Each player's line opens with whose keys follow (P1, the fighter O), so
+// that no "key:meaning" entry names the player; the calculator's arrows
+// (<-/->) are player 1's s and f, and player 2's j and l or the arrow keys.
 const char* const versus_key_legend =
-    "O:s/f r:CTRL t:OPTN d:VARS e:^\n"
-    "0:j/l i:CTRL o:OPTN k:VARS u:^\n"
+    "P1=O s/f:<-/-> r:CTRL t:OPTN d:VARS e:^\n"
+    "P2=0 j/l/arrows:<-/-> i:CTRL o:OPTN k:VARS u:^\n"
     "p:F6 Enter:EXE Esc:ESC";
 
 const char* legend_for(int players) { return players == 2 ? versus_key_legend : key_legend; }

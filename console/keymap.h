@@ -14,8 +14,9 @@ inline constexpr int esc = 1, exe = 28, ctrl = 29, optn = 58, f6 = 64, vars = 70
 
 // The legend under the screen, also printed by --help: entries "key:CALC"
 // parted by single blanks, where a narrow terminal wraps it. The versus
-// legend names each player's keys: player 1's step keys, their four strikes,
-// then player 2's the same way, then the keys both share.
+// legend names each player's keys, each line opened by whose they are:
+// player 1's steps and four strikes, then player 2's the same way (the arrow
+// keys among them), then the keys both share.
 extern const char* const key_legend;
 extern const char* const versus_key_legend;
 // The legend for `players` players (1 or 2).

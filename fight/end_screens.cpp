@@ -68,8 +68,9 @@ void print_from_row_2(const char* const (&texts)[N]) {
 
 }  // namespace
 
-void bout_over_prompt() {
+void bout_over_prompt(const char* said) {
   console::clear_round();
+  if (said) locate(1, 3, said);
   locate(1, 5, tr(N_(" Appuyez sur [EXE] ! ")));
   while (console::waitkey() != console::keycode::exe) {
   }

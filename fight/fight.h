@@ -19,8 +19,9 @@ void init_level();
 // Closes a bout: 1 when the player won it, 0 when the player lost it.
 void fin_jeu(int win_lose);
 // The first steps of closing any bout: the arena blanked, the [EXE] prompt,
-// and keys read until [EXE].
-void bout_over_prompt();
+// and keys read until [EXE]; `said`, when given, is a whole row written on
+// row 3 above the prompt.
+void bout_over_prompt(const char* said = nullptr);
 
 // Which game the program plays, set once at its start from what it asks its
 // input: a game against the computer (as at the program's start), or a

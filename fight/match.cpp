@@ -29,7 +29,7 @@ constexpr StrikeKey strike_keys[] = {
 
 // A step towards the other fighter. Player 1 may not come closer than two
 // columns from the opponent, nor go past column 18; player 2, mirrored, not
-// past column 4.
+// past column 4. In a versus match only the gap holds, for both alike.
 void step_towards(personnage& self) {
   const Side s = side_of(self);
   self.posx += s.facing;

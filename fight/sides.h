@@ -10,7 +10,10 @@ struct Side {
   personnage& self;
   personnage& other;
   int facing;   // +1: faces right, towards column 21 (`mon_perso`); -1: faces left
-  int nearest;  // the column it never steps past towards the other: 18, or 4
+  // The column it never steps past towards the other: 18, or 4, the columns
+  // that keep the player out of the computer's corner; in a versus match its
+  // own edge's opposite, so that only the gap to the other fighter stops it.
+  int nearest;
   int edge;     // its own end of the arena: 1, or 21
   void (*show_other_health)();
   // Columns from it to the other fighter, counted the way it faces.

@@ -26,6 +26,8 @@ const char* const bout_text = N_("      Manche : %i     ");    // row 1, the bou
 const char* const score_text = N_("    Score : %i - %i    ");  // row 4; player 1's bouts first
 const char* const banner_text = N_("***** Manche %i *****\n");  // row 1 of the fight screen
 const char* const winner_texts[2] = {N_("  JOUEUR 1 GAGNE !   "), N_("  JOUEUR 2 GAGNE !   ")};
+// Row 3 of a bout's end, over the [EXE] prompt: who took the bout.
+const char* const bout_taken_texts[2] = {N_(" Manche au JOUEUR 1  "), N_(" Manche au JOUEUR 2  ")};
 // Under the winner and the score, from row 5: by the bouts the loser won.
 const char* const winner_comments[manches_du_match][3] = {
     {N_("Deux manches a zero,\n"), N_("sans appel !         ")},
@@ -76,8 +78,9 @@ const Game versus_match{blank_arena, player_2_key, true, bout_screen, fin_manche
 // either player; both down in the same tick is player 1's bout, whose strike
 // was resolved first, as against the computer.
 void fin_manche(int win_lose) {
-  bout_over_prompt();
-  manches[win_lose == 1 ? moi : adv] += 1;
+  const int taker = win_lose == 1 ? moi : adv;
+  bout_over_prompt(tr(bout_taken_texts[taker]));
+  manches[taker] += 1;
   start_of_bout();
   if (match_won()) winner_screen();
 }

@@ -146,6 +146,15 @@ bool refuse_existing(const std::string& file, const shell::Options& options, std
   return true;
 }
 
+// A folder given where a file is written is said to be one at once, forced
+// or not: "already exists" would hint at --force, which then fails.
+bool refuse_folder(const std::string& file, std::string& error) {
+  struct stat st;
+  if (file.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  error = "cannot write '" + console::one_line(file) + "': it is a folder (give a file's name)";
+  return true;
+}
+
 // What is made of a playback never replaces the recording played, whatever
 // name reaches it (a link, a hard link): a slip of the tab key would lose it.
 bool refuse_the_recording(const std::string& file, const shell::Options& options, std::string& error) {
@@ -191,7 +200,8 @@ int play_back(const shell::Options& options) {
   if (!events) return complain(error, status_bad_input);
   // As a screenshot, refused before the playback; File refuses it again if
   // it appears meanwhile.
-  if (refuse_the_recording(options.gif_file, options, error) ||
+  if (refuse_folder(options.gif_file, error) || refuse_folder(options.screenshot_file, error) ||
+      refuse_the_recording(options.gif_file, options, error) ||
       refuse_the_recording(options.screenshot_file, options, error) || refuse_existing(options.gif_file, options, error))
     return complain(error, status_cannot_start);
   if (!options.gif_file.empty() && !options.headless) return write_gif(options, *events);

@@ -2,6 +2,7 @@
 #include "console/language/catalogue.h"
 #include "console/console.h"
 #include "console/keymap.h"
+#include "fight/fight.h"
 #include "shell/marker.h"
 #include "shell/shell.h"
 
@@ -40,6 +41,17 @@ constexpr const char* screens[7][7] = {
      "*********************"},
 };
 
+// The two pages of commands in a versus match: after each calculator key,
+// player 1's key under J1 and player 2's under J2, or the key both share.
+constexpr const char* versus_commands[2][7] = {
+    {"////// GRONAK ///////", N_("*** Commandes J1 J2 *"), N_("*[DRTE] Droite f  l X"),
+     N_("*[GCHE] Gauche s  j |"), N_("*[CTRL] Tete   r  i |"), N_("*[OPTN] Poing  t  o v"),
+     "*********************"},
+    {"////// GRONAK ///////", N_("*** Commandes J1 J2 *"), N_("*[VARS] Pied   d  k ^"),
+     N_("*[^] Pied-tete e  u |"), N_("*[ESC] Menu     Esc |"), N_("*[F6] Panique    p  X"),
+     "*********************"},
+};
+
 // Where the arrows lead from each page; `none` means the key is ignored.
 struct PageLinks {
   Screen up, down;
@@ -60,7 +72,8 @@ constexpr int first_row = 3, last_row = 5;
 
 void draw(Screen s) {
   console::cls();
-  for (const char* t : screens[s]) printf(console::tr(t));
+  const bool two_players = fight::versus() && (s == commands_1 || s == commands_2);
+  for (const char* t : two_players ? versus_commands[s - commands_1] : screens[s]) printf(console::tr(t));
 }
 
 // The menu is always entered afresh: redrawn, marker on "Commandes".

@@ -32,6 +32,16 @@ bool is_language(std::string_view name) {
   return false;
 }
 
+std::optional<std::string> language_named(std::string_view name) {
+  // The language is what comes before the territory, the codeset or the
+  // modifier (ll_TT.codeset@modifier), or a tag's region (ll-TT).
+  const std::string_view language = name.substr(0, name.find_first_of("_.@-"));
+  std::string lower;
+  for (const char c : language) lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  if (lower.empty() || !is_language(lower)) return std::nullopt;
+  return lower;
+}
+
 std::string languages_named() {
   const auto& all = languages();
   std::string out;

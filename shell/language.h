@@ -4,6 +4,7 @@
 // settings are console/language/.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ inline constexpr const char* text_domain = "gronak";
 // Every language there is, the source first.
 const std::vector<std::string>& languages();
 bool is_language(std::string_view name);
+// The language a name given by the player means: a language in any case
+// (EN), or a locale's name of one (en_US, en_GB.UTF-8, fr-CA); nothing when
+// it names none there is.
+std::optional<std::string> language_named(std::string_view name);
 // The languages for a message: "fr or en", "fr, en or de".
 std::string languages_named();
 

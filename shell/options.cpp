@@ -24,8 +24,16 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
   Options o;
   bool scale_given = false;  // --screenshot-scale, which only screenshots read
   for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+    // --name=VALUE as GNU tools take it, for every option with a value; the
+    // network match's options read their own.
+    const std::string_view whole = argv[i];
+    const std::size_t equals = whole.rfind("--", 0) == 0 ? whole.find('=') : std::string_view::npos;
+    const std::string_view arg = whole.substr(0, equals);
+    const char* const inline_value = equals == std::string_view::npos ? nullptr : argv[i] + equals + 1;
+    bool value_taken = false;
     auto value = [&](const char* what) -> const char* {
+      value_taken = true;
+      if (inline_value) return inline_value;
       if (i + 1 >= argc) {
         error = std::string("option ") + std::string(arg) + " needs " + what;
         return nullptr;
@@ -92,11 +100,12 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     } else if (arg == "--lang") {
       const char* v = value("a language");
       if (!v) return std::nullopt;
-      if (!is_language(v)) {
+      const std::optional<std::string> language = language_named(v);
+      if (!language) {
         error = "bad value for --lang: '" + console::one_line(v) + "' (" + languages_named() + ")";
         return std::nullopt;
       }
-      o.language = v;
+      o.language = *language;
     } else if (arg == "--gif") {
       const char* v = file_name();
       if (!v) return std::nullopt;
@@ -116,13 +125,28 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       o.versus = true;
     } else if (arg == "--continue") {
       o.continue_game = true;
-      // Its file is optional: the next argument, unless it is an option.
-      if (i + 1 < argc && argv[i + 1][0] != '-') o.continue_file = argv[++i];
+      value_taken = true;
+      // Its file is optional: after '=', or the next argument unless it is an
+      // option.
+      if (inline_value) {
+        if (!*inline_value) {
+          error = "bad value for --continue: '' (a file name)";
+          return std::nullopt;
+        }
+        o.continue_file = inline_value;
+      } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+        o.continue_file = argv[++i];
+      }
     } else if (const auto role = o.net.role; take_net_option(argc, argv, i, o.net, error)) {
       if (!error.empty()) return std::nullopt;
       o.host_and_join = o.host_and_join || (role != NetOptions::none && role != o.net.role);
+      value_taken = true;
     } else {
       error = "unknown option '" + console::one_line(arg) + "'";
+      return std::nullopt;
+    }
+    if (inline_value && !value_taken) {
+      error = "option " + std::string(arg) + " takes no value: '" + console::one_line(whole) + "'";
       return std::nullopt;
     }
   }
@@ -227,16 +251,18 @@ std::string usage() {
              "  --gif-from K, --gif-to K  cut the GIF to the keys from K to K, as the headless trace\n"
              "                    numbers them\n" +
          std::string(net_usage) +
-             "  --lang LANG       the game's texts in LANG: " + languages_named() + " (by default the language\n"
-             "                    of LANGUAGE, LC_ALL, LC_MESSAGES or LANG; French where it has none)\n"
+             "  --lang LANG       the game's texts in LANG: " + languages_named() + ", any case, or a locale of\n"
+             "                    one (en_US); by default the language of LANGUAGE, LC_ALL, LC_MESSAGES or\n"
+             "                    LANG, French where it has none\n"
              "  --help            show this help and exit\n"
              "  --version         show the version and exit\n"
              "\n"
              "Keys:\n"
-             "  arrows move (left, right) and choose (up, down)\n"
+             "  arrows move (left, right; player 2's in a versus match) and choose (up, down)\n"
              "  F6 is also the panic key; F3 rewinds one key, F2 quick-saves, F4 quick-loads;\n"
              "  the key legend under the screen reads:\n  ") +
-         console::key_legend + "\n" + "  in a versus match (--versus), player 1 (O, left) and player 2 (0, right):\n" +
+         console::key_legend + "\n" + "  in a versus match (--versus), player 1's keys (P1=O, the fighter on the left), player 2's\n"
+         "  (P2=0, the fighter on the right) and the keys both share:\n" +
          indented(console::versus_key_legend) +
          "\nGamepad, in the window (in a versus match the first plays O, the second 0):\n" +
          console::gamepad::legend() +

@@ -32,6 +32,8 @@ struct Notice {
   static constexpr const char* loaded = M_("Sauvegarde reprise");
   static constexpr const char* nothing_saved = M_("Aucune sauvegarde");
   static constexpr const char* nothing_to_rewind = M_("Rien a rembobiner");
+  // Every command says what it did, so no earlier notice reads as its result.
+  static constexpr const char* rewound = M_("Rembobine d'une touche");
   static constexpr const char* not_saved = M_("Sauvegarde impossible");
   static constexpr const char* bad_save = M_("La sauvegarde ne se rejoue pas");
   static constexpr const char* paused = M_("Pause %s");    // the pace: "2x"
@@ -727,6 +729,7 @@ void Session::command(const Key& key) {
       flush_idle();
       const std::vector<std::size_t> starts = replay::key_starts(events_);
       if (starts.empty()) return tell(Notice::nothing_to_rewind);
+      tell(Notice::rewound);
       restore_live(replay::cut_at_key(events_, starts.size() - 1));
       return;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "fight/fight.h"
 #include "shell/shell.h"
 #include "tests/support.h"
 
@@ -127,6 +128,33 @@ INSTANTIATE_TEST_SUITE_P(
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
       return name;
     });
+
+// In a versus match the commands pages name each player's keys under J1 and
+// J2, where the calculator's keys alone told neither player what to press;
+// the special moves' pages are both players'.
+TEST_F(Game, InAVersusMatchTheCommandsPagesNameEachPlayersKeys) {
+  fight::set_versus(true);
+  const Rows versus_1 = screen_of({"////// GRONAK ///////", "*** Commandes J1 J2 *",
+                                   "*[DRTE] Droite f  l X", "*[GCHE] Gauche s  j |",
+                                   "*[CTRL] Tete   r  i |", "*[OPTN] Poing  t  o v",
+                                   "*********************"});
+  const Rows versus_2 = screen_of({"////// GRONAK ///////", "*** Commandes J1 J2 *",
+                                   "*[VARS] Pied   d  k ^", "*[^] Pied-tete e  u |",
+                                   "*[ESC] Menu     Esc |", "*[F6] Panique    p  X",
+                                   "*********************"});
+  press(term, "xdudedx");
+  EXPECT_THROW(shell::help(), console::ScriptEnded);
+  std::vector<Rows> seen;
+  for (const auto& f : term.frames())
+    if (f.kind == console::Headless::Frame::KeyWait) seen.push_back(testing_support::rows_of(f.display));
+  fight::set_versus(false);
+  ASSERT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen[1], versus_1);
+  EXPECT_EQ(seen[2], versus_2);
+  EXPECT_EQ(seen[3], versus_1);
+  EXPECT_EQ(seen[4], versus_2);
+  EXPECT_EQ(seen[7], moves_1);
+}
 
 using HelpLeaves = Game;
 

@@ -43,9 +43,24 @@ TEST(Options, GoodValuesAreTaken) {
   EXPECT_EQ(shot->screenshot_file, "s.png");
   EXPECT_EQ(shot->screenshot_scale, 16);
   EXPECT_TRUE(shot->force);
-  const auto lang = parse({"--lang", "en"}, error);
-  ASSERT_TRUE(lang) << error;
-  EXPECT_EQ(lang->language, "en");
+  // A language in any case, or a locale's name of one, and in the '=' form
+  // as every option with a value.
+  const std::pair<std::vector<const char*>, const char*> languages[] = {
+      {{"--lang", "en"}, "en"},        {{"--lang=en"}, "en"},        {{"--lang", "EN"}, "en"},
+      {{"--lang", "en_US"}, "en"},     {{"--lang=en_GB.UTF-8"}, "en"}, {{"--lang", "fr_FR@euro"}, "fr"},
+      {{"--lang", "Fr-CA"}, "fr"},
+  };
+  for (const auto& [args, language] : languages) {
+    const auto lang = parse(args, error);
+    ASSERT_TRUE(lang) << args.back() << ": " << error;
+    EXPECT_EQ(lang->language, language) << args.back();
+  }
+  const auto equals = parse({"--speed=50", "--seed=7", "--record=a=b.rec", "--continue=k.rec"}, error);
+  ASSERT_TRUE(equals) << error;
+  EXPECT_EQ(equals->speed_percent, 50);
+  EXPECT_EQ(*equals->seed, 7u);
+  EXPECT_EQ(equals->record_file, "a=b.rec");
+  EXPECT_EQ(equals->continue_file, "k.rec");
   const auto window = parse({"--window", "--replay", "g.rec", "--speed", "50", "--screenshot-scale", "3"}, error);
   ASSERT_TRUE(window) << error;
   EXPECT_TRUE(window->window);
@@ -151,7 +166,14 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--host", "--speed", "0"}, "--speed 0 cannot be used in a network match"},
       {{"--lang"}, "--lang needs"},
       {{"--lang", "de"}, "bad value for --lang: 'de' (fr or en)"},
-      {{"--lang", "en_US"}, "bad value for --lang"},
+      {{"--lang", "de_DE"}, "bad value for --lang: 'de_DE' (fr or en)"},
+      {{"--lang", "_en"}, "bad value for --lang"},
+      {{"--lang="}, "bad value for --lang: ''"},
+      {{"--host", "-1"}, "bad value for --host: '-1' (a port, a whole number from 1 to 65535)"},
+      {{"--host", "-70000"}, "bad value for --host: '-70000' (a port"},
+      {{"--versus=1"}, "option --versus takes no value: '--versus=1'"},
+      {{"--speed=fast"}, "bad value for --speed: 'fast'"},
+      {{"--continue="}, "bad value for --continue: ''"},
       // A playback is taken over with t, never continued.
       {{"--continue", "--replay", "a"}, "--continue and --replay cannot be used together (t takes over a playback)"},
       {{"--replay", "a", "--continue"}, "--continue and --replay cannot be used together"},
@@ -235,7 +257,7 @@ TEST(Options, UsageListsTheOptionsAndTheKeys) {
   for (const char* word : {"--speed", "--seed", "--record", "--replay", "--headless", "--window", "--screenshot",
                            "--screenshot-scale", "--lang", "--help", "--version", "--host [PORT]", "--join HOST[:PORT]",
                            "--input-delay N", "default 47662", "--versus",
-                           "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6", "0:j/l i:CTRL o:OPTN k:VARS u:^"})
+                           "CTRL", "OPTN", "VARS", "EXE", "ESC", "F6", "P2=0 j/l/arrows:<-/-> i:CTRL o:OPTN k:VARS u:^", "player 2's in a versus match"})
     EXPECT_NE(u.find(word), std::string::npos) << word;
 }
 

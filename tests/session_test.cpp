@@ -213,6 +213,19 @@ TEST(SessionQuickSave, F4ReturnsToTheSavedPointWhateverHappenedSince) {
   EXPECT_EQ(session_text, *store.quick_save);
 }
 
+// Each command's notice replaces the last: after a save, F3 says it rewound,
+// where "Sauvegarde faite" stayed and read as F3's result.
+TEST(SessionQuickSave, EveryCommandSaysWhatItDidSoNoEarlierNoticeStandsForIt) {
+  MemoryStore store;
+  Headless term;
+  term.key('x').down().command(Command::quick_save).down().command(Command::rewind).command(Command::quick_save)
+      .command(Command::quick_load).command(Command::rewind);
+  play_new_game(term, store);
+  EXPECT_EQ(term.notices, (std::vector<std::string>{"Sauvegarde faite", "Rembobine d'une touche", "Sauvegarde faite",
+                                                    "Sauvegarde reprise", "Rembobine d'une touche"}));
+  EXPECT_EQ(console::display().text.row(3), "* \xdb Fight !         X") << "back before the first down";
+}
+
 TEST(SessionQuickSave, ALoadMidBoutPutsBackTheFightersAndTheRecordingPlaysStraight) {
   MemoryStore store;
   Headless saving;

@@ -14,9 +14,10 @@ namespace {
 using namespace console::term;
 
 // The lines under the frame, top to bottom.
-std::vector<std::string> under_frame(Size have, std::string_view notice, std::string_view status, Keys keys) {
+std::vector<std::string> under_frame(Size have, std::string_view notice, std::string_view status, Keys keys,
+                                     int players = 1) {
   std::vector<std::string> lines;
-  for (const Piece& p : window_pieces(console::Display{}, true, have, notice, status, keys))
+  for (const Piece& p : window_pieces(console::Display{}, true, have, notice, status, keys, players))
     if (!p.lcd) lines.push_back(p.text);
   return lines;
 }
@@ -48,6 +49,28 @@ TEST(TerminalLegend, AGameNamesTheSessionsKeysWhereTheyFitAPlaybackItsStateThenI
       {"no row at all", {23, 10}, "", "Pause 1x", Keys::playback, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(under_frame(c.have, c.notice, c.status, c.keys), c.lines) << c.what;
+}
+
+// A versus match in a terminal of 12 rows showed neither legend nor notice,
+// its three lines of keys having no room: the notice has its row, and the
+// players' own keys theirs where they fit.
+TEST(TerminalLegend, AVersusMatchInFewRowsShowsItsNoticesAndThePlayersKeysWhereTheyFit) {
+  const std::string p1 = "P1=O s/f:<-/-> r:CTRL t:OPTN d:VARS e:^", p2 = "P2=0 j/l/arrows:<-/-> i:CTRL o:OPTN k:VARS u:^";
+  struct Case {
+    const char* what;
+    Size have;
+    const char* notice;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"three rows", {80, 13}, "", {p1, p2, "p:F6 Enter:EXE Esc:ESC F2:sauver F3:revenir F4:charger"}},
+      {"two rows: the players' lines", {80, 12}, "", {p1, p2}},
+      {"two rows, a notice", {80, 12}, "Sauvegarde faite", {"Sauvegarde faite", ""}},
+      {"two narrow rows: a row kept for the notices", {40, 12}, "", {""}},
+      {"two narrow rows, a notice", {40, 12}, "Sauvegarde faite", {"Sauvegarde faite"}},
+      {"one row, a notice", {80, 11}, "Rien a rembobiner", {"Rien a rembobiner"}},
+      {"no row at all", {80, 10}, "Sauvegarde faite", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(under_frame(c.have, c.notice, "", Keys::game, 2), c.lines) << c.what;
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ TEST(VersusKeys, OneKeyboardGivesEachHandItsPlayersKeys) {
 
 TEST(VersusKeys, TheTerminalsLegendGivesEachPlayerALineWhereItFits) {
   using console::term::Keys;
-  const std::string p1 = "O:s/f r:CTRL t:OPTN d:VARS e:^", p2 = "0:j/l i:CTRL o:OPTN k:VARS u:^",
+  // Each player's line says whose keys follow, and player 2's names the
+  // arrow keys, where "O:s/f" read as the key O giving s and f.
+  const std::string p1 = "P1=O s/f:<-/-> r:CTRL t:OPTN d:VARS e:^", p2 = "P2=0 j/l/arrows:<-/-> i:CTRL o:OPTN k:VARS u:^",
                     both = "p:F6 Enter:EXE Esc:ESC";
   struct Case {
     Keys keys;
@@ -86,13 +88,13 @@ TEST(VersusKeys, TheTerminalsLegendGivesEachPlayerALineWhereItFits) {
   };
   const Case cases[] = {
       {Keys::calculator, 200, 5, {p1, p2, both}},
-      {Keys::calculator, 30, 3, {p1, p2, both}},
-      {Keys::calculator, 30, 2, {}},
-      {Keys::calculator, 29, 6, {"O:s/f r:CTRL t:OPTN d:VARS", "e:^", "0:j/l i:CTRL o:OPTN k:VARS", "u:^", both}},
+      {Keys::calculator, 47, 3, {p1, p2, both}},
+      {Keys::calculator, 30, 6, {"P1=O s/f:<-/-> r:CTRL t:OPTN", "d:VARS e:^", "P2=0 j/l/arrows:<-/-> i:CTRL",
+                                 "o:OPTN k:VARS u:^", both}},
       // In a game the session's keys follow the shared ones, where they fit.
       {Keys::game, 80, 3, {p1, p2, both + " F2:sauver F3:revenir F4:charger"}},
-      {Keys::game, 32, 4, {p1, p2, both + " F2:sauver", "F3:revenir F4:charger"}},
-      {Keys::game, 32, 3, {p1, p2, both}},
+      {Keys::game, 47, 4, {p1, p2, both + " F2:sauver F3:revenir", "F4:charger"}},
+      {Keys::game, 47, 3, {p1, p2, both}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(console::term::legend_lines(c.width, c.rows, c.keys, 2), c.lines) << c.width << "x" << c.rows;

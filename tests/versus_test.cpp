@@ -125,8 +125,9 @@ TEST_F(Versus, PlayerTwosStepsMirrorPlayerOnesAndNeverComeCloserThanTwoColumns) 
   };
   const Case cases[] = {
       {21, 2, true, 21, fuite},   {17, 2, true, 18, fuite},    {5, 2, false, 4, inactif},
-      {4, 1, false, 4, inactif},  {5, 3, false, 5, inactif},   {6, 3, false, 5, inactif},
-      {20, 2, false, 19, inactif},
+      {5, 3, false, 5, inactif},  {6, 3, false, 5, inactif},   {20, 2, false, 19, inactif},
+      // At the other's wall only the gap stops a step: no column of safety.
+      {4, 1, false, 3, inactif},  {3, 1, false, 3, inactif},   {5, 1, false, 4, inactif},
   };
   for (const Case& c : cases) {
     for (const int player : {1, 2}) {
@@ -150,6 +151,33 @@ TEST_F(Versus, PlayerTwosStepsMirrorPlayerOnesAndNeverComeCloserThanTwoColumns) 
       EXPECT_EQ(self.position, debout) << what;
       EXPECT_EQ(other.posx, player == 2 ? c.player_1 : 22 - c.player_1) << what;
     }
+  }
+}
+
+// A fighter backed against their own wall is reached as anywhere else:
+// player 2 steps back to column 21, player 1 comes to 19 and lands a punch;
+// mirrored, player 1 at column 1 and player 2 at 3.
+TEST_F(Versus, AFighterAtTheirOwnWallIsReachedAndStruckByTheOther) {
+  for (const int striker_player : {1, 2}) {
+    restart();
+    coeff_touche = 101;
+    ennemi.puissance = mon_perso.puissance;
+    personnage& striker = striker_player == 1 ? mon_perso : ennemi;
+    personnage& struck = striker_player == 1 ? ennemi : mon_perso;
+    const int towards = striker_player == 1 ? kc::right : kc::left;
+    const int back = striker_player == 1 ? kc::right : kc::left;  // the struck one's way back
+    striker.posx = striker_player == 1 ? 17 : 5;
+    term.key('x');
+    press(striker_player == 1 ? 2 : 1, back, true);
+    for (int i = 0; i < 3; ++i) press(striker_player, towards, true);
+    press(striker_player, kc::optn).ticks(2);
+    press(1, kc::esc);
+    play();
+    const std::string what = "player " + std::to_string(striker_player) + " striking";
+    ASSERT_FALSE(ran_out) << what;
+    EXPECT_EQ(struck.posx, striker_player == 1 ? 21 : 1) << what;
+    EXPECT_EQ(striker.posx, striker_player == 1 ? 19 : 3) << what;
+    EXPECT_EQ(struck.health, 99) << what;
   }
 }
 
@@ -275,22 +303,31 @@ TEST_F(VersusMatch, BoutsUntilOnePlayerHasWonTwoEachOpenedByItsNumberAndTheScore
   }
 }
 
-TEST_F(VersusMatch, TheFightScreenNamesTheBoutAndTheEndOfABoutWaitsForExe) {
+// The end of each bout says who took it, above the prompt.
+TEST_F(VersusMatch, TheFightScreenNamesTheBoutAndTheEndOfABoutSaysWhoTookItAndWaitsForExe) {
   bout_won_by(2);
+  bout_won_by(1);
   exe();
   term.esc();
   play();
   ASSERT_FALSE(ran_out);
   std::vector<std::string> banners;
-  std::vector<std::string> prompt;
+  std::vector<std::vector<std::string>> prompts;
   for (const auto& s : key_wait_screens()) {
     if (s[0].rfind("***** Manche", 0) == 0 && (banners.empty() || banners.back() != s[0])) banners.push_back(s[0]);
-    if (s[4] == " Appuyez sur [EXE] ! ") prompt = s;
+    if (s[4] == " Appuyez sur [EXE] ! " && (prompts.empty() || prompts.back() != s)) prompts.push_back(s);
   }
-  EXPECT_EQ(banners, (std::vector<std::string>{"***** Manche 1 ***** ", "***** Manche 2 ***** "}));
-  ASSERT_FALSE(prompt.empty());
-  EXPECT_EQ(prompt[1], " 0   <<Health>>  100 ") << "player 1 down, shown on the left";
-  EXPECT_EQ(prompt[3], blank_row);
+  EXPECT_EQ(banners,
+            (std::vector<std::string>{"***** Manche 1 ***** ", "***** Manche 2 ***** ", "***** Manche 3 ***** "}));
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0][1], " 0   <<Health>>  100 ") << "player 1 down, shown on the left";
+  EXPECT_EQ(prompts[0][2], " Manche au JOUEUR 2  ");
+  EXPECT_EQ(prompts[1][1], " 100 <<Health>>  0   ");
+  EXPECT_EQ(prompts[1][2], " Manche au JOUEUR 1  ");
+  for (const auto& p : prompts) {
+    EXPECT_EQ(p[3], blank_row);
+    EXPECT_EQ(p[5], blank_row);
+  }
 }
 
 TEST_F(VersusMatch, EscKeepsTheMatchAndRetourAuJeuResumesItAtTheSameBoutAndScore) {

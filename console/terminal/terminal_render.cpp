@@ -233,7 +233,11 @@ std::vector<std::string> legend_lines(int width, int rows, Keys keys, int player
     const auto all = wrapped(calculator + " " + tr(session_legend), width, rows);
     if (!all.empty()) return all;
   }
-  return wrapped(calculator, width, rows);
+  const auto alone = wrapped(calculator, width, rows);
+  if (!alone.empty() || players != 2) return alone;
+  // Too few rows for a versus match's three lines: the players' own keys,
+  // which nobody can guess, before the keys they share, which are the game's.
+  return wrapped(calculator.substr(0, calculator.rfind('\n')), width, rows);
 }
 
 std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice,
@@ -257,6 +261,9 @@ std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, s
   } else {
     legend = legend_lines(have.width, rows_left, keys, players);
   }
+  // Where a row is left but no legend fits, it stays for the notices, so that
+  // none moves the frame when it comes.
+  if (legend.empty() && rows_left > 0) legend.emplace_back();
   if (!notice.empty() && !legend.empty() && cells_of(std::string(notice)) <= have.width) {
     legend.assign(legend.size(), std::string());
     legend.front() = notice;

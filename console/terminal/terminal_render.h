@@ -77,7 +77,8 @@ enum class Keys { calculator, game, playback };
 // where it fits, else wrapped between its entries; nothing where even that
 // does not fit, since half a legend would mislead. A versus match's legend
 // (`players` 2) gives each player a line of their own, and the keys they
-// share one more, each wrapped the same way where it does not fit.
+// share one more, each wrapped the same way where it does not fit; where the
+// three do not fit, the players' two lines alone.
 std::vector<std::string> legend_lines(int width, int rows, Keys keys = Keys::calculator, int players = 1);
 
 // One line of what the window shows, at a row and column from its top left
@@ -95,7 +96,8 @@ struct Piece {
 // Every piece lies inside the window. A lasting `status` (what a playback
 // is doing) takes the first line under the frame, before the legend, where
 // it fits; a passing `notice` ("Saved") takes the first line while it
-// shows, where it fits; nothing else moves. The legend is for `players`.
+// shows, where it fits, a row kept for it where any is left under the frame
+// and no legend fits; nothing else moves. The legend is for `players`.
 std::vector<Piece> window_pieces(const Display& display, bool utf8, Size have, std::string_view notice = {},
                                  std::string_view status = {}, Keys keys = Keys::game, int players = 1);
 

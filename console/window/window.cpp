@@ -53,6 +53,9 @@ constexpr int minimised_poll_ms = 100;
 constexpr const char* window_legend = M_(
     "fleches:bouger F1:touches F2:sauver F3:revenir F4:charger F6:F6 F9:GIF-de-30s Maj+F9:GIF-du-tout "
     "F11:plein-ecran F12:capture");
+// In a versus match the arrows are player 2's, named on that player's row.
+constexpr const char* window_versus_legend = M_(
+    "F1:touches F2:sauver F3:revenir F4:charger F6:F6 F9:GIF-de-30s Maj+F9:GIF-du-tout F11:plein-ecran F12:capture");
 constexpr const char* window_playback_legend =
     M_("F1:touches F9:GIF-de-30s Maj+F9:GIF-du-tout F11:plein-ecran F12:capture");
 // In a network match, whose session takes neither F2 to F4 nor F9 (both
@@ -157,9 +160,9 @@ std::string hinted_title() { return std::string(title_text) + " - " + tr(title_h
 // row, and the window's own keys follow its last line on a row of their own.
 std::vector<std::string> strip_rows(bool playback, int players, bool session_keys) {
   std::vector<std::string> rows;
+  const char* const own = !session_keys ? window_network_legend : players == 2 ? window_versus_legend : window_legend;
   const std::string all = playback ? std::string(tr(playback_legend)) + " " + tr(window_playback_legend)
-                                   : std::string(legend_for(players)) + (players == 2 ? "\n" : " ") +
-                                         tr(session_keys ? window_legend : window_network_legend);
+                                   : std::string(legend_for(players)) + (players == 2 ? "\n" : " ") + tr(own);
   std::size_t at = 0;
   bool new_row = true;
   while (at < all.size()) {

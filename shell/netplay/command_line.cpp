@@ -60,10 +60,14 @@ bool take_net_option(int argc, const char* const* argv, int& i, NetOptions& net,
   };
   if (name == "--host") {
     net.role = NetOptions::host;
-    // The port is optional: the next argument, unless it is an option.
+    // The port is optional: the next argument, unless it is an option; a
+    // negative number is a port out of range, never an option.
     std::optional<std::string_view> text;
+    const auto is_port_or_number = [](const char* next) {
+      return next[0] != '-' || (next[1] >= '0' && next[1] <= '9');
+    };
     if (inline_value) text = given;
-    else if (i + 1 < argc && argv[i + 1][0] != '-') text = argv[++i];
+    else if (i + 1 < argc && is_port_or_number(argv[i + 1])) text = argv[++i];
     if (text) {
       const auto port = port_of(*text);
       if (!port) {

@@ -78,7 +78,7 @@ wait_for "Saved" "F2 in English"
 new_server
 $T new-session -d -x 80 -y 24 \
   "env -u LC_ALL LOCPATH='$LOCALES' LANG=en_US.UTF-8 TERM=tmux-256color '$BIN' --versus --speed 20; sleep 600"
-wait_for "O:s/f r:CTRL" "a versus match"
+wait_for "P1=O s/f:<-/-> r:CTRL" "a versus match"
 $T send-keys x
 wait_for "* █ Fight!          X" "a versus match"
 $T send-keys Enter

@@ -34,8 +34,8 @@ $T new-session -d -x 80 -y 24 \
 wait_row 1 "***** Manche 1 ***** "
 wait_row 2 " 5   <<Health>>  100 "
 # The legend names both players' keys.
-pane_shows "O:s/f r:CTRL t:OPTN d:VARS e:^" || fail "the legend does not name player 1's keys"
-pane_shows "0:j/l i:CTRL o:OPTN k:VARS u:^" || fail "the legend does not name player 2's keys"
+pane_shows "P1=O s/f:<-/-> r:CTRL t:OPTN d:VARS e:^" || fail "the legend does not name player 1's keys"
+pane_shows "P2=0 j/l/arrows:<-/-> i:CTRL o:OPTN k:VARS u:^" || fail "the legend does not name player 2's keys"
 
 # Player 1, left hand: a step back and forth, then a head-butt that lands
 # (and breaks player 2's combination under way).

@@ -150,6 +150,15 @@ TEST_F(VersusWindow, TheF1StripNamesBothPlayersKeysAndTheWindowGrowsByItsRows) {
     window->players(2);
     const std::vector<std::uint32_t> shown = window->draw_and_read(blank, w, h);
     EXPECT_EQ(window->scale(), 4) << "the LCD keeps its scale";
+    // Each player's rows open with whose keys they are; the arrows are player
+    // 2's, and the window's own keys no longer call them the way to move.
+    const std::vector<std::string> rows = window->strip_text();
+    ASSERT_GE(rows.size(), 6u);
+    EXPECT_EQ(rows[0], "P1=O s/f:<-/-> r:CTRL");
+    EXPECT_EQ(rows[1], "t:OPTN d:VARS e:^");
+    EXPECT_EQ(rows[2], "P2=0 j/l/arrows:<-/->");
+    const std::string all = testing::PrintToString(rows);
+    EXPECT_EQ(all.find(std::string(l.language) == "fr" ? "fleches:bouger" : "arrows:move"), std::string::npos) << all;
     EXPECT_EQ(h - one_player, l.rows_more * 8 * 4) << l.rows_more << " rows more";
     const std::string path = std::string(GRONAK_SOURCE_DIR) + "/tests/lcd/" + l.golden;
     const std::string got = strip_pbm(shown, w, h, 4);
