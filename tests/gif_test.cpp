@@ -295,6 +295,24 @@ TEST(GifOfARecording, ShowsWhatThePlaybackAtOneXShowsAsLongAndEndsOnItsLastScree
   }
 }
 
+// What is wrong with `area` as the box around the pixels that differ between
+// two pictures: one of them outside it, or an edge of it with none.
+std::string box_fault(const LcdImage& before, const LcdImage& after, const Rect& area) {
+  bool top = false, bottom = false, left = false, right = false;
+  for (int y = 0; y < console::lcd_height; ++y)
+    for (int x = 0; x < console::lcd_width; ++x) {
+      if (before.dark(x, y) == after.dark(x, y)) continue;
+      if (x < area.x || x >= area.x + area.width || y < area.y || y >= area.y + area.height)
+        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " changed outside the frame";
+      top |= y == area.y;
+      bottom |= y == area.y + area.height - 1;
+      left |= x == area.x;
+      right |= x == area.x + area.width - 1;
+    }
+  if (!(top && bottom && left && right)) return "an edge of the frame where nothing changed";
+  return "";
+}
+
 TEST(GifOfARecording, TwoColoursOfTheWindowOnlyWhatChangedPlaysOnceAndScales) {
   const fs::path dir = scratch_dir();
   const auto events = committed("special_moves.rec");
@@ -312,7 +330,7 @@ TEST(GifOfARecording, TwoColoursOfTheWindowOnlyWhatChangedPlaysOnceAndScales) {
       EXPECT_EQ(f.disposal, DISPOSE_DO_NOT) << i;
       EXPECT_FALSE(f.picture == before.picture) << "frame " << i << " repeats the one before";
       // Its rectangle is exactly the box around what changed.
-      EXPECT_EQ(f.area, console::gif::changed(before.picture, f.picture)) << "frame " << i;
+      EXPECT_EQ(box_fault(before.picture, f.picture, f.area), "") << "frame " << i;
       // All but the last, which stays once the GIF has played.
       if (i + 1 < gif.frames.size()) {
         EXPECT_GE(f.delay, 2) << "frame " << i << ": a browser would hold it for 10 hundredths";
@@ -433,22 +451,36 @@ LcdImage dot(int x, int y) {
 }
 
 TEST(GifFrames, ShortAndRepeatedPicturesAndLongHoldsAsABrowserPlaysThem) {
-  const LcdImage a = dot(0, 0), b = dot(5, 6), c = dot(100, 60);
+  const LcdImage a = dot(0, 0), b = dot(5, 6), c = dot(100, 60), blank, corner = dot(127, 63);
+  const Rect all{0, 0, 128, 64};
+  // The boxes around the dots that change between two of them, worked out
+  // by hand.
+  const Rect ab{0, 0, 6, 7}, bc{5, 6, 96, 55}, ac{0, 0, 101, 61};
   struct Case {
     const char* what;
     std::vector<std::pair<LcdImage, Duration>> shown;  // pictures and when they came on
     Duration end;
     std::vector<std::pair<LcdImage, int>> frames;      // pictures and delays
+    std::vector<Rect> areas;                           // what each frame stores
   } cases[] = {
-      {"a picture again is no frame", {{a, 0ms}, {a, 30ms}, {b, 60ms}}, 100ms, {{a, 6}, {b, 4}}},
+      {"a picture again is no frame", {{a, 0ms}, {a, 30ms}, {b, 60ms}}, 100ms, {{a, 6}, {b, 4}}, {all, ab}},
       {"a flash too short to see goes, its time to the picture before",
-       {{a, 0ms}, {b, 100ms}, {c, 115ms}, {a, 300ms}}, 400ms, {{a, 12}, {c, 18}, {a, 10}}},
+       {{a, 0ms}, {b, 100ms}, {c, 115ms}, {a, 300ms}}, 400ms, {{a, 12}, {c, 18}, {a, 10}}, {all, ac, ac}},
       {"and the picture after it joins the one before when they are the same",
-       {{a, 0ms}, {b, 100ms}, {a, 101ms}}, 400ms, {{a, 40}}},
-      {"the first and the last stay however short", {{a, 0ms}, {b, 4ms}, {c, 500ms}}, 500ms, {{a, 0}, {b, 50}, {c, 0}}},
-      {"rounding is carried over", {{a, 0ms}, {b, 25ms}, {c, 50ms}, {a, 75ms}}, 100ms, {{a, 3}, {b, 2}, {c, 3}, {a, 2}}},
+       {{a, 0ms}, {b, 100ms}, {a, 101ms}}, 400ms, {{a, 40}}, {all}},
+      {"a picture on for two hundredths exactly stays",
+       {{a, 0ms}, {b, 100ms}, {c, 120ms}, {a, 300ms}}, 400ms, {{a, 10}, {b, 2}, {c, 18}, {a, 10}}, {all, ab, bc, ac}},
+      {"and one on for a microsecond less goes",
+       {{a, 0ms}, {b, 100ms}, {c, 120ms - 1us}, {a, 300ms}}, 400ms, {{a, 12}, {c, 18}, {a, 10}}, {all, ac, ac}},
+      {"the first and the last stay however short", {{a, 0ms}, {b, 4ms}, {c, 500ms}}, 500ms, {{a, 0}, {b, 50}, {c, 0}},
+       {all, ab, bc}},
+      {"rounding is carried over", {{a, 0ms}, {b, 25ms}, {c, 50ms}, {a, 75ms}}, 100ms, {{a, 3}, {b, 2}, {c, 3}, {a, 2}},
+       {all, ab, bc, ac}},
+      {"a change in the LCD's last pixel is that pixel alone", {{blank, 0ms}, {corner, 100ms}}, 200ms,
+       {{blank, 10}, {corner, 10}}, {all, {127, 63, 1, 1}}},
+      // Each frame that changes nothing stores one pixel of what is there.
       {"a hold longer than a frame can say goes on in frames that change nothing",
-       {{a, 0ms}, {b, 1000ms}}, 1000ms + 700s, {{a, 100}, {b, 65535}, {b, 4465}}},
+       {{a, 0ms}, {b, 1000ms}}, 1000ms + 700s, {{a, 100}, {b, 65535}, {b, 4465}}, {all, ab, {0, 0, 1, 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -460,8 +492,8 @@ TEST(GifFrames, ShortAndRepeatedPicturesAndLongHoldsAsABrowserPlaysThem) {
     for (std::size_t i = 0; i < c.frames.size(); ++i) {
       EXPECT_TRUE(kept.frames[i].image == c.frames[i].first) << "frame " << i;
       EXPECT_EQ(kept.frames[i].delay, c.frames[i].second) << "frame " << i;
+      EXPECT_EQ(kept.frames[i].area, c.areas[i]) << "frame " << i;
     }
-    EXPECT_EQ(kept.frames[0].area, (Rect{0, 0, 128, 64}));
   }
 }
 

@@ -194,11 +194,134 @@ TEST(NetplayLink, StrangePacketsChangeNothingInAMatchUnderWay) {
       {},
   };
   for (const auto& packet : strangers) m.line.inject(0, packet);
+  // And a sum a million ticks ahead for each place of the ring of sums: none
+  // takes one (a tick may begin meanwhile, and its sum take its own).
+  const std::size_t held = m.host.link.held();
+  for (Frame i = 0; i < 16; ++i) m.line.inject(0, encode(netplay::Checksum{far / 32 * 32 + i * 32, 5}));
+  m.run_for(1ms);
+  EXPECT_LE(m.host.link.held(), held + 1);
   m.run_for(6s);
   expect_same_match(m.host, m.guest);
   EXPECT_EQ(m.host.link.terms().seed, terms.seed);
   EXPECT_EQ(m.host.link.terms().input_delay, terms.input_delay);
-  EXPECT_LE(m.host.link.held(), 32u);
+}
+
+// A host's link, and a stranger at the other end of the line who writes its
+// packets by hand: the presses of every tick are "no key", and the host's
+// game is only the ticks it begins and a sum for each compared tick.
+struct Stranger {
+  Stranger() : host(line.host(), config(Role::host, 2), {}) {
+    line.connect();
+    send(netplay::Hello{netplay::protocol_version, 2, "1.0.0"}, console::net::Delivery::reliable);
+    step();
+    step();
+  }
+  template <class M>
+  void send(const M& m, console::net::Delivery d = console::net::Delivery::unreliable) {
+    line.guest().send(netplay::encode(m), d);
+  }
+  void step() {
+    now += 1ms;
+    line.set_now(now);
+    host.service(now);
+  }
+  // Presses for the other side's slots up to `to`, as far as the host takes them.
+  void presses(Frame to, Press last = {}) {
+    while (sent < to) {
+      const Frame n = std::min<Frame>(netplay::max_carried, to - sent);
+      std::vector<Press> carried(n);
+      if (sent + n == to) carried.back() = last;
+      send(netplay::Inputs{0, host.begun(), 0, sent, carried});
+      sent += n;
+      step();
+    }
+  }
+  // The host plays up to tick t (it stands in t), its sum of each compared
+  // tick `sum_at`; the other side sends the same, but for tick `withheld`.
+  void play_to(Frame t) {
+    for (Frame k = host.begun(); k <= t; ++k) {
+      presses(k + 20);
+      now += testing_support::tick - 1ms;
+      host.begin(k, std::nullopt);
+      if (k % netplay::checksum_every == 0) {
+        host.checksum(k, sum_at(k));
+        if (k != withheld) send(netplay::Checksum{k, sum_at(k)}, console::net::Delivery::reliable);
+      }
+      step();
+    }
+  }
+  static std::uint32_t sum_at(Frame t) { return t * 7 + 1; }
+
+  FakeLine line;
+  Link host;
+  console::Duration now{0};
+  Frame sent = 2;  // the first input_delay slots have no press
+  Frame withheld = 544;
+};
+
+// A press is taken up to half the ring ahead of the tick a side stands in,
+// and no farther: beyond, its slot would be one still to be played.
+TEST(NetplayLink, APressIsTakenUpTo128TicksAheadAndNotOneMore) {
+  const Press punch{Press::plain, 29};
+  for (const Frame ahead : {Frame{128}, Frame{129}}) {
+    SCOPED_TRACE(ahead);
+    Stranger s;
+    s.play_to(49);
+    ASSERT_EQ(s.host.state(), Link::State::playing);
+    ASSERT_EQ(s.host.begun(), 50u);
+    const Frame at = 49 + ahead;
+    s.presses(at + 1, punch);
+    EXPECT_EQ(s.host.confirmed(at), ahead == 128);
+    EXPECT_TRUE(s.host.confirmed(49 + 128));
+    EXPECT_FALSE(s.host.confirmed(49 + 129));
+    if (ahead == 128) {
+      EXPECT_EQ(s.host.remote(at), punch);
+    }
+  }
+}
+
+// The host stands in tick 545, its sum of tick 544 waiting for the other
+// side's. Sums for ticks long behind or far ahead, one for each place of the
+// ring the sums are kept in, take no place: the host still holds its one sum,
+// and finds the other side's that differs.
+TEST(NetplayLink, SumsForTicksLongBehindOrFarAheadAreDroppedAndTheWaitingOneStillCompared) {
+  const struct {
+    const char* what;
+    Frame first;  // of 16 compared ticks in a row
+  } cases[] = {{"behind", 0}, {"far ahead", 1056}, {"a million ahead", 1'000'000 / 32 * 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stranger s;
+    s.play_to(545);
+    ASSERT_EQ(s.host.state(), Link::State::playing);
+    EXPECT_EQ(s.host.held(), 1u);
+    for (Frame i = 0; i < 16; ++i) {
+      const Frame t = c.first + i * netplay::checksum_every;
+      if (t + 256 < 546 || t > 546 + 128) s.send(netplay::Checksum{t, 5}, console::net::Delivery::reliable);
+    }
+    s.step();
+    EXPECT_EQ(s.host.held(), 1u);
+    s.send(netplay::Checksum{544, Stranger::sum_at(544) + 1}, console::net::Delivery::reliable);
+    s.step();
+    ASSERT_EQ(s.host.state(), Link::State::ended);
+    EXPECT_EQ(s.host.ending().kind, Ending::desync);
+    EXPECT_EQ(s.host.ending().frame, 544u);
+  }
+}
+
+// The other side's sum of a tick this side has not reached, within reach, is
+// kept until this side's comes.
+TEST(NetplayLink, ASumFromASideAheadIsKeptUntilThisSideReachesItsTick) {
+  Stranger s;
+  s.withheld = 640;
+  s.play_to(545);
+  s.send(netplay::Checksum{640, Stranger::sum_at(640) + 1}, console::net::Delivery::reliable);
+  s.play_to(639);
+  EXPECT_EQ(s.host.state(), Link::State::playing);
+  s.play_to(640);
+  ASSERT_EQ(s.host.state(), Link::State::ended);
+  EXPECT_EQ(s.host.ending().kind, Ending::desync);
+  EXPECT_EQ(s.host.ending().frame, 640u);
 }
 
 TEST(NetplayLink, AHostAloneWaitsAndAGuestWhoseLineClosesGivesUp) {

@@ -10,9 +10,11 @@
 #include <string>
 #include <utility>
 
+#include "console/console.h"
 #include "console/keymap.h"
 #include "console/recording/replay.h"
 #include "console/recording/state_store.h"
+#include "fight/personnage.h"
 #include "shell/netplay/play.h"
 #include "shell/shell.h"
 #include "shell/trace.h"
@@ -68,21 +70,32 @@ struct Played {
   std::string record, kept, last_screen, statuses;
   std::string screen_before_last;  // what the last screen was shown over
   long peer_rollbacks = 0;
+  std::map<Frame, std::uint32_t> sums;  // this side's, at each compared tick
+};
+
+// What a test changes in a match: player 2's presses, the sums the other
+// side's game sends, and what happens to this side's game behind its back,
+// at each millisecond of the clock, given the ticks it has begun.
+struct Twist {
+  std::map<Frame, Press> script = player_2_script();
+  std::map<Frame, std::uint32_t> sums;
+  std::function<void(Frame)> meddle;
 };
 
 // One match, this side hosting, over a line of `shape`; `cut_at`: the line
 // goes silent then.
-Played play(LineShape shape, bool late, std::optional<console::Duration> cut_at = {}, bool wrong_sums = false,
-            std::vector<std::pair<console::Duration, console::Key>> keys = {}) {
+Played play(LineShape shape, bool late, std::optional<console::Duration> cut_at = {},
+            std::vector<std::pair<console::Duration, console::Key>> keys = {}, const Twist& twist = {}) {
   FakeLine line(shape);
   Peer peer(line.guest(), tick);
-  const std::map<Frame, Press> script = player_2_script();
+  testing_support::SumTap tap(line.host());
+  const std::map<Frame, Press>& script = twist.script;
+  peer.sums = twist.sums;
   peer.press_for = [&](Frame slot) -> std::optional<Press> {
     const auto it = script.find(slot);
     if (it == script.end()) return std::nullopt;
     return it->second;
   };
-  peer.wrong_sums = wrong_sums;
   peer.late = late;
   std::size_t next_key = 0;
   console::Duration now{0};
@@ -92,6 +105,7 @@ Played play(LineShape shape, bool late, std::optional<console::Duration> cut_at 
         if (cut_at && at >= *cut_at) line.cut();
         line.set_now(at);
         peer.step(at);
+        if (twist.meddle) twist.meddle(tap.begun);
       },
       [&]() -> std::optional<console::Key> {
         if (next_key < keys.size() && keys[next_key].first <= now) return keys[next_key++].second;
@@ -114,13 +128,21 @@ Played play(LineShape shape, bool late, std::optional<console::Duration> cut_at 
     const std::string now_shown = seat.shown.text.dump();
     if (now_shown != shown) out.screen_before_last = std::exchange(shown, now_shown);
   };
-  out.result = netplay::play_match(seat, line.host(), config, options, {"127.0.0.1:47662"});
+  out.result = netplay::play_match(seat, tap, config, options, {"127.0.0.1:47662"});
+  out.sums = tap.sums;
   out.record = record.text;
   out.kept = store.game.value_or("");
   out.last_screen = seat.shown.text.dump();
   for (const std::string& s : seat.statuses) out.statuses += s + "\n";
   out.peer_rollbacks = peer.link.rollbacks();
   return out;
+}
+
+std::vector<std::string> rows_of(const std::string& dump) {
+  std::vector<std::string> rows;
+  std::istringstream shown(dump);
+  for (std::string row; std::getline(shown, row);) rows.push_back(row);
+  return rows;
 }
 
 // The last screen and state a recording plays back to, headless.
@@ -160,8 +182,7 @@ TEST(NetplayMatch, WhatIsSettledIsNeverTakenBackWhileBothPlayersPressKeys) {
   std::vector<std::pair<console::Duration, console::Key>> keys;
   for (console::Duration at = 4600ms; at < 9s; at += 170ms)
     keys.push_back({at, at.count() % 3 == 0 ? console::Key{key::right, true} : console::Key{key::ctrl}});
-  const Played p = play({.delay = 80ms, .jitter = 30ms, .drop_percent = 5, .duplicate_percent = 3, .seed = 5}, true, {},
-                        false, keys);
+  const Played p = play({.delay = 80ms, .jitter = 30ms, .drop_percent = 5, .duplicate_percent = 3, .seed = 5}, true, {}, keys);
   ASSERT_EQ(p.result.kind, netplay::Result::played);
   EXPECT_GT(p.result.rollbacks, 5);
   // The --record file, written only as ticks were settled, is the match the
@@ -282,12 +303,82 @@ TEST(NetplayMatch, AGuestWhoseHostNeverAnswersCountsDownAndGivesUp) {
   EXPECT_EQ(counted.back(), " Abandon dans 1 s    ");
 }
 
-TEST(NetplayMatch, StatesThatDifferStopTheMatchWithTheDesyncScreen) {
-  const Played p = play({.delay = 10ms}, false, {}, true);
-  ASSERT_EQ(p.result.kind, netplay::Result::ended);
-  EXPECT_EQ(p.result.ending.kind, netplay::Ending::desync);
-  EXPECT_EQ(p.result.ending.frame % netplay::checksum_every, 0u);
-  EXPECT_NE(p.last_screen.find("  DESYNCHRONISATION  "), std::string::npos) << p.last_screen;
+// Player 2 takes its time on every screen before the bout: the intro's last
+// picture, the menu and the round's screen each stay for about 100 ticks, a
+// few compared ticks each.
+std::map<Frame, Press> slow_script() {
+  std::map<Frame, Press> p;
+  for (const auto& [slot, press] : player_2_script()) p[slot < 10 ? (slot + 1) / 3 * 100 : slot + 300] = press;
+  return p;
+}
+
+// The other side's game played exactly as this one, and sends its sums; this
+// side's state is changed in one thing, once, at a tick where it stays
+// changed until the next compared tick. Each such change ends the match with
+// the screen that says so; with none, the match plays to its end.
+TEST(NetplayMatch, AStateThatDiffersInAnyOneThingStopsTheMatchWithTheDesyncScreen) {
+  const Twist slow{.script = slow_script(), .sums = {}, .meddle = {}};
+  const Played honest = play({.delay = 10ms}, false, {}, {}, slow);
+  ASSERT_EQ(honest.result.kind, netplay::Result::played);
+  ASSERT_GE(honest.sums.size(), 15u);
+
+  const std::vector<std::string> desync = {
+      "  PARTIE EN RESEAU   ", "                     ", "  DESYNCHRONISATION  ", "                     ",
+      " Les deux parties ne ", " sont plus les memes.", "                     ", " Appuyez sur [EXE] ! ",
+  };
+  const struct {
+    const char* what;
+    Frame at;  // the tick it happens in
+    std::function<void()> change;
+  } cases[] = {
+      {"nothing", 0, [] {}},
+      // The intro's last picture, waiting for its key: one pixel, its last.
+      {"the picture", 50,
+       [] {
+         auto picture = console::display().lcd.bytes();
+         picture.back() ^= 1;
+         console::disp_bmp(picture.data(), 0, 1);
+       }},
+      // The menu, waiting for its key: the cursor a column on, or a row.
+      {"the cursor's column", 150,
+       [] {
+         const auto& text = console::display().text;
+         console::gotoxy(text.cursor_x() % console::columns + 1, text.cursor_y());
+       }},
+      {"the cursor's row", 150,
+       [] {
+         const auto& text = console::display().text;
+         console::gotoxy(text.cursor_x(), text.cursor_y() % console::rows + 1);
+       }},
+      // In the bout: a number drawn that the other side did not draw.
+      {"the random generator", 340, [] { console::random(100); }},
+      {"a fighter", 340, [] { --fight::ennemi.puissance; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool done = false;
+    Twist twist = slow;
+    twist.sums = honest.sums;
+    twist.meddle = [&](Frame begun) {
+      if (done || begun != c.at + 1 || c.at == 0) return;
+      done = true;
+      c.change();
+    };
+    const Played p = play({.delay = 10ms}, false, {}, {}, twist);
+    if (c.at == 0) {
+      EXPECT_EQ(p.result.kind, netplay::Result::played);
+      EXPECT_EQ(p.record, honest.record);
+      continue;
+    }
+    ASSERT_TRUE(done);
+    ASSERT_EQ(p.result.kind, netplay::Result::ended);
+    EXPECT_EQ(p.result.ending.kind, netplay::Ending::desync);
+    // Found at the first compared tick after the change, by this side or by
+    // the other (which names no tick).
+    const Frame next = (c.at / netplay::checksum_every + 1) * netplay::checksum_every;
+    EXPECT_TRUE(p.result.ending.frame == next || p.result.ending.frame == 0) << p.result.ending.frame;
+    EXPECT_EQ(rows_of(p.last_screen), desync) << p.last_screen;
+  }
 }
 
 }  // namespace

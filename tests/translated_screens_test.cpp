@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -163,12 +164,13 @@ std::vector<Headless::Frame> network_frames() {
   };
   namespace texts = netplay::texts;
   struct Ending {
-    const char* title;  // of the screen it ends on
+    netplay::Ending::Kind kind;  // what the screen it ends on says
     std::vector<std::string> where;
     bool silent = false, leaves = false, wrong_sums = false;
   };
-  for (const Ending& e : {Ending{texts::lost[0], {"192.0.2.7:47662"}, true}, Ending{texts::gone[0], {}, false, true},
-                          Ending{texts::desync[0], {}, false, false, true}}) {
+  for (const Ending& e : {Ending{netplay::Ending::lost, {"192.0.2.7:47662"}, true},
+                          Ending{netplay::Ending::left_there, {}, false, true},
+                          Ending{netplay::Ending::desync, {}, false, false, true}}) {
     fight::restore_program_start();
     testing_support::FakeLine line({.delay = 10ms});
     testing_support::Peer peer(line.guest(), 30ms);
@@ -195,16 +197,15 @@ std::vector<Headless::Frame> network_frames() {
     console::MemoryStore store;
     shell::Session::Options options;
     options.store = &store;
-    EXPECT_EQ(netplay::play_match(seat, line.host(), config, options, e.where).kind, netplay::Result::ended);
-    EXPECT_EQ(seat.shown.text.row(3), console::tr(e.title));
+    const netplay::Result r = netplay::play_match(seat, line.host(), config, options, e.where);
+    EXPECT_EQ(r.kind, netplay::Result::ended);
+    EXPECT_EQ(r.ending.kind, e.kind);
   }
   // The guest reaching a host that never answers, until its player gives up:
   // the terminal's, which names the host, and the page's, which names none.
   const struct {
     std::vector<std::string> where;
-    std::vector<const char*> rows;  // from the third
-  } guests[] = {{{"gronak.example.org:47662"}, {texts::reaching}},
-                {{}, {texts::reaching_here[0], texts::reaching_here[1]}}};
+  } guests[] = {{{"gronak.example.org:47662"}}, {{}}};
   for (const auto& g : guests) {
     testing_support::FakeLine line;
     console::Duration now{0};
@@ -223,8 +224,6 @@ std::vector<Headless::Frame> network_frames() {
     shell::Session::Options options;
     options.store = &store;
     EXPECT_EQ(netplay::play_match(seat, line.guest(), config, options, g.where).kind, netplay::Result::gave_up);
-    for (std::size_t i = 0; i < g.rows.size(); ++i)
-      EXPECT_EQ(seat.shown.text.row(static_cast<int>(i) + 3), console::tr(g.rows[i]));
   }
   fight::restore_program_start();
   return frames;
@@ -289,6 +288,55 @@ TEST(TranslatedScreens, EveryScreenOfEachCatalogueKeepsTheRowsFrameAndPausesOfTh
       }
       EXPECT_GT(translated, 0) << "no screen is in " << language;
     }
+  }
+}
+
+// A few screens in English as a player reads them, written out here: each
+// is one the walks show.
+TEST(TranslatedScreens, AFewScreensInEnglishReadAsWrittenHere) {
+  const auto marked = [](std::string row) {
+    row[2] = static_cast<char>(219);  // the menus' marker
+    return row;
+  };
+  using Rows = std::vector<std::string>;
+  const std::string blank(console::columns, ' ');
+  const struct {
+    const char* what;
+    Walk walk;
+    Rows rows;
+  } screens[] = {
+      {"the menu, on Help", program_frames,
+       {"////// GRONAK ///////", "******* v1.0 ********", "*   Fight!          X", marked("*   Help            |"),
+        "*   Credits         |", "*   Quit            X", "*********************", blank}},
+      {"the commands' first page", program_frames,
+       {"////// GRONAK ///////", "***** Commands ******", "*[RGHT] Step right  X", "*[LEFT] Step left   |",
+        "*[CTRL] Head-butt   |", "*[OPTN] Punch       v", "*********************", blank}},
+      {"a special move", program_frames,
+       {"////// GRONAK ///////", "*** Special moves ***", "*[CTRL][OPTN][VARS] ^", "*The enemy is thrown|",
+        "*Power: 3           |", "*                   v", "*********************", blank}},
+      {"the winner of a versus match", versus_frames,
+       {"   PLAYER 1 WINS!    ", blank, "    Score: 2 - 0     ", blank, "Two rounds to nil,   ",
+        "no arguing with that!", blank, blank}},
+      {"a network match whose line went silent", network_frames,
+       {"   NETWORK MATCH     ", blank, "  CONNECTION LOST    ", blank, " No word from the    ",
+        " other player in 5 s.", blank, "    Press [EXE]!     "}},
+      {"a network match whose games differ", network_frames,
+       {"   NETWORK MATCH     ", blank, "  OUT OF SYNC        ", blank, " The two games are   ",
+        " no longer the same. ", blank, "    Press [EXE]!     "}},
+      {"a guest reaching the page of an invitation", network_frames,
+       {"   NETWORK MATCH     ", blank, " Connecting to the   ", " other player...     ", blank, blank, blank,
+        " [ESC] cancels       "}},
+  };
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(screen.what);
+    std::vector<Headless::Frame> frames;
+    {
+      const InLanguage in("en");
+      frames = screen.walk();
+    }
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const Headless::Frame& f) {
+      return !f.display.showing_bitmap && testing_support::rows_of(f.display) == screen.rows;
+    })) << "no screen of the walk reads so in English";
   }
 }
 
@@ -366,6 +414,22 @@ std::string legend_misfit(const std::string& text) {
   return "";
 }
 
+// The texts each language writes as the French does, and why; every other
+// text of the template must read otherwise in it.
+const std::map<std::string, std::vector<std::string>> the_same_in = {
+    {"en",
+     {
+         "     GAME OVER      ",      // the French screen says it in English already
+         "***** Level %i *****\n",   // so does the level's banner
+         "     <<Health>>    \n",    // and the health bar's title
+         "      Graph 100     \n",   // the calculator's name
+         "*   Credits         |",     // a word of both languages
+         "Testing:            \n",   // the credits' English heading, as the French has it
+         "E-mail: qev.studios@\n",   // an address
+         "pause",                     // a word of both languages
+     }},
+};
+
 TEST(TranslatedTexts, EachTextOfTheTemplateTranslatedKeepsWhatItsKindAsks) {
   const std::vector<Entry> entries = template_entries();
   // The menu's first line, a screen text; a notice, a message; a page's label.
@@ -385,6 +449,13 @@ TEST(TranslatedTexts, EachTextOfTheTemplateTranslatedKeepsWhatItsKindAsks) {
       ASSERT_TRUE(found) << language << " lacks '" << e.text << "' (make pot, then translate it in po/" << language
                          << ".po)";
       const std::string other = found;
+      const auto& same = the_same_in.count(language) ? the_same_in.at(language) : std::vector<std::string>{};
+      if (std::find(same.begin(), same.end(), e.text) == same.end()) {
+        EXPECT_NE(other, e.text) << language << ": '" << e.text << "' is left in French (translate it in po/"
+                                 << language << ".po, or name it among the texts that stay the same)";
+      } else {
+        EXPECT_EQ(other, e.text) << language << ": '" << e.text << "' is named among the texts that stay the same";
+      }
       if (says(e, "21 x 8 screen")) {
         EXPECT_EQ(text_misfit(e.text, other), "") << language << ": '" << other << "' for '" << e.text << "'";
       }

@@ -59,7 +59,6 @@ std::string net_packets(std::string_view bytes) {
       return "a packet parses to a message that encodes otherwise: " + shown(packet);
     line.inject(fed_end, raw);
     run(10ms);
-    if (fed.link.held() > 32) return "the link holds " + std::to_string(fed.link.held()) + " sums";
     if (const auto from = fed.link.rollback_from(); from && *from >= fed.link.begun())
       return "a rollback to tick " + std::to_string(*from) + ", not played yet";
     // Nothing renegotiates a match under way.
@@ -69,6 +68,19 @@ std::string net_packets(std::string_view bytes) {
       return "the terms of a match under way changed";
   }
   run(100ms);
+  // Whatever the stranger sent, the sums still do their work: a game that
+  // goes wrong on the side fed from now on is found out, by one side or the
+  // other, within a few compared ticks, unless the match no longer goes on
+  // (a stranger who speaks for the other side can always stall it).
+  if (fed.link.state() == Link::State::playing && host.link.state() == Link::State::playing &&
+      guest.link.state() == Link::State::playing) {
+    const netplay::Frame from = fed.link.begun();
+    fed.tamper_at = from + 1;
+    run(4 * netplay::checksum_every * testing_support::tick);
+    const bool found = fed.link.state() == Link::State::ended && fed.link.ending().kind == netplay::Ending::desync;
+    if (!found && fed.link.begun() >= from + 3 * netplay::checksum_every)
+      return "a game that went wrong after a stranger's packets was not found out";
+  }
   return "";
 }
 

@@ -1,11 +1,13 @@
 // The two sides of a network match in one process, for the tests and the
 // bench: this side's player at a Seat (a front end whose clock moves only in
 // its pauses, moving the rest of the world along with it), the other side a
-// Peer that is only its link and a choice of player 2's presses.
+// Peer that is only its link and a choice of player 2's presses; between
+// this side and its line, a tap on what it sends.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,7 @@
 #include "console/frontend.h"
 #include "console/keymap.h"
 #include "shell/netplay/link.h"
+#include "tests/net/messages.h"
 
 namespace testing_support {
 
@@ -84,7 +87,10 @@ struct Peer {
     const netplay::Frame t = link.begun();
     if (now < next_tick || !link.can_begin(t) || (late && link.advantage() > -1)) return;
     link.begin(t, link.room_for_key(t) ? press_for(t + link.terms().input_delay) : std::nullopt);
-    if (wrong_sums && t % netplay::checksum_every == 0) link.checksum(t, 0xBAD);
+    if (t % netplay::checksum_every == 0) {
+      if (wrong_sums) link.checksum(t, 0xBAD);
+      if (const auto it = sums.find(t); it != sums.end()) link.checksum(t, it->second);
+    }
     next_tick = now + tick;
   }
 
@@ -93,7 +99,35 @@ struct Peer {
   std::function<std::optional<netplay::Press>(netplay::Frame)> press_for = [](netplay::Frame) { return std::nullopt; };
   console::Duration next_tick{0};
   bool wrong_sums = false;
+  // The sums of a game that played as the other side's did, tick by tick.
+  std::map<netplay::Frame, std::uint32_t> sums;
   bool late = false;
+};
+
+// A transport that passes everything through and keeps the sums this side
+// sends, what its game's state came to at each compared tick, and how far
+// its game has gone.
+class SumTap : public console::net::Transport {
+ public:
+  explicit SumTap(console::net::Transport& under) : under_(under) {}
+  State state() override { return under_.state(); }
+  void send(std::span<const std::uint8_t> packet, console::net::Delivery d) override {
+    if (const auto m = parsed(packet)) {
+      if (const auto* sum = std::get_if<netplay::Checksum>(&*m)) sums[sum->frame] = sum->sum;
+      if (const auto* inputs = std::get_if<netplay::Inputs>(&*m)) begun = inputs->frame;
+    }
+    under_.send(packet, d);
+  }
+  bool receive(std::vector<std::uint8_t>& packet) override { return under_.receive(packet); }
+  void hang_up() override { under_.hang_up(); }
+  std::uint64_t bytes_sent() const override { return under_.bytes_sent(); }
+  std::uint64_t bytes_received() const override { return under_.bytes_received(); }
+
+  std::map<netplay::Frame, std::uint32_t> sums;
+  netplay::Frame begun = 0;  // the ticks begun, as its last presses said
+
+ private:
+  console::net::Transport& under_;
 };
 
 }  // namespace testing_support
