@@ -29,10 +29,20 @@ want dpkg-dev fakeroot file lintian desktop-file-utils appstream groff man-db
 want gettext locales
 # The coverage-guided fuzzers.
 want clang libclang-rt-14-dev
+# The libretro core: its API header, and RetroArch, which its tests run.
+want retroarch-dev
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+# RetroArch without its recommendations: libgamemode0 makes it abort where
+# there is no D-Bus (CI, a container).
+if ! have_pkg retroarch; then
+  echo "installing: retroarch (without recommendations)"
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends retroarch >/dev/null
 fi
