@@ -40,7 +40,7 @@ test-asan: deps
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-bench-nowindow $(WEB_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-bench-nowindow $(WEB_BUILD) $(BENCH_WEB_BUILD) $(FUZZ_BUILD)
 
 # Performance figures (not part of `make test`).
 # Beside it the same sources built without the window, against which the
@@ -103,14 +103,23 @@ test-web: build web node_modules/.package-lock.json
 
 # The page's figures: size, first frame, idle script time, a whole game
 # played back at speed 0 against the native game (Release) in a terminal.
-bench-web: web node_modules/.package-lock.json
+# Everything in folders of its own, whatever build/ and build-web/ hold: the
+# native game and its icons in build-bench, the page in build-bench-web, at
+# WEB_OPT (the page's -Oz unless asked: `make bench-web WEB_OPT=-O3`).
+BENCH_WEB_BUILD ?= build-bench-web
+WEB_OPT ?= -Oz
+bench-web: deps node_modules/.package-lock.json
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGRONAK_BENCH=ON -DGRONAK_E2E=OFF >/dev/null
-	@cmake --build build-bench -j $(JOBS) --target gronak gronak_whole_game gronak_session_bench
+	@cmake --build build-bench -j $(JOBS) --target gronak gronak_icons gronak_whole_game gronak_session_bench
+	@./build-bench/gronak_icons $(BENCH_WEB_BUILD)/icons
+	@$(WEB_ENV) emcmake cmake -S . -B $(BENCH_WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DGRONAK_WEB_OPT=$(WEB_OPT) -DGRONAK_WERROR=$(WERROR) -DGRONAK_WEB_ICONS=$(abspath $(BENCH_WEB_BUILD)/icons) >/dev/null
+	@$(WEB_ENV) cmake --build $(BENCH_WEB_BUILD) -j $(JOBS)
+	@$(WEB_ENV) cmake --build $(BENCH_WEB_BUILD) -j $(JOBS) --target gronak_netplay_bench_web
 	@./build-bench/bench/gronak_whole_game build-bench/whole_game.rec >/dev/null
 	@./build-bench/bench/gronak_session_bench build-bench/whole_game.rec 1 build-bench/whole_game_at_end.rec >/dev/null
-	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target gronak_netplay_bench_web
-	@GRONAK_SITE=$(WEB_BUILD)/site GRONAK_BINARY=build-bench/gronak GRONAK_WHOLE_GAME=build-bench/whole_game.rec \
-	  GRONAK_WHOLE_GAME_AT_END=build-bench/whole_game_at_end.rec GRONAK_NETPLAY_BENCH=$(WEB_BUILD)/bench node web/bench.mjs
+	@echo "the page built at $(WEB_OPT)"
+	@GRONAK_SITE=$(BENCH_WEB_BUILD)/site GRONAK_BINARY=build-bench/gronak GRONAK_WHOLE_GAME=build-bench/whole_game.rec \
+	  GRONAK_WHOLE_GAME_AT_END=build-bench/whole_game_at_end.rec GRONAK_NETPLAY_BENCH=$(BENCH_WEB_BUILD)/bench node web/bench.mjs
 
 # Coverage-guided fuzzing (libFuzzer, clang; tests/fuzz/): one target per
 # input that strangers control. `make fuzz` runs each for

@@ -18,25 +18,28 @@ const browser = await launch();
 const row = (what, value, target = '') => console.log(`${what.padEnd(52)} ${value.padEnd(22)} ${target}`);
 
 try {
-  // What a first visit fetches, page and service worker together.
+  // What a first visit fetches, page and service worker together: up to
+  // the intro, with no key pressed (the budget), then what the service
+  // worker fetches for offline use once the player's first key has come.
   const context = await browser.newContext();
   const fetched = new Set();
   context.on('request', (r) => fetched.add(new URL(r.url()).pathname.replace(/^\/$/, '/index.html')));
   const first = await openPage(browser, site.url, { context });
-  await toMenu(first);
+  await waitRows(first, (r) => r[0] === 'Logo de QEV studios', 'the intro');
   await first.waitForFunction(async () => (await navigator.serviceWorker.ready) !== null);
   await first.waitForTimeout(500);
   const files = readdirSync(siteDir);
-  let total = 0;
-  const sizes = [];
-  for (const file of files) {
-    const gz = gzipSync(readFileSync(path.join(siteDir, file)), { level: 9 }).length;
-    if (fetched.has(`/${file}`)) total += gz;
-    sizes.push(`${file} ${(gz / 1000).toFixed(1)}`);
-  }
-  const notFetched = files.filter((f) => !fetched.has(`/${f}`));
-  row('everything the page loads, gzipped', `${(total / 1000).toFixed(1)} kB`, '< 150 kB');
-  console.log(`  per file, kB gzipped: ${sizes.join(', ')}${notFetched.length ? `; not fetched: ${notFetched.join(', ')}` : ''}`);
+  const gzipped = new Map(files.map((f) => [f, gzipSync(readFileSync(path.join(siteDir, f)), { level: 9 }).length]));
+  const sum = (list) => list.reduce((total, f) => total + gzipped.get(f), 0);
+  const firstVisit = files.filter((f) => fetched.has(`/${f}`));
+  row('everything the first visit loads, gzipped', `${(sum(firstVisit) / 1000).toFixed(1)} kB`, '< 150 kB');
+  console.log(`  per file, kB gzipped: ${files.map((f) => `${f} ${(gzipped.get(f) / 1000).toFixed(1)}`).join(', ')}`);
+  await toMenu(first);
+  await first.waitForTimeout(1000);
+  const later = files.filter((f) => fetched.has(`/${f}`) && !firstVisit.includes(f));
+  const never = files.filter((f) => !fetched.has(`/${f}`));
+  row('  kept for offline use after the first key', `${(sum(later) / 1000).toFixed(1)} kB`, '');
+  console.log(`  that is: ${later.join(', ') || 'nothing'}; never fetched: ${never.join(', ') || 'nothing'}`);
   await context.close();
 
   // First frame, from a cold start each time (a new context: no cache, no

@@ -3,7 +3,17 @@
 // over each frame, the rectangle of the LCD that changed and how long it
 // stays; omggif (npm) writes them as they are, and the browser downloads
 // the GIF. The frames are the native `gronak --gif`'s, from the same C++.
-import { GifWriter } from './omggif.js';
+// The encoder is fetched the first time a GIF is asked for, not with the
+// page: few visits make one (the service worker keeps it for offline use).
+import { t } from './language.js';
+
+let GifWriter = null;  // omggif's, once fetched
+let fetching = null;
+function fetchEncoder() {
+  fetching ??= import('./omggif.js').then((module) => { GifWriter = module.GifWriter; },
+    () => { fetching = null; });  // asked again at the next press
+  return fetching;
+}
 
 const LCD_WIDTH = 128, LCD_HEIGHT = 64;
 const KEEP_IN_PLACE = 1;  // each frame is drawn over the one before
@@ -52,6 +62,7 @@ export const gifCalls = {
   gifEnd(name) {
     const { scale: s, palette, frames, began } = gif;
     gif = null;
+    if (!GifWriter) return t('l\'encodeur de GIF ne se charge pas (hors ligne ?)');
     const encoding = performance.now();
     try {
       const buffer = new Uint8Array(worstCase(frames, palette.length * 3));
@@ -72,10 +83,12 @@ export const gifCalls = {
 };
 
 // The button (beside New game, in a game and in a playback alike) asks the
-// game for the GIF as a key of the session, as Rewind does.
+// game for the GIF as a key of the session, as Rewind does, once the encoder
+// is there (or could not be fetched: the game then says so).
 export function setUpGifButtons(push, keyValue) {
   for (const button of document.querySelectorAll('[data-gif]')) {
-    button.addEventListener('click', () => {
+    button.addEventListener('click', async () => {
+      await fetchEncoder();
       const value = keyValue('GIF');
       if (value !== undefined) push(value);
     });

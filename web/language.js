@@ -109,3 +109,8 @@ for (const button of document.querySelectorAll('#languages button[lang]')) {
     if (lang !== current) setLanguage(lang);
   });
 }
+
+// Chosen and shown before the page's first paint (index.html blocks its
+// rendering on this module), so that the page is painted in its language.
+export const chosen = chooseLanguage();
+setLanguage(chosen.language);

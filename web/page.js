@@ -1,7 +1,8 @@
 // The page's glue: presents what the game draws, reports keys, and carries
 // recordings in and out. The game itself is the C++ in gronak.wasm.
 import createGronak from './gronak.js';
-import { t, fill, chooseLanguage, setLanguage, onLanguage, catalogueBytes } from './language.js';
+import { t, fill, chosen, onLanguage, catalogueBytes } from './language.js';
+import { fit } from './layout.js';
 import { store } from './store.js';
 import { tabs } from './tabs.js';
 import { gifCalls, setUpGifButtons } from './gif.js';
@@ -31,7 +32,19 @@ const keyValues = new Map();  // data-key name -> value for the game
 const commands = new Set();   // the values of the session's keys (a seek's low 16 bits)
 const isCommand = (value) => value > 0 && commands.has(value & 0xffff);
 
+// The first visit has settled at the player's first key, or when the page
+// is first hidden: the service worker then keeps the rest of the site (below).
+let settled = false;
+let keepTheRest = () => {};
+function settle() {
+  if (settled) return;
+  settled = true;
+  keepTheRest();
+}
+document.addEventListener('visibilitychange', () => { if (document.hidden) settle(); });
+
 function push(value) {
+  settle();
   if (keyWaiter) {
     const wake = keyWaiter;
     keyWaiter = null;
@@ -512,50 +525,6 @@ showText.addEventListener('click', () => {
   fit();
 });
 
-// ----------------------------------------------------------------- layout
-// The LCD takes the largest whole number of device pixels per LCD pixel at
-// which the whole page fits the viewport, so that every LCD pixel is the
-// same square on the screen. Tried from the largest down on the page itself,
-// so that the scale depends on the viewport (and whether the text shows)
-// and on nothing that came before.
-const root = document.documentElement;
-function setScale(scale, ratio) {
-  const css = `${(128 * scale) / ratio}px`;
-  canvas.style.width = css;
-  canvas.style.height = `${(64 * scale) / ratio}px`;
-  root.style.setProperty('--lcd-width', css);
-}
-function fit() {
-  const ratio = devicePixelRatio || 1;
-  // The viewport as the page at its smallest sees it: a phone's browser
-  // widens its viewport to take in a page that overflows.
-  setScale(1, ratio);
-  const width = innerWidth, height = innerHeight;
-  const fits = (scale, anyHeight) => {
-    setScale(scale, ratio);
-    return (anyHeight || root.scrollHeight <= height) && root.scrollWidth <= width;
-  };
-  const widest = Math.max(1, Math.floor((width - 48) * ratio / 128));
-  // Down to the calculator's own size, 128 CSS pixels wide (where the width
-  // has room for it): smaller, it is hard to read on a phone.
-  const least = Math.min(widest, Math.ceil(ratio));
-  for (let scale = Math.min(widest, Math.floor(height * ratio / 64)); scale >= least; --scale) {
-    if (fits(scale, false)) return;
-  }
-  // A phone held upright that is too short for the page even then: the page
-  // scrolls up and down whatever the scale, and the width alone limits it.
-  if (height > width) {
-    for (let scale = widest; scale > 1; --scale) if (fits(scale, true)) return;
-  }
-  for (let scale = least - 1; scale > 1; --scale) if (fits(scale, false)) return;
-  // Too short at every scale (a phone held sideways under a versus match's
-  // two keypads): a smaller LCD would not spare the scroll, only be harder
-  // to read. The calculator's own size, where the width has room for it.
-  for (let scale = least; scale > 1; --scale) if (fits(scale, true)) return;
-  setScale(1, ratio);
-}
-addEventListener('resize', fit);
-fit();
 
 setUpVersus({ page, push, keyValues, requestNewGame, keysToGame, fit, game: () => game });
 
@@ -568,8 +537,6 @@ function tellLanguage() {
   game._gronak_language(at, entries.length);
   game._free(at);
 }
-const chosen = chooseLanguage();
-setLanguage(chosen.language);
 labelShowText();
 if (chosen.error) page.message(chosen.error);
 onLanguage(() => {
@@ -611,4 +578,13 @@ if (invited()) await (await netplay()).invitation();
 started = true;
 game.callMain([]);
 
-if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js');
+// The service worker keeps the site for offline use; what only some visits
+// need (the GIF encoder, the network match) it fetches once the visit has
+// settled, never on the way to the first frame.
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('sw.js');
+  navigator.serviceWorker.ready.then((registration) => {
+    keepTheRest = () => registration.active?.postMessage('keep-the-rest');
+    if (settled) keepTheRest();
+  });
+}

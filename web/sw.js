@@ -2,9 +2,15 @@
 // plays with no network. The network comes first, so an updated site is
 // taken as soon as it can be reached; the cache answers when it cannot.
 const CACHE = 'gronak-site';
-const FILES = ['index.html', 'page.css', 'page.js', 'language.js', 'catalogue.js', 'store.js', 'tabs.js', 'texts.js',
-  'gronak.js', 'gronak.wasm', 'gif.js', 'omggif.js', 'versus.js', 'net.js', 'manifest.webmanifest', 'icon-16.png', 'icon-32.png',
+// What every visit needs, kept as the worker installs.
+const FILES = ['index.html', 'page.css', 'page.js', 'language.js', 'layout.js', 'catalogue.js', 'store.js', 'tabs.js',
+  'texts.js', 'gronak.js', 'gronak.wasm', 'gif.js', 'versus.js', 'manifest.webmanifest', 'icon-16.png', 'icon-32.png',
   'icon-128.png', 'icon-256.png', 'icon.svg'];
+// What only some visits need (the GIF encoder, the network match): the page
+// fetches it when it is asked for, and asks for it to be kept once its first
+// visit has settled (it posts 'keep-the-rest'), off the way to the first
+// frame, so that it works offline too.
+const LATER = ['omggif.js', 'net.js'];
 
 // One cache entry per file: the page's parameters (?seed=, ?speed=) do not
 // change its files, and the folder itself is its index.html.
@@ -22,6 +28,17 @@ self.addEventListener('install', (event) => {
 
 self.addEventListener('activate', (event) => {
   event.waitUntil(self.clients.claim());
+});
+
+self.addEventListener('message', (event) => {
+  if (event.data !== 'keep-the-rest') return;
+  event.waitUntil((async () => {
+    const cache = await caches.open(CACHE);
+    for (const file of LATER) {
+      const key = fileOf(new URL(file, self.registration.scope).href);
+      if (!await cache.match(key)) await cache.add(key).catch(() => {});  // asked again next visit
+    }
+  })());
 });
 
 self.addEventListener('fetch', (event) => {

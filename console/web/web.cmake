@@ -33,6 +33,9 @@ gronak_node_tool(qev_generator)
 # Exceptions carry a new game (a recording to play) and a playback's end out
 # of the game's waits.
 set(GRONAK_WEB_FLAGS -fexceptions)
+# The optimisation level, the same for compiling and linking (make bench-web
+# measures the others against it).
+set(GRONAK_WEB_OPT -Oz CACHE STRING "emcc's optimisation level for the page")
 # The network match's link and packets, and the parts of the game's side of
 # it that never wait, left out of the code that Asyncify instruments for
 # unwinding to the browser, which would double it. None of them calls
@@ -40,9 +43,9 @@ set(GRONAK_WEB_FLAGS -fexceptions)
 set(GRONAK_WEB_NOT_ASYNC "-sASYNCIFY_REMOVE=[\"netplay::Link::*\",\"netplay::parse*\",\"netplay::(anonymous.namespace)::*\",\"console::web::PageTransport::*\",\"netplay::Match::service()\",\"netplay::Match::check_rollback*\",\"netplay::Match::end_silence()\",\"netplay::Match::press*\",\"netplay::Match::poll*\",\"netplay::Match::take_code*\",\"netplay::Match::show_lines*\",\"netplay::Match::meeting_rows*\"]")
 add_executable(gronak_web ${GRONAK_WEB_SOURCES} ${QEV_PICTURES_CPP})
 target_include_directories(gronak_web PRIVATE ${PROJECT_SOURCE_DIR})
-target_compile_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os)
+target_compile_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} ${GRONAK_WEB_OPT})
 target_compile_definitions(gronak_web PRIVATE GRONAK_VERSION="${PROJECT_VERSION}")
-target_link_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} -Os
+target_link_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} ${GRONAK_WEB_OPT}
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384 ${GRONAK_WEB_NOT_ASYNC}
   -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createGronak -sENVIRONMENT=web
   -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_language,_gronak_new_games_versus,_gronak_net,_malloc,_free
@@ -110,7 +113,7 @@ foreach(lang IN ITEMS fr ${GRONAK_LINGUAS})
   string(APPEND GRONAK_LANGUAGE_KEYS "<button type=\"button\" lang=\"${lang}\">${label}</button>")
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${GRONAK_SITE_DIR}/index.html @ONLY)
-foreach(file page.css page.js language.js store.js tabs.js texts.js gif.js versus.js net.js sw.js manifest.webmanifest)
+foreach(file page.css page.js language.js layout.js store.js tabs.js texts.js gif.js versus.js net.js sw.js manifest.webmanifest)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${GRONAK_SITE_DIR}/${file} COPYONLY)
 endforeach()
 
@@ -123,8 +126,8 @@ add_executable(gronak_netplay_bench_web EXCLUDE_FROM_ALL ${GRONAK_BENCH_SOURCES}
   ${PROJECT_SOURCE_DIR}/bench/netplay_bench.cpp)
 target_include_directories(gronak_netplay_bench_web PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(gronak_netplay_bench_web PRIVATE GRONAK_LANGUAGES="${GRONAK_LANGUAGES}")
-target_compile_options(gronak_netplay_bench_web PRIVATE ${GRONAK_WEB_FLAGS} -Os)
-target_link_options(gronak_netplay_bench_web PRIVATE ${GRONAK_WEB_FLAGS} -Os -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
+target_compile_options(gronak_netplay_bench_web PRIVATE ${GRONAK_WEB_FLAGS} ${GRONAK_WEB_OPT})
+target_link_options(gronak_netplay_bench_web PRIVATE ${GRONAK_WEB_FLAGS} ${GRONAK_WEB_OPT} -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
   ${GRONAK_WEB_NOT_ASYNC}
   -sENVIRONMENT=web -sINITIAL_MEMORY=33554432)
 set_target_properties(gronak_netplay_bench_web PROPERTIES OUTPUT_NAME netplay_bench SUFFIX .js

@@ -152,3 +152,26 @@ test('the switch fits beside New game at 320, 360 and 390 pixels wide, in both l
     }
   }
 });
+
+test('the page is painted in the browser\'s language at its size: nothing moves once painted, on a phone and a desktop', async () => {
+  for (const [locale, labelsThere] of [['en-US', english], ['fr-FR', french]]) {
+    for (const [viewport, scale] of [[{ width: 412, height: 823 }, 1.75], [{ width: 1024, height: 768 }, 1]]) {
+      const context = await browser.newContext({ locale, viewport, deviceScaleFactor: scale, isMobile: scale > 1 });
+      // Every layout shift from the first paint on, and the language and
+      // the New game button as the first paint showed them.
+      await context.addInitScript(() => {
+        window.shifts = [];
+        new PerformanceObserver((list) => {
+          for (const e of list.getEntries()) window.shifts.push(`${e.value.toFixed(4)} ${e.sources.map((x) => x.node?.nodeName).join(' ')}`);
+        }).observe({ type: 'layout-shift', buffered: true });
+      });
+      const page = await openPage(browser, `${site.url}?speed=20`, { context });
+      await waitRows(page, (r) => r[0] === logo[labelsThere.lang], `the intro in ${labelsThere.lang}`);
+      await page.waitForTimeout(300);
+      const what = `${locale} at ${viewport.width} x ${viewport.height}`;
+      assert.deepEqual(await page.evaluate(() => window.shifts), [], `${what}: layout shifts`);
+      assert.deepEqual(await labels(page), labelsThere, what);
+      await context.close();
+    }
+  }
+});
