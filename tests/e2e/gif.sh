@@ -2,11 +2,12 @@
 # gronak --replay FILE --gif OUT.gif, as ImageMagick reads the GIF: the last
 # frame of each committed recording's GIF is its --screenshot pixel for
 # pixel; a whole game is written far faster than it plays; bad input is one
-# line and the usual status, and leaves no GIF behind (a full disk neither).
+# line and the usual status, and leaves no GIF behind. (A full disk is
+# gif_full_disk.sh's, which needs a tmpfs.)
 set -u
 BIN=${1:?usage: gif.sh path/to/gronak}
 WORK=$(mktemp -d)
-trap 'mountpoint -q "$WORK/full" 2>/dev/null && umount "$WORK/full"; rm -rf "$WORK"' EXIT
+trap 'rm -rf "$WORK"' EXIT
 export XDG_STATE_HOME="$WORK/.state"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 REPLAYS=$(cd "$(dirname "$0")/../replays" && pwd)
@@ -95,21 +96,7 @@ done
 "$BIN" --replay "$REPLAYS/menus.rec" --gif "$WORK/kept.gif" --force </dev/null || fail "--force: status $?"
 [ "$(head -c 6 "$WORK/kept.gif")" = GIF89a ] || fail "--force did not overwrite the file with a GIF"
 
-# 4. A full disk (a tmpfs of one page, where the machine lets us mount one):
-# said in one line, status 1, and the partial GIF removed.
-mkdir "$WORK/full"
-if mount -t tmpfs -o size=4k gronak-full "$WORK/full" 2>/dev/null; then
-  "$BIN" --replay "$REPLAYS/lost_game.rec" --gif "$WORK/full/game.gif" >"$WORK/out" 2>"$WORK/err" </dev/null
-  status=$?
-  [ $status -eq 1 ] || fail "a full disk: status $status, expected 1 ($(cat "$WORK/err"))"
-  [ "$(cat "$WORK/err")" = "gronak: cannot write '$WORK/full/game.gif': No space left on device" ] ||
-    fail "a full disk said: $(cat "$WORK/err")"
-  [ -e "$WORK/full/game.gif" ] && fail "a full disk left a partial GIF"
-  umount "$WORK/full"
-else
-  echo "gif: the full disk skipped (no tmpfs can be mounted here; the unit test's file size limit covers it)"
-fi
-# 5. A signal mid-GIF (a kill, a hang-up, Ctrl-C): the partial GIF removed,
+# 4. A signal mid-GIF (a kill, a hang-up, Ctrl-C): the partial GIF removed,
 # and the program ends by that signal. A versus bout in which player 2
 # steps back and forth 20,000 times, at 16 x, is long to write; a signal
 # ignored from the start (as a shell leaves SIGINT for a command it runs in
@@ -132,7 +119,7 @@ for sig in TERM HUP INT; do
   [ $status -eq $want ] || fail "SIG$sig mid-GIF: status $status, expected $want ($(cat "$WORK/err"))"
   [ -e "$WORK/long.gif" ] && fail "SIG$sig mid-GIF left a partial GIF ($(stat -c %s "$WORK/long.gif") bytes)"
 done
-# 6. A FIFO as OUT with --force waits for its reader, as a shell's > does;
+# 5. A FIFO as OUT with --force waits for its reader, as a shell's > does;
 # SIGTERM still ends that wait (it was held off while the file opened).
 mkfifo "$WORK/pipe.gif"
 "$BIN" --replay "$REPLAYS/menus.rec" --gif "$WORK/pipe.gif" --force </dev/null 2>"$WORK/err" &

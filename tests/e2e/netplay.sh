@@ -50,12 +50,17 @@ legend_without_session_keys() {
   if side_shows "$1" "F3:"; then $T capture-pane -p -t "$1" >&2; fail "$1: the legend names F3, which does nothing in a network match"; fi
 }
 
+# The foot of the last letter of "studios" on the 80-column pane: only the
+# intro's last picture has it.
+intro_end='⠈⠉⠉⠉⠉⠁   ⠉⠉⠉⠉⠉⠉     │'
+
 # A match from the intro to the exit screen, keys on both sides: the host
 # leaves the intro and takes "Fight !", the guest starts the bout; both walk
 # up and strike a while; the guest leaves for the menu and the host quits.
 play_scripted_match() {
   both_show "retard:"
-  sleep 4.5  # the intro, which waits for a key at its end
+  # The intro waits for a key once its last picture is up.
+  both_show "$intro_end"
   $T send-keys -t host x
   both_show "* █ Fight !         X"
   $T send-keys -t host Enter
