@@ -68,7 +68,7 @@ struct PageGifs : shell::gif::Out {
 shell::PageParams read_params() {
   std::string error;
   const shell::PageParams params = shell::parse_page_params(Page::query(), error);
-  if (!error.empty()) Page::message(error);
+  if (!error.empty()) Page::address_error(error);
   return params;
 }
 

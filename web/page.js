@@ -32,6 +32,9 @@ const keyValues = new Map();  // data-key name -> value for the game
 const commands = new Set();   // the values of the session's keys (a seek's low 16 bits)
 const isCommand = (value) => value > 0 && commands.has(value & 0xffff);
 
+// What is wrong with the page's address, and the message shown beside it.
+let addressErrors = [], said = '';
+
 // The first visit has settled at the player's first key, or when the page
 // is first hidden: the service worker then keeps the rest of the site (below).
 let settled = false;
@@ -45,6 +48,7 @@ document.addEventListener('visibilitychange', () => { if (document.hidden) settl
 
 function push(value) {
   settle();
+  addressErrors = [];
   if (keyWaiter) {
     const wake = keyWaiter;
     keyWaiter = null;
@@ -149,11 +153,21 @@ const page = {
     }
   },
   text(rows) { lcdText.textContent = rows; },
-  // The page's one line for what is happening; '' clears it.
+  // The page's one line for what is happening; '' clears it. What is wrong
+  // with the address comes first, until the player's first key.
   message(line) {
+    said = line;
     const out = $('message');
-    out.textContent = line;
-    out.title = line;  // in full where the line is cut short
+    const all = [...addressErrors, line].filter(Boolean).join(t(' ; '));
+    out.textContent = all;
+    out.title = all;  // in full where the line is cut short
+  },
+  // A bad ?seed=, ?speed=, ?versus= or ?lang=: shown beside every message
+  // until the player's first key (another tab's notice, a playback's), so
+  // that none hides it.
+  addressError(line) {
+    if (!addressErrors.includes(line)) addressErrors.push(line);
+    page.message(said);
   },
   keyWaiting() { return takeNewGame() ? NEW_GAME : queue.length > 0 ? 1 : 0; },
   nextKey() {
@@ -538,7 +552,7 @@ function tellLanguage() {
   game._free(at);
 }
 labelShowText();
-if (chosen.error) page.message(chosen.error);
+if (chosen.error) page.addressError(chosen.error);
 onLanguage(() => {
   labelShowText();
   fit();
