@@ -214,6 +214,14 @@ EMSCRIPTEN_KEEPALIVE void gronak_keep_now() {
   if (playing) playing->finish();
 }
 
+// Whether a game would be left behind by a new one: the player's, from its
+// first bout to its end, or the one a playback interrupted. The page asks
+// the player first.
+EMSCRIPTEN_KEEPALIVE int gronak_in_progress() {
+  const shell::Session* session = playing ? playing : shell::Session::current();
+  return (session && session->in_progress()) || interrupted.has_value() ? 1 : 0;
+}
+
 // This tab has taken the game over from another: the next game continues
 // the kept game, as that tab left it (the page then asks for a new game).
 EMSCRIPTEN_KEEPALIVE void gronak_continue_kept() { taking_over = true; }
