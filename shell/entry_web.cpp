@@ -68,7 +68,7 @@ struct PageGifs : shell::gif::Out {
 shell::PageParams read_params() {
   std::string error;
   const shell::PageParams params = shell::parse_page_params(Page::query(), error);
-  if (!error.empty()) Page::message(error);
+  if (!error.empty()) Page::address_error(error);
   return params;
 }
 
@@ -212,6 +212,14 @@ EMSCRIPTEN_KEEPALIVE void gronak_new_games_versus(int versus) { versus_games = v
 // the kept game is written now.
 EMSCRIPTEN_KEEPALIVE void gronak_keep_now() {
   if (playing) playing->finish();
+}
+
+// Whether a game would be left behind by a new one: the player's, from its
+// first bout to its end, or the one a playback interrupted. The page asks
+// the player first.
+EMSCRIPTEN_KEEPALIVE int gronak_in_progress() {
+  const shell::Session* session = playing ? playing : shell::Session::current();
+  return (session && session->in_progress()) || interrupted.has_value() ? 1 : 0;
 }
 
 // This tab has taken the game over from another: the next game continues

@@ -137,6 +137,9 @@ class Session : public console::replay::Viewer {
   // The --record file stopped short of the game: it could not be written,
   // or the game grew past the limit of a recording.
   bool recording_cut() const { return recording_cut_; }
+  // A game is in progress (from its first bout to its end): what a new game
+  // would leave behind.
+  bool in_progress() const { return keeping_; }
 
   // Plays `events` unseen, at speed 0, to learn whether the game takes
   // them: 0, or the line of the first it does not take. For a recording to

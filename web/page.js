@@ -32,6 +32,9 @@ const keyValues = new Map();  // data-key name -> value for the game
 const commands = new Set();   // the values of the session's keys (a seek's low 16 bits)
 const isCommand = (value) => value > 0 && commands.has(value & 0xffff);
 
+// What is wrong with the page's address, and the message shown beside it.
+let addressErrors = [], said = '';
+
 // The first visit has settled at the player's first key, or when the page
 // is first hidden: the service worker then keeps the rest of the site (below).
 let settled = false;
@@ -44,7 +47,9 @@ function settle() {
 document.addEventListener('visibilitychange', () => { if (document.hidden) settle(); });
 
 function push(value) {
+  if (asking) return;  // the game waits for the answer
   settle();
+  addressErrors = [];
   if (keyWaiter) {
     const wake = keyWaiter;
     keyWaiter = null;
@@ -124,7 +129,9 @@ function setStopped(stop) {
     armSleep();
   }
 }
-const followLifecycle = () => setStopped(document.hidden || frozen);
+// While the page asks the player a question (see askFirst) no time passes either.
+let asking = null;
+const followLifecycle = () => setStopped(document.hidden || frozen || asking !== null);
 document.addEventListener('visibilitychange', followLifecycle);
 document.addEventListener('freeze', () => { frozen = true; followLifecycle(); });
 document.addEventListener('resume', () => { frozen = false; followLifecycle(); });
@@ -149,11 +156,21 @@ const page = {
     }
   },
   text(rows) { lcdText.textContent = rows; },
-  // The page's one line for what is happening; '' clears it.
+  // The page's one line for what is happening; '' clears it. What is wrong
+  // with the address comes first, until the player's first key.
   message(line) {
+    said = line;
     const out = $('message');
-    out.textContent = line;
-    out.title = line;  // in full where the line is cut short
+    const all = [...addressErrors, line].filter(Boolean).join(t(' ; '));
+    out.textContent = all;
+    out.title = all;  // in full where the line is cut short
+  },
+  // A bad ?seed=, ?speed=, ?versus= or ?lang=: shown beside every message
+  // until the player's first key (another tab's notice, a playback's), so
+  // that none hides it.
+  addressError(line) {
+    if (!addressErrors.includes(line)) addressErrors.push(line);
+    page.message(said);
   },
   keyWaiting() { return takeNewGame() ? NEW_GAME : queue.length > 0 ? 1 : 0; },
   nextKey() {
@@ -230,6 +247,11 @@ function keysToGame() {
 
 document.addEventListener('keydown', (event) => {
   if (event.ctrlKey || event.metaKey || event.altKey) return;  // the browser's shortcuts
+  if (asking && event.key === 'Escape') {
+    event.preventDefault();
+    answer(false);
+    return;
+  }
   const focused = document.activeElement;
   if (event.key === 'Escape' && focused instanceof HTMLElement && focused !== document.body) {
     event.preventDefault();
@@ -308,11 +330,47 @@ timeline.addEventListener('input', () => {
   if (seek !== undefined) push(seek + Math.min(Number(timeline.value), MAX_SEEK) * 65536);
 });
 
-// "New game": the kept game goes, and the intro starts.
-$('new-game').addEventListener('click', () => {
-  game?._gronak_new_games_versus(0);
-  if (game) requestNewGame();
+// A new game (New game, 2 players, Play online) would leave the game in
+// progress behind: the page asks first, in its own panel, the game's clock
+// stopped meanwhile; "Continue the game" (or Esc) leaves all as it was, the
+// button that asked (its label again) goes on. No game in progress (the
+// intro, the menu, a game over): no question.
+const askPanel = $('ask-panel'), askGo = $('ask-go'), askStay = $('ask-stay');
+function answer(go) {
+  const then = asking;
+  asking = null;
+  askPanel.hidden = true;
+  followLifecycle();
   keysToGame();
+  if (go) then?.();
+}
+let askedBy = null;
+function askFirst(button, then) {
+  if (!game?._gronak_in_progress()) { then(); return; }
+  asking = then;
+  askedBy = button;
+  askGo.textContent = button.textContent;
+  askPanel.hidden = false;
+  followLifecycle();
+  askStay.focus();
+}
+askGo.addEventListener('click', () => answer(true));
+onLanguage(() => { if (askedBy) askGo.textContent = askedBy.textContent; });
+askStay.addEventListener('click', () => answer(false));
+askPanel.addEventListener('keydown', (event) => {
+  if (event.key !== 'Escape') return;
+  event.stopPropagation();
+  event.preventDefault();
+  answer(false);
+});
+
+// "New game": the kept game goes, and the intro starts.
+$('new-game').addEventListener('click', (event) => {
+  keysToGame();
+  askFirst(event.currentTarget, () => {
+    game?._gronak_new_games_versus(0);
+    if (game) requestNewGame();
+  });
 });
 
 // The page going away (a reload, a closed tab, a phone's home screen): the
@@ -526,7 +584,7 @@ showText.addEventListener('click', () => {
 });
 
 
-setUpVersus({ page, push, keyValues, requestNewGame, keysToGame, fit, game: () => game });
+setUpVersus({ page, push, keyValues, requestNewGame, keysToGame, fit, askFirst, game: () => game });
 
 // --------------------------------------------------------------- language
 // The game takes the page's catalogue, then shows its screen again in it.
@@ -538,7 +596,7 @@ function tellLanguage() {
   game._free(at);
 }
 labelShowText();
-if (chosen.error) page.message(chosen.error);
+if (chosen.error) page.addressError(chosen.error);
 onLanguage(() => {
   labelShowText();
   fit();
@@ -572,7 +630,10 @@ const netplay = async () => {
   return net;
 };
 const invited = () => location.hash.startsWith('#join=');
-$('net-play').addEventListener('click', async () => (await netplay()).host());
+$('net-play').addEventListener('click', (event) => {
+  keysToGame();
+  askFirst(event.currentTarget, async () => (await netplay()).host());
+});
 addEventListener('hashchange', async () => { if (invited()) (await netplay()).invitation(); });
 if (invited()) await (await netplay()).invitation();
 started = true;

@@ -7,7 +7,7 @@
 const REPEAT_AFTER_MS = 400, REPEAT_EVERY_MS = 100;
 const SESSION_KEYS = new Set(['REWIND', 'SAVE', 'LOAD']);
 
-export function setUpVersus({ page, push, keyValues, requestNewGame, keysToGame, fit, game }) {
+export function setUpVersus({ page, push, keyValues, requestNewGame, keysToGame, fit, askFirst, game }) {
   const calculator = document.querySelector('.calculator');
   const hands = [...document.querySelectorAll('.hand[data-player]')];
 
@@ -56,12 +56,15 @@ export function setUpVersus({ page, push, keyValues, requestNewGame, keysToGame,
   addEventListener('blur', releaseAll);
   document.addEventListener('visibilitychange', () => { if (document.hidden) releaseAll(); });
 
-  document.getElementById('two-players').addEventListener('click', () => {
-    const running = game();
-    if (running) {
-      running._gronak_new_games_versus(1);
-      requestNewGame();
-    }
+  // Asked first where a game is in progress (page.js).
+  document.getElementById('two-players').addEventListener('click', (event) => {
     keysToGame();
+    askFirst(event.currentTarget, () => {
+      const running = game();
+      if (running) {
+        running._gronak_new_games_versus(1);
+        requestNewGame();
+      }
+    });
   });
 }

@@ -48,7 +48,7 @@ target_compile_definitions(gronak_web PRIVATE GRONAK_VERSION="${PROJECT_VERSION}
 target_link_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} ${GRONAK_WEB_OPT}
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384 ${GRONAK_WEB_NOT_ASYNC}
   -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createGronak -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_language,_gronak_new_games_versus,_gronak_net,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_language,_gronak_new_games_versus,_gronak_net,_gronak_in_progress,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString)
 set_target_properties(gronak_web PROPERTIES OUTPUT_NAME gronak SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${GRONAK_SITE_DIR})

@@ -18,6 +18,7 @@ EM_JS(void, js_draw, (const std::uint8_t* pixels, int count), {
 });
 EM_JS(void, js_text, (const char* text), { Module.page.text(UTF8ToString(text)); });
 EM_JS(void, js_message, (const char* text), { Module.page.message(UTF8ToString(text)); });
+EM_JS(void, js_address_error, (const char* text), { Module.page.addressError(UTF8ToString(text)); });
 EM_JS(int, js_key_waiting, (), { return Module.page.keyWaiting(); });
 EM_ASYNC_JS(int, js_next_key, (), { return await Module.page.nextKey(); });
 EM_JS(int, js_must_wait, (double ms), { return Module.page.mustWait(ms); });
@@ -157,6 +158,7 @@ Duration Page::now() {
 std::int64_t Page::calendar_seconds() { return static_cast<std::int64_t>(js_calendar_seconds()); }
 
 void Page::message(const std::string& line) { js_message(line.c_str()); }
+void Page::address_error(const std::string& line) { js_address_error(line.c_str()); }
 
 void Page::notice(const std::string& text) {
   message(in_full_.empty() ? text : in_full_);

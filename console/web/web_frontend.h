@@ -60,6 +60,9 @@ class Page : public Frontend {
 
   // A line for the page's message area (empty clears it).
   static void message(const std::string& line);
+  // What is wrong with the page's address (a bad ?seed=): said beside every
+  // message until the player's first key, so that no later one hides it.
+  static void address_error(const std::string& line);
   // The query of the page's URL ("?seed=5"), for its parameters.
   static std::string query();
 

@@ -122,9 +122,10 @@ test('Save GIF is beside New game at 320, 360 and 390 px wide, on one line, and 
       }));
     const [brand, ...inside] = boxes;
     assert.deepEqual(inside.map((b) => b.what), ['GRONAK', 'Nouvelle partie', '2 joueurs', 'En GIF', 'FREN']);
+    // One row of keys a finger's size (40 px on a touch screen).
     for (const b of inside)
-      assert.ok(b.left >= brand.left && b.right <= brand.right + 0.5 && b.height <= 24, `${width} px: ${JSON.stringify(b)}`);
-    assert.ok(brand.height <= 24, `${width} px: the header takes ${brand.height} px`);
+      assert.ok(b.left >= brand.left && b.right <= brand.right + 0.5 && b.height <= 40, `${width} px: ${JSON.stringify(b)}`);
+    assert.ok(brand.height <= 40, `${width} px: the header takes ${brand.height} px`);
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth &&
       document.documentElement.scrollHeight <= innerHeight), `${width} px: the page fits`);
     if (width === 360) await checkAxe(page, 'the menu with Save GIF');

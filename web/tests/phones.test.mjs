@@ -1,7 +1,7 @@
 // Phones from 320 px wide, upright and on their side: no sideways scroll,
 // the LCD at the largest whole scale that fits, every key and tool (Play
-// online among them) the size of a thumb and the header's buttons and
-// language switch on one row in the case, in a game, during a playback and
+// online among them) and every button of the header (the language switch's
+// too) the size of a thumb, the header on one row in the case, in a game, during a playback and
 // in a versus match, in French and in English.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -90,12 +90,12 @@ function check(seen, [width, height, ratio, scale], what, lang) {
   const middle = (b) => b.y + b.height / 2;
   for (const b of seen.header) {
     assert.ok(b.x >= x + 4 && b.x + b.width <= x + w - 4, `${at}: ${b.name} sticks out of the case: ${JSON.stringify(b)}`);
-    assert.ok(Math.abs(middle(b) - middle(seen.header[0])) < 4 && b.height <= 26, `${at}: ${b.name} is not on the name's row`);
+    assert.ok(Math.abs(middle(b) - middle(seen.header[0])) < 4 && b.height <= 42, `${at}: ${b.name} is not on the name's row`);
   }
   for (let i = 1; i < seen.header.length; ++i)
     assert.ok(seen.header[i].x >= seen.header[i - 1].x + seen.header[i - 1].width, `${at}: ${seen.header[i].name} overlaps`);
-  // Small, but a finger's target: 24 px each way at the least.
-  for (const b of seen.headerButtons) assert.ok(b.width >= 24 && b.height >= 24, `${at}: ${b.name} is ${b.width} × ${b.height}`);
+  // A finger's target, as the keys are: 40 px each way at the least.
+  for (const b of seen.headerButtons) assert.ok(b.width >= 40 && b.height >= 40, `${at}: ${b.name} is ${b.width} × ${b.height}`);
 }
 
 test('on phones 320, 360 and 390 px wide and on their side nothing scrolls sideways, the LCD takes the largest scale that fits, every key and tool is 40 px high or more', async () => {

@@ -48,6 +48,7 @@ test('a reload mid-bout, or the page closed and opened again, shows the same scr
   assert.equal(await canvas(again), pixels);
   // "New game" drops it: the intro, and a reload then starts afresh too.
   await again.click('#new-game');
+  await again.click('#ask-go');
   await waitRows(again, (r) => r[0] === pictureLine, 'the intro after New game');
   await again.reload();
   await waitRows(again, (r) => r[0] === pictureLine, 'the intro after a reload');
@@ -169,4 +170,57 @@ test('Save, Rewind and Load act within 100 ms of the click, in the intro\'s long
   await waitMessage(page, 'Sauvegarde faite', 1000);
   assert.deepEqual(page.problems, []);
   await page.context().close();
+});
+
+test('New game, 2 players and Play online ask first where a game is in progress, the game standing still meanwhile', async () => {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  const page = await openPage(browser, `${site.url}?speed=100`, { context });
+  const asked = () => page.evaluate(() => {
+    const panel = document.getElementById('ask-panel');
+    return panel.hidden ? null
+      : `${document.getElementById('ask-text').textContent} [${document.getElementById('ask-stay').textContent}] [${document.getElementById('ask-go').textContent}]`;
+  });
+  const question = (go) => `Une partie est en cours : la laisser ? [Continuer la partie] [${go}]`;
+  // The recording so far, downloaded from under the question's panel.
+  const recordingNow = async () => {
+    const [download] = await Promise.all([page.waitForEvent('download'),
+      page.evaluate(() => document.getElementById('download').click())]);
+    const chunks = [];
+    for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+    return Buffer.concat(chunks).toString('utf8');
+  };
+  await intoABout(page);
+  for (const [button, label, stay] of [['#new-game', 'Nouvelle partie', 'click'], ['#two-players', '2 joueurs', 'Escape'],
+    ['#net-play', 'Jouer en ligne', 'click']]) {
+    await page.click(button);
+    assert.equal(await asked(), question(label), button);
+    await checkAxe(page, `the question of ${button}`);
+    // No time passes for the game while it is asked (its idle polls stop),
+    // and its keys wait for the answer.
+    const before = await recordingNow();
+    await page.keyboard.press('ArrowRight');
+    await page.waitForTimeout(500);
+    assert.equal(await recordingNow(), before, `${button}: the game went on while asked`);
+    // Continue the game, by its button or Esc: all as it was, and it goes on.
+    if (stay === 'click') await page.click('#ask-stay');
+    else await page.keyboard.press('Escape');
+    assert.equal(await asked(), null, button);
+    const columnBefore = fighterColumn(await rows(page));
+    await page.keyboard.press('ArrowRight');
+    await waitRows(page, (r) => fighterColumn(r) === columnBefore + 1, `${button}: a step after the answer`);
+    // The same game, its last run of idle polls longer now.
+    assert.ok((await recordingNow()).startsWith(before.replace(/idle \d+\n$/, '')), button);
+    assert.equal(await page.locator('#net-panel').isVisible(), false, button);
+  }
+  // Said and done: the game goes, a new one starts, and a reload starts afresh.
+  await page.click('#new-game');
+  await page.click('#ask-go');
+  await waitRows(page, (r) => r[0] === pictureLine, 'the intro after New game');
+  await page.reload();
+  await waitRows(page, (r) => r[0] === pictureLine, 'the intro after a reload');
+  // No game in progress (the intro, the menu): no question.
+  await page.click('#two-players');
+  assert.equal(await asked(), null, 'in the intro');
+  assert.deepEqual(page.problems, []);
+  await context.close();
 });

@@ -145,6 +145,7 @@ test('a kept game that does not play and cannot be set aside is said so with the
   assert.equal(await kept(page), bad);
   // Nor dropped by a new game.
   await page.click('#new-game');
+  await page.click('#ask-go');
   await waitRows(page, (r) => r[0] === pictureLine, 'the new game');
   assert.equal(await kept(page), bad);
   assert.deepEqual(page.problems, []);

@@ -84,3 +84,31 @@ test('a second tab says at once that another keeps the game, keeps nothing, and 
   assert.deepEqual(second.problems, []);
   await context.close();
 });
+
+test('a second tab still says what is wrong with its address, beside the notice that another tab keeps the game', async () => {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  const first = await openPage(browser, `${site.url}?speed=20`, { context });
+  await intoABout(first);
+  const notKept = 'Un autre GRONAK garde la partie : non gardee';
+  const cases = [
+    ['?seed=abc', "valeur refusée pour seed : 'abc' (un nombre entier de 0 à 4294967295) ; graine tirée de l'horloge"],
+    ['?versus=2', "valeur refusée pour versus : '2' (1 pour deux joueurs, 0 pour un seul) ; partie contre l'ordinateur"],
+    ['?lang=xx&speed=fast', "valeur refusée pour lang : 'xx' (fr, en) ; français ; "
+      + "valeur refusée pour speed : 'fast' (un nombre entier de 0 à 1000) ; vitesse 100"],
+  ];
+  for (const [query, wrong] of cases) {
+    const second = await openPage(browser, `${site.url}${query}`, { context });
+    await waitOffer(second, elsewhere, `the second tab, ${query}`);
+    const expected = `${wrong} ; ${notKept}`;
+    await second.waitForFunction((t) => document.getElementById('message').textContent === t, expected, { timeout: 5000 })
+      .catch(async () => assert.fail(`${query}: the message line reads ${await second.locator('#message').textContent()}`));
+    // The player's first key: the next notice is the game's alone.
+    await second.keyboard.press('Enter');
+    await second.keyboard.press('F2');
+    await second.waitForFunction(() => !document.getElementById('message').textContent.includes('valeur refusée'), null,
+      { timeout: 5000 }).catch(async () => assert.fail(`${query}, after a key and F2: ${await second.locator('#message').textContent()}`));
+    assert.deepEqual(second.problems, []);
+    await second.close();
+  }
+  await context.close();
+});

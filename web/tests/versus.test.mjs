@@ -46,6 +46,7 @@ test('"2 players" starts a versus match with a keypad for each player, and "New 
   await checkAxe(page, 'a versus bout');
 
   await page.click('#new-game');
+  await page.click('#ask-go');
   await toMenu(page);
   await page.keyboard.press('Enter');
   await waitRows(page, (r) => r[0] === '      Level : 1      ', 'the level screen of a game against the computer');
