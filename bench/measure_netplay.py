@@ -8,10 +8,21 @@ in the arena (the fighters' rows, not the line of the round trip under the
 frame) is the key's way to the screen. Ten keys, a second apart. Also the
 round trip the legend shows. Prints one line of "name value" pairs.
 
+With --rollbacks DELAY JITTER DROP SECONDS instead: a bout over the relay
+of DELAY +- JITTER ms each way losing DROP % of the packets, both players
+stepping left or right at random moments (2 to 4 keys a second each), for
+SECONDS; each side's rollbacks a minute from its GRONAK_NETPLAY_LOG, their
+split, and the ticks each played again on average. STALL, if given: the
+guest's process is stopped for 3 s first (as a machine that hangs), and
+the seconds counted begin a second after it goes on.
+
 usage: measure_netplay.py PATH/TO/gronak PATH/TO/gronak_relay
+       measure_netplay.py PATH/TO/gronak PATH/TO/gronak_relay --rollbacks DELAY JITTER DROP SECONDS [STALL]
 """
 import os
+import random
 import re
+import signal
 import socket
 import subprocess
 import sys
@@ -94,8 +105,92 @@ class Screen:
         return self.rows.rows_written(data)
 
 
+ROLLBACK = re.compile(rb"^(\d+) rollback to tick (\d+) from tick (\d+)$", re.M)
+
+
+def rollbacks(binary, relay_binary, delay, jitter, drop, seconds, stall=False):
+    """Both sides' rollbacks in a bout of `seconds` where both players move."""
+    work = tempfile.mkdtemp(prefix="gronak-netplay-rollbacks-")
+    os.environ["XDG_STATE_HOME"] = work
+    host_port = free_port()
+    relay = subprocess.Popen([relay_binary, "0", str(host_port), "--delay", str(delay), "--jitter", str(jitter),
+                              "--drop", str(drop), "--duplicate", "1"], stdout=subprocess.PIPE, text=True)
+    relay_port = int(relay.stdout.readline().split()[-1])
+    logs = {side: os.path.join(work, side + ".log") for side in ("host", "guest")}
+    os.environ["GRONAK_NETPLAY_LOG"] = logs["host"]
+    host = Pty([binary, "--host", str(host_port), "--seed", "3"])
+    host.drain(0.5)
+    os.environ["GRONAK_NETPLAY_LOG"] = logs["guest"]
+    guest = Pty([binary, "--join", f"127.0.0.1:{relay_port}"])
+    del os.environ["GRONAK_NETPLAY_LOG"]
+    out = {"line": f"{delay}+-{jitter}ms_{drop}%"}
+    try:
+        def both(t):
+            end = time.monotonic() + t
+            while time.monotonic() < end:
+                host.drain(0.01)
+                guest.drain(0.01)
+        both(3.0)
+        host.send(b"x")
+        for key in (b"\r", b"\r"):  # "Fight !", then the bout's screen
+            both(1.5)
+            host.send(key)
+        both(2.0)
+        shown = b"ZZZZZZZZZZZZZZZZZZZZZ"
+        if shown not in guest.seen or shown not in host.seen:
+            out["error"] = "no_bout"
+            return out
+        if stall:
+            both(2.0)
+            os.kill(guest.pid, signal.SIGSTOP)
+            both(3.0)
+            os.kill(guest.pid, signal.SIGCONT)
+            both(1.0)
+            out["stall_s"] = 3
+        pick = random.Random(7)
+        start_ms = time.monotonic()
+        next_key = {"host": start_ms + pick.uniform(0.25, 0.5), "guest": start_ms + pick.uniform(0.25, 0.5)}
+        sides = {"host": host, "guest": guest}
+        started = {side: os.path.getsize(logs[side]) for side in sides}
+        while time.monotonic() - start_ms < seconds:
+            for side, pty_ in sides.items():
+                if time.monotonic() >= next_key[side]:
+                    pty_.send(pick.choice((b"\x1b[C", b"\x1b[D")))
+                    next_key[side] = time.monotonic() + pick.uniform(0.25, 0.5)
+            both(0.005)
+        elapsed = time.monotonic() - start_ms
+        counts = {}
+        for side in sides:
+            with open(logs[side], "rb") as f:
+                f.seek(started[side])
+                found = ROLLBACK.findall(f.read())
+            counts[side] = len(found)
+            out[side + "_rollbacks_per_minute"] = round(60 * len(found) / elapsed, 1)
+            if found:
+                out[side + "_ticks_again_mean"] = round(sum(int(b) + 1 - int(a) for _, a, b in found) / len(found), 2)
+        total = counts["host"] + counts["guest"]
+        out["together_per_minute"] = round(60 * total / elapsed, 1)
+        if total:
+            out["host_share_percent"] = round(100 * counts["host"] / total, 1)
+        return out
+    finally:
+        for side in (host, guest):
+            try:
+                os.kill(side.pid, 15)
+                os.waitpid(side.pid, 0)
+            except OSError:
+                pass
+        relay.terminate()
+        relay.wait()
+
+
 def main():
     binary, relay_binary = sys.argv[1], sys.argv[2]
+    if len(sys.argv) > 3 and sys.argv[3] == "--rollbacks":
+        delay, jitter, drop, seconds = (int(v) for v in sys.argv[4:8])
+        out = rollbacks(binary, relay_binary, delay, jitter, drop, seconds, "STALL" in sys.argv[8:])
+        print(" ".join(f"{k} {v}" for k, v in out.items()))
+        return
     work = tempfile.mkdtemp(prefix="gronak-netplay-bench-")
     os.environ["XDG_STATE_HOME"] = work
     host_port = free_port()

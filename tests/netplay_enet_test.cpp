@@ -2,11 +2,6 @@
 // of the netplay core over it through the test relay's bad line.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -15,12 +10,12 @@
 #include <vector>
 
 #include "console/netplay/enet.h"
+#include "tests/net/relay_process.h"
 #include "tests/net/two_sides.h"
-
-extern char** environ;
 
 namespace {
 
+using testing_support::Relay;
 using console::net::Delivery;
 using console::net::Enet;
 using console::net::Transport;
@@ -110,49 +105,6 @@ TEST(NetplayEnet, AHostRefusesAnotherVersionAndTakesTheNextPlayer) {
   EXPECT_TRUE(pump(3000ms, [&] { host.service(since(start)); next.service(since(start)); },
                    [&] { return host.state() == netplay::Link::State::playing && next.state() == netplay::Link::State::playing; }));
 }
-
-// The relay as a child process, for the time of a test.
-class Relay {
- public:
-  Relay(std::uint16_t target, std::vector<std::string> shape) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    std::vector<std::string> args = {GRONAK_RELAY, "0", std::to_string(target)};
-    args.insert(args.end(), shape.begin(), shape.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (posix_spawn(&pid_, GRONAK_RELAY, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    output_ = ::fdopen(out[0], "r");
-    int port = 0;
-    if (output_ && std::fscanf(output_, "relay on %d", &port) == 1) port_ = static_cast<std::uint16_t>(port);
-  }
-  ~Relay() { stop(); }
-  std::uint16_t port() const { return port_; }
-  // Stops it, and returns what it says it carried.
-  std::string stop() {
-    if (pid_ <= 0) return {};
-    ::kill(pid_, SIGTERM);
-    char line[256] = {};
-    // Past the end of the line that named the port.
-    while (std::fgets(line, sizeof line, output_) && std::string(line).rfind("relay carried", 0) != 0) line[0] = 0;
-    ::waitpid(pid_, nullptr, 0);
-    std::fclose(output_);
-    pid_ = 0;
-    return line;
-  }
-
- private:
-  pid_t pid_ = 0;
-  FILE* output_ = nullptr;
-  std::uint16_t port_ = 0;
-};
 
 TEST(NetplayEnet, AMatchThroughTheRelayIsTheSameOnBothSidesWithRollbacks) {
   auto host_line = host_on_any_port();

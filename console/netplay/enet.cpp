@@ -5,6 +5,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
+#include <poll.h>
 
 #include <cerrno>
 #include <chrono>
@@ -22,6 +23,19 @@ constexpr enet_uint8 unreliable_channel = 0, reliable_channel = 1;
 constexpr std::size_t inbox_limit = 64;
 // How long a side that leaves waits for its last reliable packets to go.
 constexpr auto farewell = std::chrono::milliseconds(300);
+// How long one service may read what is waiting: a flood is read through
+// for no longer than this, and the game goes on.
+constexpr auto read_for = std::chrono::milliseconds(2);
+
+// Every packet checked, both ways: a damaged one is dropped as lost, never
+// read as a press or a checksum. Both sides of one version have it.
+void check_packets(ENetHost* host) { host->checksum = enet_crc32; }
+
+// Whether a datagram waits on the host's socket, empty ones included.
+bool datagram_waiting(ENetHost* host) {
+  pollfd p{host->socket, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
 
 bool initialise(std::string& error) {
   static const int status = [] {
@@ -48,6 +62,7 @@ std::unique_ptr<Enet> Enet::host(std::uint16_t port, std::string& error) {
             (errno ? std::strerror(errno) : "no socket");
     return nullptr;
   }
+  check_packets(host);
   return std::unique_ptr<Enet>(new Enet(host, true));
 }
 
@@ -64,6 +79,7 @@ std::unique_ptr<Enet> Enet::join(const std::string& name, std::uint16_t port, st
     error = "cannot open a UDP socket";
     return nullptr;
   }
+  check_packets(host);
   auto self = std::unique_ptr<Enet>(new Enet(host, false));
   self->peer_ = enet_host_connect(host, &address, channels, connect_magic);
   if (!self->peer_) {
@@ -107,6 +123,20 @@ void Enet::drop_peer() {
 }
 
 void Enet::service() {
+  // ENet's service reads until an empty datagram, or 256 of any: it is
+  // called again while more waits, so that no flood of empty or stranger's
+  // datagrams holds the peer's packets back.
+  const auto until = std::chrono::steady_clock::now() + read_for;
+  do take_events();
+  while (datagram_waiting(host_) && std::chrono::steady_clock::now() < until);
+  // ENet counts in 32 bits: carried over into ours before they can wrap.
+  sent_before_ += host_->totalSentData;
+  received_before_ += host_->totalReceivedData;
+  host_->totalSentData = 0;
+  host_->totalReceivedData = 0;
+}
+
+void Enet::take_events() {
   ENetEvent event;
   for (int got; (got = enet_host_service(host_, &event, 0)) > 0;) {
     switch (event.type) {
@@ -130,11 +160,6 @@ void Enet::service() {
         break;
     }
   }
-  // ENet counts in 32 bits: carried over into ours before they can wrap.
-  sent_before_ += host_->totalSentData;
-  received_before_ += host_->totalReceivedData;
-  host_->totalSentData = 0;
-  host_->totalReceivedData = 0;
 }
 
 Transport::State Enet::state() {

@@ -41,6 +41,7 @@ class Enet : public Transport {
  private:
   Enet(ENetHost* host, bool hosting) : host_(host), hosting_(hosting) {}
   void service();
+  void take_events();
   void drop_peer();
 
   ENetHost* host_;

@@ -275,7 +275,12 @@ void Match::start(Frame t, bool lockstep) {
       wait_a_slice(slice, {t, 0});
     }
     if (!lockstep) {
-      if (const Duration hold = link_.hold(); hold > Duration::zero()) sleep_for(hold, {t, 0});
+      if (const Duration hold = link_.hold(); hold > Duration::zero()) {
+        // The game's ticks keep to a beat of their own (console::tick_wait):
+        // the beat moves with the hold, or the next tick's wait takes it back.
+        if (const auto beat = console::tick_deadline()) console::set_tick_deadline(*beat + hold);
+        sleep_for(hold, {t, 0});
+      }
     }
     link_.begin(t, link_.room_for_key(t) ? take_key() : std::nullopt);
   }

@@ -1,9 +1,10 @@
 // The test relay: a bad line between two GRONAKs on 127.0.0.1. UDP packets
 // from a client to LISTEN go on to 127.0.0.1:TARGET and the answers back,
 // each delayed by DELAY ± JITTER ms (which reorders them), some dropped and
-// some sent twice, as the internet does.
+// some sent twice, as the internet does; --corrupt, some with a byte
+// changed, as a bad link does that no checksum of its own catches.
 //   gronak_relay LISTEN TARGET [--delay MS] [--jitter MS] [--drop PERCENT]
-//                [--duplicate PERCENT] [--seed N]
+//                [--duplicate PERCENT] [--corrupt PERCENT] [--seed N]
 // Prints "relay on PORT" once it listens (LISTEN 0: any free port); on
 // SIGTERM or SIGINT, what it carried, and ends.
 #include <arpa/inet.h>
@@ -30,7 +31,7 @@ volatile std::sig_atomic_t stop = 0;
 void on_signal(int) { stop = 1; }
 
 struct Shape {
-  int delay_ms = 80, jitter_ms = 30, drop_percent = 5, duplicate_percent = 2;
+  int delay_ms = 80, jitter_ms = 30, drop_percent = 5, duplicate_percent = 2, corrupt_percent = 0;
   unsigned seed = 1;
 };
 
@@ -86,7 +87,7 @@ int number(const char* text) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: gronak_relay LISTEN TARGET [--delay MS] [--jitter MS] [--drop PERCENT] [--duplicate PERCENT] [--seed N]\n");
+    std::fprintf(stderr, "usage: gronak_relay LISTEN TARGET [--delay MS] [--jitter MS] [--drop PERCENT] [--duplicate PERCENT] [--corrupt PERCENT] [--seed N]\n");
     return 2;
   }
   Shape shape;
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     else if (option == "--jitter") shape.jitter_ms = v;
     else if (option == "--drop") shape.drop_percent = v;
     else if (option == "--duplicate") shape.duplicate_percent = v;
+    else if (option == "--corrupt") shape.corrupt_percent = v;
     else if (option == "--seed") shape.seed = static_cast<unsigned>(v);
     else {
       std::fprintf(stderr, "gronak_relay: unknown option '%s'\n", option.c_str());
@@ -124,7 +126,7 @@ int main(int argc, char** argv) {
   std::priority_queue<Pending, std::vector<Pending>, std::greater<>> queue;
   sockaddr_in client{};
   bool have_client = false;
-  unsigned long carried = 0, dropped = 0, doubled = 0, overtaken = 0, strangers = 0;
+  unsigned long carried = 0, dropped = 0, doubled = 0, overtaken = 0, strangers = 0, damaged = 0;
   unsigned long received[2] = {0, 0}, last_sent[2] = {0, 0};
   bool sent_any[2] = {false, false};
   std::vector<unsigned char> buffer(65536);
@@ -160,6 +162,10 @@ int main(int argc, char** argv) {
         ++dropped;
         continue;
       }
+      if (got > 0 && percent() < shape.corrupt_percent) {
+        ++damaged;
+        buffer[random() % static_cast<unsigned long>(got)] ^= static_cast<unsigned char>(1 + random() % 255);
+      }
       const int copies = percent() < shape.duplicate_percent ? 2 : 1;
       doubled += copies - 1;
       const unsigned long order = received[d]++;
@@ -176,7 +182,7 @@ int main(int argc, char** argv) {
       queue.pop();
     }
   }
-  std::printf("relay carried %lu, dropped %lu, doubled %lu, reordered %lu, strangers %lu\n", carried, dropped,
-              doubled, overtaken, strangers);
+  std::printf("relay carried %lu, dropped %lu, doubled %lu, reordered %lu, strangers %lu, damaged %lu\n", carried,
+              dropped, doubled, overtaken, strangers, damaged);
   return 0;
 }

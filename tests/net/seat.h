@@ -69,7 +69,10 @@ class Seat : public console::Frontend {
 // The other side: its link, beginning a tick every `tick`, with player 2's
 // press for each tick from `press_for`. It has no game, so no pauses of its
 // own to keep it in step: left to itself it runs ahead, its presses always
-// early; `late`, it keeps a tick behind this side, as a side on a slow line.
+// early; `late`, it keeps a tick behind this side, as a side on a slow line;
+// `in_step`, it reads player 1's press of each tick and waits what its
+// link holds it back by, as a game does.
+// Until `stalled_until` it does nothing at all, as a machine that hangs.
 struct Peer {
   Peer(console::net::Transport& t, std::chrono::milliseconds tick) : link(t, config(tick), {}), tick(tick) {}
   static netplay::Config config(std::chrono::milliseconds tick) {
@@ -81,17 +84,25 @@ struct Peer {
     return c;
   }
   void step(console::Duration now) {
+    if (now < stalled_until) return;
     link.service(now);
     if (link.state() != netplay::Link::State::playing) return;
-    if (link.rollback_from()) link.rolled_back();  // no game here to play again
+    if (const auto from = link.rollback_from()) {
+      link.rolled_back();  // no game here to play again
+      // ... but a game in step reads player 1's presses again, guessing again
+      // those still to come.
+      if (in_step)
+        for (netplay::Frame t = *from; t < link.begun(); ++t) link.remote(t);
+    }
     const netplay::Frame t = link.begun();
     if (now < next_tick || !link.can_begin(t) || (late && link.advantage() > -1)) return;
     link.begin(t, link.room_for_key(t) ? press_for(t + link.terms().input_delay) : std::nullopt);
+    if (in_step) link.remote(t);
     if (t % netplay::checksum_every == 0) {
       if (wrong_sums) link.checksum(t, 0xBAD);
       if (const auto it = sums.find(t); it != sums.end()) link.checksum(t, it->second);
     }
-    next_tick = now + tick;
+    next_tick = now + tick + (in_step ? link.hold() : console::Duration{0});
   }
 
   netplay::Link link;
@@ -102,6 +113,8 @@ struct Peer {
   // The sums of a game that played as the other side's did, tick by tick.
   std::map<netplay::Frame, std::uint32_t> sums;
   bool late = false;
+  bool in_step = false;
+  console::Duration stalled_until{0};
 };
 
 // A transport that passes everything through and keeps the sums this side

@@ -3,9 +3,30 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/net/fake_line.h"
 #include "tests/net/side.h"
 
 namespace testing_support {
+
+// Two sides and their line, run together on one virtual clock in steps of
+// 1 ms.
+struct OnOneClock {
+  explicit OnOneClock(LineShape shape, std::uint8_t delay = 2)
+      : line(shape), host(line.host(), config(Role::host, delay)), guest(line.guest(), config(Role::guest, delay)) {
+    line.connect();
+  }
+  void run_for(console::Duration d) {
+    for (const console::Duration until = now + d; now < until; now += 1ms) {
+      line.set_now(now);
+      host.step(now);
+      guest.step(now);
+    }
+  }
+
+  FakeLine line;
+  Side host, guest;
+  console::Duration now{0};
+};
 
 inline void expect_same_match(Side& host, Side& guest) {
   ASSERT_EQ(host.link.state(), Link::State::playing);
