@@ -23,6 +23,9 @@ want libsdl2-dev libpng-dev libx11-dev xvfb xauth xdotool imagemagick
 want libgif-dev gifsicle
 # The web page and its browser tests.
 want emscripten chromium nodejs
+# Meeting by a code: an MQTT broker (with its WebSockets listener) and a
+# TURN relay, which the online tests start on 127.0.0.1.
+want mosquitto coturn
 # The package: its build, its validators and the man page.
 want dpkg-dev fakeroot file lintian desktop-file-utils appstream groff man-db
 # The catalogues (xgettext, msgfmt, msgmerge) and the test locales (localedef).

@@ -179,7 +179,11 @@ void play_net_game(Page& page, console::web::PageStore& store, const console::Se
     throw;
   }
   line.hang_up();
-  if (result.kind == netplay::Result::ended) Page::message(ending_message(result.ending));
+  if (result.kind == netplay::Result::ended) {
+    // A match by code that the page gave up on says why in its own words.
+    const std::string why = console::web::PageTransport::reason();
+    Page::message(why.empty() ? ending_message(result.ending) : why);
+  }
 }
 
 }  // namespace

@@ -176,6 +176,16 @@ TEST(NetplayMatch, OverABadLineTheGameRollsBackAndRecordsTheMatchAsOverAGoodOne)
   EXPECT_NE(bad.statuses.find("ping:1"), std::string::npos) << bad.statuses;  // 160 ms or so
 }
 
+TEST(NetplayMatch, TheRoundTripLineSaysWhenThePacketsGoThroughARelay) {
+  const Played direct = play({.delay = 5ms}, false);
+  const Played relayed = play({.delay = 5ms, .relayed = true}, false);
+  ASSERT_EQ(relayed.result.kind, netplay::Result::played);
+  EXPECT_EQ(direct.statuses.find("relais"), std::string::npos) << direct.statuses;
+  EXPECT_NE(relayed.statuses.find("ms retard:2 relais\n"), std::string::npos) << relayed.statuses;
+  // The relay changes nothing of the game.
+  EXPECT_EQ(relayed.record, direct.record);
+}
+
 TEST(NetplayMatch, WhatIsSettledIsNeverTakenBackWhileBothPlayersPressKeys) {
   // Player 1 steps and strikes through the bout too, on ticks the line's
   // timing decides.

@@ -22,6 +22,10 @@ const CONNECTING = 0, OPEN = 1, CLOSED = 2;
 
 function transport(onOpen) {
   let pc = null, inputs = null, control = null, closed = false;
+  // A match by code (online.js) hears when the two pages meet, or part
+  // before; says why when it ends the link itself; and the line beside the
+  // screen says when the pair of addresses chosen is a relay's.
+  let watcher = null, why = '', relay = false;
   // Before a connection is made, the match waits for one; hanging up then
   // ends it.
   const inbox = [];
@@ -38,18 +42,38 @@ function transport(onOpen) {
     c.onmessage = take;
     // A channel of a connection let go meanwhile says nothing of this one.
     c.onclose = () => { if (c === inputs || c === control) closed = true; };
-    c.onopen = () => { if (inputs?.readyState === 'open' && control?.readyState === 'open') onOpen(); };
+    c.onopen = () => {
+      if (inputs?.readyState !== 'open' || control?.readyState !== 'open') return;
+      onOpen();
+      watcher?.opened?.();
+      followPair(pc);
+    };
     return c;
+  };
+  // Whether the pair of candidates the connection chose is a relay's, asked
+  // again every few seconds while it lasts (the pair may change).
+  const followPair = async (connection) => {
+    while (connection === pc && !closed) {
+      try {
+        relay = await relayedPair(connection);
+      } catch {
+        relay = false;
+      }
+      await new Promise((resolve) => { setTimeout(resolve, PAIR_EVERY_MS); });
+    }
   };
   return {
     // A fresh peer connection with its two channels: the inputs unordered and
     // never sent again (the game sends them again itself), the rest reliable.
-    open() {
+    // `config` names the STUN and TURN servers of a match by code.
+    open(config = { iceServers: [] }) {
       this.hangUp();
       closed = false;
       inbox.length = 0;
       sent = received = 0;
-      const connection = new RTCPeerConnection({ iceServers: [] });
+      why = '';
+      relay = false;
+      const connection = new RTCPeerConnection(config);
       pc = connection;
       inputs = channel('inputs', { id: 0, ordered: false, maxRetransmits: 0 });
       control = channel('control', { id: 1, ordered: true });
@@ -86,9 +110,11 @@ function transport(onOpen) {
     // The game hears at once that the link is gone; the connection itself
     // goes once what was sent reliably (a goodbye) has left, a second at most.
     hangUp() {
-      const connection = pc, channel = control;
+      const connection = pc, channel = control, gone = watcher?.gone;
       pc = null;
       closed = true;
+      watcher = null;
+      gone?.();
       if (!connection) return;
       const until = performance.now() + 1000;
       const close = () => {
@@ -98,7 +124,26 @@ function transport(onOpen) {
       close();
     },
     bytes(which) { return which ? sent : received; },
+    relayed() { return relay && !closed; },
+    reason() { return why; },
+    // Hears of this connection's meeting (`opened`) or parting (`gone`).
+    watch(calls) { watcher = calls; },
+    // Gives up on a connection that did not form, saying why.
+    fail(text) {
+      this.hangUp();
+      why = text;
+    },
   };
+}
+
+const PAIR_EVERY_MS = 2000;
+async function relayedPair(connection) {
+  const stats = await connection.getStats();
+  let pair = null;
+  stats.forEach((r) => { if (r.type === 'transport' && r.selectedCandidatePairId) pair = stats.get(r.selectedCandidatePairId); });
+  if (!pair) stats.forEach((r) => { if (r.type === 'candidate-pair' && r.nominated && r.state === 'succeeded') pair ??= r; });
+  if (!pair) return false;
+  return stats.get(pair.localCandidateId)?.candidateType === 'relay' || stats.get(pair.remoteCandidateId)?.candidateType === 'relay';
 }
 
 // ------------------------------------------------------ offer and answer
@@ -138,7 +183,7 @@ async function unpack(code, type) {
 
 // Waits until the connection has gathered its addresses, so that one
 // description carries them all.
-function gathered(pc) {
+export function gathered(pc) {
   return new Promise((resolve) => {
     if (pc.iceGatheringState === 'complete') { resolve(); return; }
     const timer = setTimeout(resolve, GATHERING_MS);
@@ -165,7 +210,7 @@ const texts = {
 // `start(role)` asks the game for a network match: 1 hosts it, 2 joins one.
 // What it returns hosts one (host) and joins the one the page's address
 // invites to (invitation), if it does.
-export function setUpNet(page, { $, message, keysToGame, start }) {
+export function setUpNet(page, { $, message, keysToGame, start, game }) {
   const panel = $('net-panel'), hostPart = $('net-host'), guestPart = $('net-guest');
   // The panel goes once the two pages meet; the game says the rest.
   const net = transport(() => {
@@ -209,13 +254,28 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
     ping.hidden = text === '';
   };
 
-  // The first player: an offer, as a link to send.
+  // A site or a link that names a meeting point plays by code (online.js).
+  let online = null;
+  // Offline, and never fetched before: the invitation link's way.
+  const byCode = async () => {
+    try {
+      online ??= (await import('./online.js')).setUpOnline({ $, message, keysToGame, start, net, say, panel, game });
+    } catch {
+      return null;
+    }
+    return online;
+  };
+
+  // The first player: an offer, as a link to send; or, by a meeting point,
+  // a code.
   async function host() {
+    if (await (await byCode())?.host()) return;
     const pc = net.open();
     start(1);
     panel.hidden = false;
     hostPart.hidden = false;
     guestPart.hidden = true;
+    $('net-meet').hidden = true;
     invite.value = answerIn.value = '';
     say(texts.making);
     await pc.setLocalDescription(await pc.createOffer());
@@ -231,6 +291,7 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
     panel.hidden = false;
     hostPart.hidden = true;
     guestPart.hidden = false;
+    $('net-meet').hidden = true;
     answer.value = '';
     const pc = net.open();
     say(texts.making);
@@ -275,6 +336,12 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
   addEventListener('pagehide', () => net.hangUp());
   // An invitation opened: this page joins, as soon as its offer reads.
   const invitation = async () => {
+    // A link of a match by code (?join=CODE): the page joins it once it is
+    // started, the meeting point answering in its own time.
+    if (new URLSearchParams(location.search).has('join')) {
+      (await byCode())?.invited();
+      return false;
+    }
     if (!location.hash.startsWith(INVITE)) return false;
     const code = location.hash.slice(INVITE.length);
     history.replaceState(null, '', location.href.split('#')[0]);

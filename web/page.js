@@ -620,7 +620,7 @@ const netplay = async () => {
   if (!net) {
     const { setUpNet } = await import('./net.js');
     net = setUpNet(page, {
-      $, keysToGame, message: (line) => page.message(line),
+      $, keysToGame, message: (line) => page.message(line), game: () => game,
       start(role) {
         game._gronak_net(role);
         if (started) requestNewGame();
@@ -629,7 +629,7 @@ const netplay = async () => {
   }
   return net;
 };
-const invited = () => location.hash.startsWith('#join=');
+const invited = () => location.hash.startsWith('#join=') || new URLSearchParams(location.search).has('join');
 $('net-play').addEventListener('click', (event) => {
   keysToGame();
   askFirst(event.currentTarget, async () => (await netplay()).host());

@@ -48,6 +48,9 @@ class Transport {
   // included: what a match costs the line.
   virtual std::uint64_t bytes_sent() const = 0;
   virtual std::uint64_t bytes_received() const = 0;
+  // Whether the packets go through a relay (a TURN server) rather than
+  // straight to the peer: the line beside the screen says so.
+  virtual bool relayed() const { return false; }
 };
 
 }  // namespace console::net

@@ -18,6 +18,8 @@ list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/pictures/png\\.cpp$|consol
 # The build-time program that writes the page's catalogues.
 list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/web/catalogue_js\\.cpp$")
 list(APPEND GRONAK_WEB_SOURCES ${PROJECT_SOURCE_DIR}/shell/entry_web.cpp)
+# Meeting by a code: the messages, the same as the native game's.
+list(APPEND GRONAK_WEB_SOURCES ${PROJECT_SOURCE_DIR}/console/netplay/meeting.cpp)
 
 # Build-time programs run under node, writing straight to the build tree.
 function(gronak_node_tool target)
@@ -40,7 +42,7 @@ set(GRONAK_WEB_OPT -Oz CACHE STRING "emcc's optimisation level for the page")
 # it that never wait, left out of the code that Asyncify instruments for
 # unwinding to the browser, which would double it. None of them calls
 # anything that waits (a pause, a key read).
-set(GRONAK_WEB_NOT_ASYNC "-sASYNCIFY_REMOVE=[\"netplay::Link::*\",\"netplay::parse*\",\"netplay::(anonymous.namespace)::*\",\"console::web::PageTransport::*\",\"netplay::Match::service()\",\"netplay::Match::check_rollback*\",\"netplay::Match::end_silence()\",\"netplay::Match::press*\",\"netplay::Match::poll*\",\"netplay::Match::take_code*\",\"netplay::Match::show_lines*\",\"netplay::Match::meeting_rows*\"]")
+set(GRONAK_WEB_NOT_ASYNC "-sASYNCIFY_REMOVE=[\"netplay::Link::*\",\"netplay::parse*\",\"netplay::(anonymous.namespace)::*\",\"console::web::PageTransport::*\",\"netplay::Match::service()\",\"netplay::Match::check_rollback*\",\"netplay::Match::end_silence()\",\"netplay::Match::press*\",\"netplay::Match::poll*\",\"netplay::Match::take_code*\",\"netplay::Match::show_lines*\",\"netplay::Match::meeting_rows*\",\"console::net::meeting::*\",\"gronak_meet_*\"]")
 add_executable(gronak_web ${GRONAK_WEB_SOURCES} ${QEV_PICTURES_CPP})
 target_include_directories(gronak_web PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} ${GRONAK_WEB_OPT})
@@ -48,7 +50,7 @@ target_compile_definitions(gronak_web PRIVATE GRONAK_VERSION="${PROJECT_VERSION}
 target_link_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} ${GRONAK_WEB_OPT}
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384 ${GRONAK_WEB_NOT_ASYNC}
   -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createGronak -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_language,_gronak_new_games_versus,_gronak_net,_gronak_in_progress,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_language,_gronak_new_games_versus,_gronak_net,_gronak_in_progress,_gronak_meet_version,_gronak_meet_code,_gronak_meet_read_code,_gronak_meet_show_code,_gronak_meet_topic,_gronak_meet_write,_gronak_meet_parse,_gronak_meet_field,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString)
 set_target_properties(gronak_web PROPERTIES OUTPUT_NAME gronak SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${GRONAK_SITE_DIR})
@@ -103,6 +105,14 @@ add_custom_command(OUTPUT ${GRONAK_SITE_DIR}/omggif.js
   DEPENDS ${GRONAK_OMGGIF} ${PROJECT_SOURCE_DIR}/console/web/es_module.cmake VERBATIM)
 add_custom_target(gronak_site_omggif ALL DEPENDS ${GRONAK_SITE_DIR}/omggif.js)
 
+# The meeting point's client: the npm mqtt package's browser build, fetched
+# by the page only when a match by code is asked for.
+set(GRONAK_MQTT ${PROJECT_SOURCE_DIR}/node_modules/mqtt/dist/mqtt.min.js)
+if(NOT EXISTS "${GRONAK_MQTT}")
+  message(FATAL_ERROR "no ${GRONAK_MQTT}: build the page with make web, which installs it (npm ci)")
+endif()
+configure_file(${GRONAK_MQTT} ${GRONAK_SITE_DIR}/mqtt.min.js COPYONLY)
+
 # The page's own files, copied as they are; index.html with the language
 # switch's keys, one for each language (the game's own French, then
 # po/LINGUAS'), there from the first paint, so that nothing moves when the
@@ -113,7 +123,7 @@ foreach(lang IN ITEMS fr ${GRONAK_LINGUAS})
   string(APPEND GRONAK_LANGUAGE_KEYS "<button type=\"button\" lang=\"${lang}\">${label}</button>")
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${GRONAK_SITE_DIR}/index.html @ONLY)
-foreach(file page.css page.js language.js layout.js store.js tabs.js texts.js gif.js versus.js net.js sw.js manifest.webmanifest)
+foreach(file page.css page.js language.js layout.js store.js tabs.js texts.js gif.js versus.js net.js online.js online.json sw.js manifest.webmanifest)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${GRONAK_SITE_DIR}/${file} COPYONLY)
 endforeach()
 

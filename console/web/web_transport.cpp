@@ -9,6 +9,9 @@ EM_JS(void, js_net_send, (const std::uint8_t* data, int size, int reliable), {
 EM_JS(int, js_net_receive, (std::uint8_t* buffer, int room), { return Module.page.net.receive(HEAPU8, buffer, room); });
 EM_JS(void, js_net_hang_up, (), { Module.page.net.hangUp(); });
 EM_JS(double, js_net_bytes, (int sent), { return Module.page.net.bytes(sent); });
+EM_JS(int, js_net_relayed, (), { return Module.page.net.relayed() ? 1 : 0; });
+EM_JS(int, js_net_reason_length, (), { return lengthBytesUTF8(Module.page.net.reason()); });
+EM_JS(void, js_net_reason, (char* buffer, int size), { stringToUTF8(Module.page.net.reason(), buffer, size); });
 
 namespace console::web {
 
@@ -40,5 +43,14 @@ void PageTransport::hang_up() { js_net_hang_up(); }
 
 std::uint64_t PageTransport::bytes_sent() const { return static_cast<std::uint64_t>(js_net_bytes(1)); }
 std::uint64_t PageTransport::bytes_received() const { return static_cast<std::uint64_t>(js_net_bytes(0)); }
+
+bool PageTransport::relayed() const { return js_net_relayed() != 0; }
+
+std::string PageTransport::reason() {
+  std::string out(static_cast<std::size_t>(js_net_reason_length()) + 1, '\0');
+  js_net_reason(out.data(), static_cast<int>(out.size()));
+  out.pop_back();
+  return out;
+}
 
 }  // namespace console::web

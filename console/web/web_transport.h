@@ -3,6 +3,8 @@
 // one for the rest. The other end of every call is `page.net` in that file.
 #pragma once
 
+#include <string>
+
 #include "console/netplay/transport.h"
 
 namespace console::web {
@@ -16,6 +18,11 @@ class PageTransport : public net::Transport {
   void hang_up() override;
   std::uint64_t bytes_sent() const override;
   std::uint64_t bytes_received() const override;
+  // The selected pair of ICE candidates is a TURN server's (getStats).
+  bool relayed() const override;
+  // Why the page ended the link itself, in the player's words (a match by
+  // code that did not form in time); empty when it did not.
+  static std::string reason();
 };
 
 }  // namespace console::web

@@ -143,6 +143,7 @@ class Link : private Receiver {
 
   // --- figures
   std::optional<Duration> round_trip() const { return rtt_; }
+  bool relayed() const { return transport_.relayed(); }
   long rollbacks() const { return rollbacks_; }
   long ticks_played_again() const { return replayed_; }
   // The other side's lead as this side sees it, in ticks.

@@ -199,7 +199,7 @@ void Match::service() {
     const auto rtt = link_.round_trip();
     const int delay = link_.terms().input_delay;
     const std::string ms = rtt ? std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*rtt).count()) : "";
-    std::string text = rtt ? console::fill(tr(texts::status), {ms, std::to_string(delay)})
+    std::string text = rtt ? console::fill(tr(link_.relayed() ? texts::status_relayed : texts::status), {ms, std::to_string(delay)})
                            : console::fill(tr(texts::status_no_ping), {std::to_string(delay)});
     if (text != status_) {
       status_ = text;

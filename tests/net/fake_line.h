@@ -23,6 +23,7 @@ struct LineShape {
   int drop_percent = 0;         // of unreliable packets
   int duplicate_percent = 0;    // of unreliable packets
   std::uint32_t seed = 1;
+  bool relayed = false;         // as a line through a TURN server says it is
 };
 
 class FakeLine {
@@ -40,6 +41,7 @@ class FakeLine {
     void hang_up() override { line_.hang_up(side_); }
     std::uint64_t bytes_sent() const override { return sent_; }
     std::uint64_t bytes_received() const override { return received_; }
+    bool relayed() const override { return line_.shape_.relayed; }
 
    private:
     FakeLine& line_;

@@ -1,0 +1,285 @@
+// Two pages meet by a short code through a meeting point of the test's own
+// (mosquitto with a WebSockets listener, on 127.0.0.1) and play one match
+// over WebRTC, directly or through a TURN relay of the test's own (coturn);
+// and every way a meeting fails is told on the message line, in both
+// languages, while hostile messages on the code's topics change nothing.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import net from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import mqtt from 'mqtt';
+import { serveSite, siteDir, launch, openPage, rows, waitRows, waitMessage, downloadRecording, nativeBinary, markerRow } from './support.mjs';
+
+const have = (command) => { try { execFileSync('sh', ['-c', `command -v ${command}`]); return true; } catch { return false; } };
+const skip = !have('mosquitto') || !have('turnserver') ? 'mosquitto and coturn are not installed (make deps)' : false;
+
+const dir = mkdtempSync(path.join(tmpdir(), 'gronak-online-'));
+const children = [];
+process.on('exit', () => { for (const c of children) c.kill('SIGKILL'); });
+
+// A port nobody listens on now: the kernel's pick, let go at once.
+const freePort = () => new Promise((resolve, reject) => {
+  const server = net.createServer();
+  server.once('error', reject);
+  server.listen(0, '127.0.0.1', () => { const { port } = server.address(); server.close(() => resolve(port)); });
+});
+const accepts = (port) => new Promise((resolve) => {
+  const socket = net.connect(port, '127.0.0.1', () => { socket.destroy(); resolve(true); });
+  socket.once('error', () => resolve(false));
+});
+// Starts `command` with `args` and waits until every port of `ports`
+// accepts; a port taken meanwhile ends the child, and the caller tries
+// others.
+async function serve(command, args, ports) {
+  const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  let said = '', ended = false;
+  child.stdout.on('data', (d) => { said += d; });
+  child.stderr.on('data', (d) => { said += d; });
+  child.on('exit', () => { ended = true; });
+  children.push(child);
+  for (const end = Date.now() + 5000; Date.now() < end && !ended;) {
+    const up = await Promise.all(ports.map(accepts));
+    if (up.every(Boolean)) return child;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  child.kill('SIGKILL');
+  throw new Error(`${command} did not start: ${said}`);
+}
+async function withFreePorts(count, start) {
+  for (let tries = 0; ; ++tries) {
+    const ports = [];
+    while (ports.length < count) {
+      const port = await freePort();
+      if (!ports.includes(port)) ports.push(port);
+    }
+    try {
+      return await start(ports);
+    } catch (error) {
+      if (tries === 4) throw error;
+    }
+  }
+}
+
+// The meeting point: MQTT for the test's own messages, WebSockets for the pages.
+async function startBroker() {
+  return withFreePorts(2, async ([mqttPort, wsPort]) => {
+    const conf = path.join(dir, `mosquitto-${wsPort}.conf`);
+    writeFileSync(conf, [`listener ${mqttPort} 127.0.0.1`, 'protocol mqtt', `listener ${wsPort} 127.0.0.1`,
+      'protocol websockets', 'socket_domain ipv4', 'allow_anonymous true', 'persistence false', ''].join('\n'));
+    const child = await serve('mosquitto', ['-c', conf], [mqttPort, wsPort]);
+    return { child, mqtt: `mqtt://127.0.0.1:${mqttPort}`, ws: `ws://127.0.0.1:${wsPort}` };
+  });
+}
+// The relay: one user, on this machine's loopback, which coturn refuses
+// unless told.
+const turnUser = 'player', turnPassword = 'not-a-secret';
+async function startTurn() {
+  return withFreePorts(1, async ([port]) => {
+    const conf = path.join(dir, `turn-${port}.conf`);
+    writeFileSync(conf, [`listening-port=${port}`, 'listening-ip=127.0.0.1', 'relay-ip=127.0.0.1',
+      `min-port=${40000 + (port % 20000)}`, `max-port=${40100 + (port % 20000)}`, 'lt-cred-mech',
+      `user=${turnUser}:${turnPassword}`, 'realm=example.org', 'no-tls', 'no-dtls', 'no-cli', 'allow-loopback-peers',
+      'fingerprint', `userdb=${path.join(dir, `turndb-${port}`)}`, `pidfile=${path.join(dir, `turn-${port}.pid`)}`,
+      'no-stdout-log', `log-file=${path.join(dir, `turn-${port}.log`)}`, ''].join('\n'));
+    const child = await serve('turnserver', ['-c', conf], [port]);
+    return { child, url: `turn:127.0.0.1:${port}` };
+  });
+}
+
+let broker, turn, site, relaySite, browser;
+before(async () => {
+  if (skip) return;
+  broker = await startBroker();
+  turn = await startTurn();
+  site = await serveSite();
+  // A site whose online.json names the meeting point and the relay, and
+  // sends every match through the relay.
+  const relayDir = path.join(dir, 'site');
+  cpSync(siteDir, relayDir, { recursive: true });
+  writeFileSync(path.join(relayDir, 'online.json'), JSON.stringify({
+    meet: broker.ws, turn: turn.url, turnUser, turnPassword, relayOnly: true }));
+  relaySite = await serveSite(relayDir);
+  browser = await launch(['--disable-features=WebRtcHideLocalIpsWithMdns']);
+});
+after(async () => {
+  await browser?.close();
+  site?.close();
+  relaySite?.close();
+  for (const c of children) c.kill('SIGKILL');
+  rmSync(dir, { recursive: true, force: true });
+});
+
+// The test's own client of the meeting point, to read and write the code's
+// topics as a stranger could.
+async function stranger() {
+  const client = mqtt.connect(broker.mqtt, { protocolVersion: 4, reconnectPeriod: 0 });
+  await new Promise((resolve, reject) => { client.once('connect', resolve); client.once('error', reject); });
+  return client;
+}
+const topic = (code, leaf) => `gronak/1/${code.replace('-', '')}/${leaf}`;
+// The retained message of a topic, '' when there is none (within 1 s).
+async function retained(code) {
+  const client = await stranger();
+  const got = await new Promise((resolve) => {
+    const timer = setTimeout(() => resolve(''), 1000);
+    client.on('message', (_, payload) => { clearTimeout(timer); resolve(payload.toString()); });
+    client.subscribe(topic(code, 'offer'), { qos: 1 });
+  });
+  client.end(true);
+  return got;
+}
+
+const inLanguage = (lang) => browser.newContext({ locale: lang === 'en' ? 'en-US' : 'fr-FR' });
+// Some failures are a WebSocket refused, which Chromium logs as an error.
+const problems = (page) => page.problems.filter((p) => !/WebSocket connection to .* failed/.test(p));
+
+// The first player's page: Play online, then the code and the link it shows.
+async function hostByCode(url, lang = 'fr') {
+  const host = await openPage(browser, url, { context: await inLanguage(lang) });
+  await host.click('#net-play');
+  await host.waitForFunction(() => document.getElementById('net-link').value.includes('join='), null, { timeout: 15000 });
+  return { host, code: await host.inputValue('#net-code'), link: await host.inputValue('#net-link') };
+}
+// The other player types the code into the panel of its own Play online.
+async function joinByCode(url, code, lang = 'fr') {
+  const guest = await openPage(browser, url, { context: await inLanguage(lang) });
+  await guest.click('#net-play');
+  await guest.waitForSelector('#net-code-in', { state: 'visible' });
+  await guest.fill('#net-code-in', ` ${code.toLowerCase()} `);
+  await guest.click('#net-join');
+  return guest;
+}
+const ping = (lang, relayed) => new RegExp(`^ping:\\d+ms ${lang === 'en' ? 'delay' : 'retard'}:2${relayed ? (lang === 'en' ? ' relay' : ' relais') : ''}$`);
+async function met(page, lang, relayed) {
+  await page.waitForFunction(() => document.getElementById('net-panel').hidden, null, { timeout: 15000 });
+  await page.waitForFunction((p) => new RegExp(p).test(document.getElementById('net-ping').textContent), ping(lang, relayed).source,
+    { timeout: 15000 });
+}
+
+const showsOnBoth = (a, b, test, what) => Promise.all([waitRows(a, test, `${what} (host)`), waitRows(b, test, `${what} (guest)`)]);
+// Both pages show the same screen, and go on showing it: every key has come.
+async function same(a, b, what) {
+  const end = Date.now() + 15000;
+  for (let last = null; ;) {
+    const [x, y] = [await rows(a), await rows(b)];
+    const both = JSON.stringify(x) === JSON.stringify(y) ? JSON.stringify(x) : null;
+    if (both && both === last) return x;
+    last = both;
+    if (Date.now() > end) assert.fail(`${what}: the two screens differ:\n${x.join('\n')}\n--\n${y.join('\n')}`);
+    await a.waitForTimeout(1500);
+  }
+}
+// From the intro into the first bout, either player's keys.
+async function intoTheBout(host, guest) {
+  await host.waitForTimeout(4500);
+  await host.keyboard.press('x');
+  await showsOnBoth(host, guest, (r) => r[2]?.includes('Fight !'), 'the menu');
+  await host.keyboard.press('Enter');
+  await showsOnBoth(host, guest, (r) => r[0]?.includes('Manche : 1'), 'the bout screen');
+  await guest.keyboard.press('Enter');
+  await showsOnBoth(host, guest, (r) => r[0]?.includes('Manche 1'), 'the bout');
+}
+async function fight(host, guest) {
+  for (let i = 0; i < 8; ++i) {
+    await host.keyboard.press('ArrowRight');
+    await guest.keyboard.press('ArrowLeft');
+    await host.waitForTimeout(60);
+  }
+  for (const key of ['c', 'o', 'v', 'c']) {
+    await host.keyboard.press(key);
+    await guest.keyboard.press('o');
+    await host.waitForTimeout(200);
+  }
+  return same(host, guest, 'the bout');
+}
+const closeAll = async (...pages) => { for (const p of pages) await p.context().close(); };
+
+test('two pages meet by a typed code and play one match to the same screens and the same recording', { skip }, async () => {
+  const { host, code, link } = await hostByCode(`${site.url}?meet=${broker.ws}`);
+  assert.match(code, /^[A-HJKMNP-Z2-9]{4}-[A-HJKMNP-Z2-9]{4}$/);
+  assert.equal(new URL(link).searchParams.get('join'), code.replace('-', ''));
+  assert.equal(new URL(link).searchParams.get('meet'), broker.ws, 'the link names the meeting point it came through');
+  await waitRows(host, (r) => r.some((l) => l.includes("En attente d'un")), 'the host waits');
+  // The offer waits at the meeting point, in the game's own format.
+  assert.match(await retained(code), /^gronak-meet 1\n/);
+
+  const guest = await joinByCode(`${site.url}?meet=${broker.ws}`, code);
+  await Promise.all([host, guest].map((page) => met(page, 'fr', false)));
+  // Met: the code is spent.
+  await host.waitForTimeout(500);
+  assert.match(await retained(code), /^gronak-meet 1\n(.*\n)*kind full(\n|$)/);
+
+  await intoTheBout(host, guest);
+  const bout = await fight(host, guest);
+  assert.notEqual(bout[1], ' 100 <<Health>>  100 ', `strikes landed:\n${bout.join('\n')}`);
+  await guest.keyboard.press('Escape');
+  await showsOnBoth(host, guest, (r) => r[2]?.includes('Retour au jeu'), 'the menu');
+  await host.keyboard.press('ArrowUp');
+  await showsOnBoth(host, guest, (r) => r[5]?.includes('\u2588 Quitter'), 'Quitter');
+  await host.keyboard.press('Enter');
+  await showsOnBoth(host, guest, (r) => r[0]?.includes('GRONAK version'), 'the exit screen');
+  const [a, b] = [await downloadRecording(host), await downloadRecording(guest)];
+  assert.equal(a, b, 'the two pages hold the same recording');
+  assert.match(a, /^gronak-replay 2\nversus\n[\s\S]*\nkey2 /);
+  writeFileSync(path.join(dir, 'match.rec'), a);
+  const trace = execFileSync(nativeBinary, ['--replay', path.join(dir, 'match.rec'), '--headless'], { encoding: 'utf8' });
+  assert.ok(trace.includes(`|${bout[1]}|`), 'the native playback shows the bout as the pages did');
+  for (const page of [host, guest]) assert.deepEqual(problems(page), []);
+  await closeAll(host, guest);
+});
+
+test('the link joins by itself; a third page with it is told the match is full', { skip }, async () => {
+  const { host, link, code } = await hostByCode(`${site.url}?meet=${broker.ws}`, 'en');
+  const guest = await openPage(browser, link, { context: await inLanguage('fr') });
+  await met(host, 'en', false);
+  await met(guest, 'fr', false);
+  // The guest's address forgets the spent code.
+  assert.equal(new URL(guest.url()).searchParams.get('join'), null);
+  await host.waitForTimeout(4500);
+  await guest.keyboard.press('x');
+  await waitRows(host, (r) => r[2]?.includes('Fight!'), 'the menu (host, in English)');
+  await waitRows(guest, (r) => r[2]?.includes('Fight !'), 'the menu (guest, in French)');
+
+  for (const lang of ['fr', 'en']) {
+    const third = await openPage(browser, link, { context: await inLanguage(lang) });
+    await waitMessage(third, lang === 'fr' ? `La partie ${code} est complète : demande un nouveau code à l'autre joueur.`
+      : `Match ${code} is full: ask the other player for a new code.`);
+    assert.equal(await third.isHidden('#net-panel'), true);
+    // The third plays on alone; the match is undisturbed.
+    await waitRows(third, (r) => r[0] !== '', 'the third page\'s own game');
+    assert.deepEqual(problems(third), []);
+    await closeAll(third);
+  }
+  // The match goes on, both ways.
+  await guest.keyboard.press('ArrowDown');
+  await showsOnBoth(host, guest, (r) => markerRow(r) === 4, 'the marker moved by the guest');
+  await host.keyboard.press('ArrowUp');
+  await showsOnBoth(host, guest, (r) => markerRow(r) === 3, 'the marker moved by the host');
+  for (const page of [host, guest]) assert.deepEqual(problems(page), []);
+  await closeAll(host, guest);
+});
+
+test('a site that sends every match through its TURN relay: the pages meet there, and say so', { skip }, async () => {
+  const { host, code } = await hostByCode(relaySite.url, 'en');
+  // The relay's addresses only, in the offer the meeting point keeps.
+  const offer = await retained(code);
+  const sdp = Buffer.from(/\nsdp (.*)/.exec(offer)[1], 'base64').toString();
+  assert.match(sdp, /typ relay/);
+  assert.doesNotMatch(sdp, /typ host/);
+  const guest = await joinByCode(relaySite.url, code, 'fr');
+  await met(host, 'en', true);
+  await met(guest, 'fr', true);
+  // One game through the relay, each side in its own language.
+  await host.waitForTimeout(4500);
+  await host.keyboard.press('x');
+  await waitRows(host, (r) => r[2]?.includes('Fight!'), 'the menu (host, in English)');
+  await waitRows(guest, (r) => r[2]?.includes('Fight !'), 'the menu (guest, in French)');
+  await guest.keyboard.press('ArrowDown');
+  await showsOnBoth(host, guest, (r) => markerRow(r) === 4, 'the marker moved by the guest');
+  assert.equal(await downloadRecording(host), await downloadRecording(guest), 'the two pages hold the same recording');
+  for (const page of [host, guest]) assert.deepEqual(problems(page), []);
+  await closeAll(host, guest);
+});
