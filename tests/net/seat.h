@@ -135,6 +135,7 @@ class SumTap : public console::net::Transport {
   void hang_up() override { under_.hang_up(); }
   std::uint64_t bytes_sent() const override { return under_.bytes_sent(); }
   std::uint64_t bytes_received() const override { return under_.bytes_received(); }
+  bool relayed() const override { return under_.relayed(); }
 
   std::map<netplay::Frame, std::uint32_t> sums;
   netplay::Frame begun = 0;  // the ticks begun, as its last presses said
