@@ -3,6 +3,8 @@
 
 namespace fight {
 
+class personnage;
+
 // Plays bouts from the level screen of the current level to the end of the
 // game, or until the player leaves with [ESC].
 void fight();
@@ -22,6 +24,13 @@ void fin_jeu(int win_lose);
 // and keys read until [EXE]; `said`, when given, is a whole row written on
 // row 3 above the prompt.
 void bout_over_prompt(const char* said = nullptr);
+
+// The two halves of personnage::affKraTK, for the tick of a versus match,
+// which draws both fighters before either strike is resolved: the fighter in
+// its pose, and, for a fighter whose strike poses are resolved when drawn,
+// that strike against the other.
+void draw_fighter(const personnage& fighter);
+void resolve_strike(personnage& fighter);
 
 // Which game the program plays, set once at its start from what it asks its
 // input: a game against the computer (as at the program's start), or a

@@ -79,8 +79,17 @@ bool play_bout() {
   for (;;) {
     if (ennemi.health < 1 || mon_perso.health < 1) return true;
     game().opponent_turn(tempo);
-    mon_perso.affKraTK();
-    ennemi.affKraTK();
+    if (game().opponent_strikes_when_drawn) {
+      // Two players: both on the arena before either strike is resolved, so
+      // that each strike's pause shows the other fighter, whoever throws it.
+      draw_fighter(mon_perso);
+      draw_fighter(ennemi);
+      resolve_strike(mon_perso);
+      resolve_strike(ennemi);
+    } else {
+      mon_perso.affKraTK();
+      ennemi.affKraTK();
+    }
     // The tick's wait: one fixed length keeps the levels' relative paces. It
     // comes once both fighters are drawn, so the screen shown while waiting
     // is the drawn arena, never the arena a key has just blanked; keys

@@ -2,6 +2,7 @@
 // in a short animation and costs it a multiple of the striker's power.
 #include "console/console.h"
 #include "fight/fight.h"
+#include "fight/game.h"
 #include "fight/personnage.h"
 #include "fight/tuning.h"
 
@@ -184,8 +185,10 @@ void personnage::faire_coup_spe() {
   if (type != moi && type != adv) return;
   const side s = type == moi ? side{ennemi, +1, 21, true} : side{mon_perso, -1, 1, false};
 
+  bool played = false;
   for (const move& m : moves) {
     if (m.coup_spe != coup_spe) continue;
+    played = true;
     const int v = s.victim.posx;
     m.play(*this, s, v);
     s.victim.posx = m.to_edge ? s.edge : v + m.distance * s.step;
@@ -205,6 +208,14 @@ void personnage::faire_coup_spe() {
   } else {
     if (mon_perso.posx < 1) mon_perso.posx = 1;
     update_player_health();
+  }
+  // Between two players the arena is drawn anew once a move has played: its
+  // last stars, and the victim where a redraw showed it before it flew, would
+  // otherwise stay beside it until the next tick's blanking.
+  if (played && game().opponent_strikes_when_drawn) {
+    console::clear_round();
+    draw_fighter(*this);
+    draw_fighter(s.victim);
   }
 }
 

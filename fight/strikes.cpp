@@ -55,33 +55,43 @@ bool is_drawable(type_position pose) { return pose >= debout && pose <= hit; }
 
 }  // namespace
 
-void personnage::affKraTK() {
-  if (type != moi && type != adv) return;
+void draw_fighter(const personnage& fighter) {
+  if (fighter.type != moi && fighter.type != adv) return;
   // Nothing is erased first: blanking the arena is the caller's business.
-  if (is_drawable(position)) draw(type == moi ? player_glyphs[position] : opponent_glyphs[position], posx);
-  if (!strikes_when_drawn(*this) || position == debout || position == hit) return;
+  if (is_drawable(fighter.position))
+    draw(fighter.type == moi ? player_glyphs[fighter.position] : opponent_glyphs[fighter.position], fighter.posx);
+}
+
+void resolve_strike(personnage& striker) {
+  if (striker.type != moi && striker.type != adv) return;
+  if (!strikes_when_drawn(striker) || striker.position == debout || striker.position == hit) return;
 
   // A player's strike against the fighter it faces: one roll on every run.
-  const Side side = side_of(*this);
+  const Side side = side_of(striker);
   personnage& other = side.other;
   const int r = console::random(100) + 1;
   if (r < coeff_touche && side.reach() <= 2) {
-    scan_coup_spe();
+    striker.scan_coup_spe();
     other.position = hit;
     other.coup_spe = 1;
     other.affKraTK();
     console::delay(tempo_hit);
-    other.health -= puissance;
+    other.health -= striker.puissance;
     side.show_other_health();
     other.position = debout;
     other.affKraTK();
-    position = debout;
+    striker.position = debout;
   }
   // Measured again: a special move may have thrown the other fighter away.
   if (side.reach() >= 3) {
     console::delay(tempo_hit);
-    position = debout;
+    striker.position = debout;
   }
+}
+
+void personnage::affKraTK() {
+  draw_fighter(*this);
+  resolve_strike(*this);
 }
 
 }  // namespace fight

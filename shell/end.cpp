@@ -1,6 +1,7 @@
 // The exit screen.
 #include "console/language/catalogue.h"
 #include "console/console.h"
+#include "fight/tuning.h"
 #include "shell/session.h"
 #include "shell/shell.h"
 
@@ -21,7 +22,13 @@ constexpr const char* exit_screen[] = {
 }  // namespace
 
 void end() {
-  Session::game_ended();  // the player quits: nothing to continue
+  // The player quits: a game in progress (the menu offered "Retour au jeu")
+  // is kept to continue at that menu, as an interrupted one is; otherwise
+  // there is nothing to continue.
+  if (fight::level != 0)
+    Session::game_left();
+  else
+    Session::game_ended();
   console::cls();
   for (const char* t : exit_screen) console::printf(console::tr(t));
   console::waitkey();

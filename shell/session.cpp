@@ -154,6 +154,25 @@ void Session::game_ended() {
   if (s->live_now_) s->forget_kept();
 }
 
+void Session::game_left() {
+  Session* s = running;
+  if (!s || s->mode_ != Mode::live || !s->live_now_ || s->options_.source) return game_ended();
+  s->flush_idle();
+  const std::vector<std::size_t> starts = replay::key_starts(s->events_);
+  console::Store* store = s->options_.store;
+  if (!s->keeping_ || starts.empty() || !store || s->keep_refused_) return game_ended();
+  const std::string kept = replay::text_of(replay::cut_at_key(s->events_, starts.size() - 1));
+  if (!store->keep(kept)) {
+    s->refused_keep();
+    return;
+  }
+  // Nothing after it is kept: the exit screen's key would end it again.
+  s->keeping_ = false;
+  s->left_in_progress_ = true;
+  if (s->warning_.empty() && store->lasting())
+    s->warning_ = "the game in progress is kept: 'gronak --continue' takes it up again";
+}
+
 void Session::continue_from(std::vector<Event> events, bool kept) {
   owns_kept_ = kept;
   take_game_of(events);
@@ -312,7 +331,7 @@ Session::Result Session::run() {
         continue;
       }
       if (mode_ == Mode::watching && !player_->done()) return {Result::out_of_sync, player_->next_line()};
-      if (mode_ == Mode::live) forget_kept();
+      if (mode_ == Mode::live && !left_in_progress_) forget_kept();
       return {Result::ended};
     } catch (const Restore&) {
       if (gif_request_) make_gif();
@@ -677,6 +696,7 @@ void Session::prepare_live(std::vector<Event> events) {
   pending_idle_ = 0;
   visible_from_ = events_.size();
   sinks_stale_ = true;
+  left_in_progress_ = false;
   mode_ = Mode::live;
   report_state(false);  // no playback any more
 }

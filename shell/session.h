@@ -151,6 +151,10 @@ class Session : public console::replay::Viewer {
   // Called by the shell when a game ends as a player ends it (the exit
   // screen, a game lost or won): there is nothing to continue any more.
   static void game_ended();
+  // Called by the shell when the player quits with a game in progress (the
+  // exit screen with "Retour au jeu" offered): the game is kept as it stood
+  // before the key that chose to quit, so that it continues at that menu.
+  static void game_left();
 
   // The front end the game draws on (silent while a state is restored).
   void present(const console::Display& display) override;
@@ -238,6 +242,7 @@ class Session : public console::replay::Viewer {
   bool pause_when_visible_ = false;
   bool continuing_ = false;       // reaching a kept game, which may not play
   bool keeping_ = false;          // a game is in progress: keep it
+  bool left_in_progress_ = false;  // quit mid-game: the kept game stays
   bool owns_kept_ = false;        // the kept game is this session's
   bool sinks_stale_ = false;      // the files must be rewritten whole
   std::optional<std::vector<Event>> before_load_;  // undoes a quick load that does not play

@@ -128,15 +128,34 @@ TEST(SessionContinue, AMenuBeforeTheFirstBoutLeavesTheGameKeptBeforeAlone) {
   EXPECT_EQ(store.game, "gronak-replay 1\nkey 28\n");
 }
 
-TEST(SessionContinue, QuittingLeavesNothingToContinue) {
-  MemoryStore store;
-  Headless term;
-  into_a_bout(term, 3).esc().esc().key('x');  // to the menu, Quitter, the exit screen's key
-  Session session(term, options_with(&store));
-  session.continue_from({});
-  term.polls_after_end_limit = 0;
-  EXPECT_EQ(session.run().kind, Session::Result::ended);
-  EXPECT_FALSE(store.game);
+// Esc twice then any key dropped a game in progress without a word: it is
+// kept, as an interrupted one is, and continues at the menu it was quit
+// from, "Retour au jeu" offered; quitting with none leaves nothing.
+TEST(SessionContinue, QuittingMidGameKeepsItToContinueAtTheMenuQuittingWithoutOneLeavesNothing) {
+  for (const bool mid_game : {true, false}) {
+    MemoryStore store;
+    Headless term;
+    if (mid_game) into_a_bout(term, 3).esc().esc().key('x');  // to the menu, Quitter, the exit screen's key
+    if (!mid_game) term.key('x').esc().key('x');               // the intro, Quitter at once, the exit screen's key
+    Session session(term, options_with(&store));
+    session.continue_from({});
+    term.polls_after_end_limit = 0;
+    EXPECT_EQ(session.run().kind, Session::Result::ended) << mid_game;
+    session.finish();
+    if (!mid_game) {
+      EXPECT_FALSE(store.game);
+      EXPECT_EQ(session.warning(), "");
+      continue;
+    }
+    ASSERT_TRUE(store.game);
+    EXPECT_EQ(session.warning(), "the game in progress is kept: 'gronak --continue' takes it up again");
+    const std::vector<Event> kept = parsed(*store.game);
+    const std::vector<Event> whole = parsed(session.text());
+    // The whole game ends on the Esc that quit and the exit screen's key.
+    EXPECT_EQ(*store.game, replay::text_of(replay::cut_at_key(whole, replay::key_starts(whole).size() - 2)))
+        << "the kept game stops before the key that quit";
+    EXPECT_EQ(where_events_lead(kept).rows[2], "* \xdb Retour au jeu   X");
+  }
 }
 
 TEST(SessionContinue, AGameLostLeavesNothingToContinue) {

@@ -4,6 +4,8 @@
 // closed by the winner's; [ESC] keeps the match for "Retour au jeu".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -191,11 +193,15 @@ TEST_F(Versus, EachPlayersKeysActOnTheirOwnFighterEvenWhenTheOtherPressedFirst) 
   press(1, kc::esc);
   play();
   ASSERT_FALSE(ran_out);
-  // Both strikes were thrown out of reach (columns 2 and 20): one pause each.
+  // Both strikes were thrown out of reach (columns 2 and 20): one pause each,
+  // each showing both fighters in their poses, whoever struck (player 1's
+  // pause showed no player 2).
   const auto shown = pause_screens(strike_pause);
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0][4], padded(" )_")) << "player 1's kick, resolved first";
+  EXPECT_EQ(shown[0][3], " O" + std::string(16, ' ') + "_0 ") << "player 1's kick, resolved first";
+  EXPECT_EQ(shown[0][4], " )_" + std::string(16, ' ') + "[ ") << "player 1's kick, resolved first";
   EXPECT_EQ(shown[1][3], " O" + std::string(16, ' ') + "_0 ") << "player 2's punch";
+  EXPECT_EQ(shown[1][4], " )_" + std::string(16, ' ') + "[ ") << "player 2's punch";
   EXPECT_EQ(mon_perso.position, debout);
   EXPECT_EQ(ennemi.position, debout);
   // Withdrawn, the strikes leave nothing behind on the next tick.
@@ -240,6 +246,62 @@ TEST_F(Versus, PlayerTwosCombinationsSetOffTheSpecialMovesTowardsPlayerOne) {
       EXPECT_EQ(victim.health, c.health) << what;
       EXPECT_EQ(striker.coup_spe, 1) << what;
       EXPECT_EQ(striker.health, 100) << what;
+    }
+  }
+}
+
+// A knock-out draws the arena anew once it has played, for either striker:
+// every tick's screen after it shows each fighter once and no star, where its
+// stars stayed a tick and, when it ended the bout, the victim stood twice
+// (",O00" over ") [[") on the screen a paused playback or a GIF holds.
+TEST_F(Versus, AKnockOutLeavesOneOfEachFighterAndNoStarsWhetherItEndsTheBoutOrNot) {
+  const std::chrono::milliseconds tick(30);
+  // The three strikes land; the move's first redraw rolls the completing
+  // strike again and lands it, or misses and its second redraw lands it (the
+  // victim then drawn where it stood before it flies a column).
+  const std::vector<bool> rolls[] = {{true, true, true, true}, {true, true, true, false, true}};
+  for (const int health : {100, 3}) {
+    for (const auto& lands : rolls) {
+      for (const int player : {1, 2}) {
+        restart();
+        console::Settings settings;
+        settings.versus = true;
+        settings.seed = testing_support::seed_where(term, [&] {
+          for (const bool l : lands)
+            if ((console::random(100) + 1 < coeff_touche) != l) return false;
+          return true;
+        });
+        console::install(term, settings);
+        personnage& striker = player == 1 ? mon_perso : ennemi;
+        personnage& victim = player == 1 ? ennemi : mon_perso;
+        striker.posx = player == 1 ? 6 : 16;
+        victim.posx = player == 1 ? 8 : 14;
+        victim.health = health;
+        term.key('x');
+        for (int i = 0; i < 3; ++i) press(player, kc::ctrl).ticks(2);
+        if (health == 3) term.exe().exe();  // the prompt, then the next bout's screen
+        press(1, kc::esc);
+        play();
+        const std::string what = "player " + std::to_string(player) + (health == 3 ? ", the bout's end" : "") +
+                                 (lands.size() == 5 ? ", a redraw missing" : "");
+        ASSERT_FALSE(ran_out) << what;
+        if (health == 100) {
+          EXPECT_EQ(victim.posx, player == 1 ? 9 : 13) << what;
+        }
+        // A tick's wait is what is left of its 30 ms: none after a pause.
+        std::vector<std::vector<std::string>> ticks;
+        for (const auto& f : term.frames())
+          if (f.kind == console::Headless::Frame::Pause && f.length <= tick)
+            ticks.push_back(testing_support::rows_of(f.display));
+        ASSERT_GE(ticks.size(), 6u) << what;
+        for (const auto& s : ticks) {
+          const std::string arena = s[2] + s[3] + s[4] + s[5];
+          EXPECT_EQ(std::count(s[3].begin(), s[3].end(), 'O'), 1) << what << ": " << s[3];
+          EXPECT_EQ(std::count(s[3].begin(), s[3].end(), '0'), 1) << what << ": " << s[3];
+          EXPECT_EQ(std::count(s[4].begin(), s[4].end(), '['), 1) << what << ": " << s[4];
+          EXPECT_EQ(arena.find('*'), std::string::npos) << what << ": " << s[3] << "|" << s[4] << "|" << s[5];
+        }
+      }
     }
   }
 }

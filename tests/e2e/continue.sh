@@ -75,7 +75,8 @@ wait_for "Vies : 3" "back to the bout"
 $T send-keys Enter
 wait_for "<<Health>>" "back to the bout"
 
-# 3. F2, more play, F4: the saved screen; then quitting forgets the kept game.
+# 3. F2, more play, F4: the saved screen; then quitting mid-game keeps the
+#    game at the menu it was quit from, which --continue shows again.
 $T send-keys F2
 wait_for "Sauvegarde faite" "F2"
 $T send-keys Left Left o
@@ -87,12 +88,27 @@ cmp -s "$STATE/quicksave.rec" "$STATE/game.rec" || fail "F4: the kept game is no
   fail "F4: the kept game goes on past the quick save: $(presses "$STATE/game.rec" | tail -n 3 | tr '\n' ' ')"
 $T send-keys Escape
 wait_for "Retour au jeu" "to the menu"
+menu=$(screen_rows)
 $T send-keys Escape
 wait_for "GRONAK version 1.00" "quit"
 $T send-keys z
 wait_file "$WORK/status" "quit"
 [ "$(cat "$WORK/status")" = 0 ] || fail "quit: status $(cat "$WORK/status")"
-[ -e "$STATE/game.rec" ] && fail "quitting left a game to continue"
+[ -e "$STATE/game.rec" ] || fail "quitting mid-game dropped the game"
+plays_to "$STATE/game.rec" "$menu" "quitting mid-game"
+start --continue
+wait_for "Retour au jeu" "continued after quitting mid-game"
+[ "$(screen_rows)" = "$menu" ] || fail "continued after quitting mid-game: $(screen_rows)"
+$T send-keys Enter
+wait_for "Vies : 3" "the game quit resumed"
+$T send-keys Enter
+wait_for "<<Health>>" "the game quit resumed"
+$T send-keys Escape
+wait_for "Retour au jeu" "the game quit resumed"
+quit_from_menu "the game quit resumed"
+wait_file "$WORK/status" "the game quit resumed"
+# A game with nothing in progress (won, lost, or none begun) leaves nothing.
+rm "$STATE/game.rec"
 start --continue
 past_intro "nothing to continue"
 quit_from_menu "nothing to continue"
