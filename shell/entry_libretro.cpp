@@ -182,6 +182,7 @@ struct Core {
   std::string content_name;
   int players = 1;
   bool over = false;  // the game ended: the core asked to be closed
+  bool restoring = false;  // a state's recording is being played back
   std::string language;
 };
 std::unique_ptr<Core> core;
@@ -211,16 +212,32 @@ void drop_game() {
 // A game on its own stack: the content's playback from its start, or live
 // play from the point `events` reach (none: the intro).
 void start_game(std::optional<std::vector<Event>> events, bool watch) {
+  const bool restoring = core->restoring;
   drop_game();
+  core->restoring = restoring;
   core->over = false;
   core->game = std::make_unique<lr::Coroutine>([events = std::move(events), watch]() mutable {
     shell::Session::Options options;
-    options.key_beat = key_beat;
+    // Only a playback holds the keys the player stopped for: a point played
+    // back to (a state) goes on at once, as the game that left it did.
+    if (watch) options.key_beat = key_beat;
     options.take_over_at_end = true;
+    options.resume_in_step = true;
     options.versus = core->players == 2;
     if (watch) options.name = core->content_name;
     shell::Session session(core->front, options);
     core->session = &session;
+    // The pace of the match loop is part of where a game stands: kept at
+    // every live poll, and set back once a state's point is reached.
+    session.on_poll = [](int, long long, shell::Session::Point) {
+      if (!core->restoring) core->front.set_tick_deadline(console::tick_deadline());
+    };
+    session.on_caught_up = [] {
+      if (!core->restoring) return;
+      core->restoring = false;
+      const auto& at = core->front.clock().tick_deadline_us;
+      console::set_tick_deadline(at ? std::optional<console::Duration>(console::Duration{*at}) : std::nullopt);
+    };
     if (watch)
       session.watch(std::move(*events));
     else
@@ -255,13 +272,16 @@ bool save(std::span<std::uint8_t> out) {
 // Live play from a state, run up to where the saved game stood within its
 // frame. False when the game does not take its recording.
 bool restore(lr::State state) {
+  core->restoring = !state.events.empty();
   start_game(std::move(state.events), false);
   core->front.restore(state.clock, state.waiting, state.pads);
   try {
     core->game->resume();
   } catch (...) {
+    core->restoring = false;
     return false;
   }
+  core->restoring = false;
   // A recording the game does not take, or of a game over: the session
   // started a new game instead, and said why.
   return core->session && core->session->warning().empty();
@@ -272,10 +292,21 @@ void take_options() {
   const std::string language = language_option();
   if (language == core->language) return;
   core->language = language;
+  // The game as it stands, played back in the new language: every text on
+  // the screen is then the new catalogue's, and the game goes on in step.
+  std::vector<std::uint8_t> now;
+  const bool live = core->game && core->game->started() && !core->game->finished();
+  // A playback is shown again where it stands by the session itself.
+  if (live && core->front.playing_back()) core->front.press({0, false, console::Command::redraw});
+  if (live && !core->front.playing_back()) {
+    now.resize(lr::state_bytes);
+    if (!save(now)) now.clear();
+  }
   use_language(language);
   if (environ_cb) describe_inputs();
-  // The screen again in the new language, where the game stands.
-  if (core->game) core->front.press({0, false, console::Command::redraw});
+  std::string error;
+  if (!now.empty())
+    if (auto state = lr::read_state(now, GRONAK_VERSION, error)) restore(std::move(*state));
 }
 
 }  // namespace

@@ -392,7 +392,10 @@ void Session::go_live() {
     pending_idle_ = resumed_idle_;
     resumed_idle_ = 0;
   }
-  console::set_speed(options_.settings.speed_percent);
+  // In step, the pauses are live from the last event replayed on
+  // (caught_up_after), and the match loop's tick is not started afresh.
+  if (!options_.resume_in_step || console::settings().speed_percent != options_.settings.speed_percent)
+    console::set_speed(options_.settings.speed_percent);
   inner_.present(console::display());
   if (sinks_stale_) sync_sinks();
 }
@@ -412,6 +415,20 @@ void Session::become_visible() {
 
 // --------------------------------------------------------------- the events
 
+// The last event of the recording to reach has been taken. Going on in
+// step (Options::resume_in_step), the game's pauses are live ones from here,
+// the very next included, whose length the game works out before it asks
+// for it (a tick's, from the pace): otherwise that pause would be of no
+// time, and the game would go on a pause early.
+template <class T>
+T Session::caught_up_after(T answer) {
+  if (options_.resume_in_step && mode_ == Mode::live && !live_now_ && player_->done()) {
+    console::set_speed(options_.settings.speed_percent);
+    if (on_caught_up) on_caught_up();
+  }
+  return answer;
+}
+
 // A recording's game is the one its events are; none leaves it as it was.
 void Session::take_game_of(const std::vector<Event>& events) {
   if (!events.empty()) versus_ = replay::is_versus(events);
@@ -422,7 +439,7 @@ console::Input& Session::live_input() {
 }
 
 bool Session::versus() {
-  if (mode_ == Mode::watching || replaying()) return player_->versus();
+  if (mode_ == Mode::watching || replaying()) return caught_up_after(player_->versus());
   go_live();
   if (options_.source) versus_ = options_.source->versus();
   if (versus_) {
@@ -442,7 +459,7 @@ bool Session::raw_waiting(int player) {
     on_poll(player, number,
             recorded ? Point{player_->position(), player_->idle_used()} : Point{events_.size(), pending_idle_});
   // A playback that has run out throws Finished here.
-  if (recorded) return player == 2 ? player_->key_waiting_2() : player_->key_waiting();
+  if (recorded) return caught_up_after(player == 2 ? player_->key_waiting_2() : player_->key_waiting());
   go_live();
   const bool waiting = player == 2 ? live_input().key_waiting_2() : live_input().key_waiting();
   // One run for both players' polls: a bout's alternate, tick after tick.
@@ -451,7 +468,7 @@ bool Session::raw_waiting(int player) {
 }
 
 int Session::read_raw(int player) {
-  if (mode_ == Mode::watching || replaying()) return player ? player_->read_raw_of(player) : player_->read_raw();
+  if (mode_ == Mode::watching || replaying()) return caught_up_after(player ? player_->read_raw_of(player) : player_->read_raw());
   go_live();
   const int code = player ? live_input().read_raw_of(player) : live_input().read_raw();
   const int whose = options_.source ? options_.source->last_player() : live_->last_player();
@@ -462,7 +479,7 @@ int Session::read_raw(int player) {
 std::uint32_t Session::seed() {
   if (mode_ == Mode::watching || replaying()) {
     keeping_ = true;  // a bout begins: a game is in progress
-    return player_->seed();
+    return caught_up_after(player_->seed());
   }
   go_live();
   const std::uint32_t s = live_input().seed();

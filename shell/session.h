@@ -64,6 +64,12 @@ class Session : public console::replay::Viewer {
     // With a source, the kept game and `record` hold only what the source
     // has settled: the events before its last settle().
     Source* source = nullptr;
+    // A point reached by playing back goes on in step with the game that
+    // left it, for a front end whose clock comes back with the point (a
+    // libretro state): the pauses from its last event on are live ones, the
+    // match loop's tick counting on (on_caught_up sets it back). Otherwise
+    // the game goes on from the point at once, its tick started afresh.
+    bool resume_in_step = false;
   };
   using Event = console::replay::Event;
 
@@ -111,6 +117,10 @@ class Session : public console::replay::Viewer {
   // point it stands at (so that the recording can be cut there, a key put
   // in its place, and the game played on from there at speed 0).
   std::function<void(int player, long long number, Point at)> on_poll;
+  // Called once the last event of the point live play starts from is
+  // taken, before the game goes on: a front end whose clock comes back with
+  // the point (a libretro state) sets the pacing back there too.
+  std::function<void()> on_caught_up;
   // Where live play stands now.
   Point point() const { return {events_.size(), pending_idle_}; }
   // Sends live play back to `at`, dropping the events since: the game is
@@ -175,6 +185,8 @@ class Session : public console::replay::Viewer {
   enum class Mode { live, watching };
 
   bool replaying() const;
+  template <class T>
+  T caught_up_after(T answer);
   bool caught_up();
   void go_live();
   void become_visible();

@@ -89,6 +89,11 @@ void RetroFrontend::restore(const Clock& clock, const std::deque<Key>& waiting, 
   dropping_ = false;
 }
 
+void RetroFrontend::set_tick_deadline(std::optional<Duration> at) {
+  clock_.tick_deadline_us.reset();
+  if (at) clock_.tick_deadline_us = at->count();
+}
+
 void RetroFrontend::stamp() {
   if (!progress_marker) return;
   const std::uint64_t marker = progress_marker();

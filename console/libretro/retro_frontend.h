@@ -67,6 +67,9 @@ struct Clock {
   std::uint64_t frame = 0;          // frames run so far
   std::int64_t last_event_us = 0;   // the game's clock when it last took an event
   std::int64_t base_seconds = 0;    // the calendar at the game's start, for seeds
+  // The match loop's next tick (console::tick_deadline) as the game's last
+  // poll found it: the pace it goes on at from there.
+  std::optional<std::int64_t> tick_deadline_us;
   bool operator==(const Clock&) const = default;
 };
 
@@ -95,6 +98,8 @@ class RetroFrontend : public Frontend {
   // recording is at the clock's last event until it goes live again.
   void restore(const Clock& clock, const std::deque<Key>& waiting, const Pads& pads);
   Clock clock() const { return clock_; }
+  // What the game's last poll found of the match loop's pace.
+  void set_tick_deadline(std::optional<Duration> at);
   const std::deque<Key>& waiting() const { return queue_; }
   const Pads& pads() const { return pads_; }
   Duration game_time() const { return game_us_; }
@@ -110,6 +115,9 @@ class RetroFrontend : public Frontend {
   Duration now() override { return game_us_; }
   std::int64_t calendar_seconds() override;
   void notice(const std::string& text) override;
+  void playback_state(const PlaybackState& state) override { playing_back_ = state.active; }
+  // Whether a recording is being played back (the content), not played.
+  bool playing_back() const { return playing_back_; }
   // Keys come only at frames, which the game's polls take: the session's
   // steps inside pauses would take them into a queue that no state holds.
   bool keys_arrive_in_pauses() const override { return false; }
@@ -126,6 +134,7 @@ class RetroFrontend : public Frontend {
   std::deque<Key> queue_;
   Pads pads_;
   bool dropping_ = false;
+  bool playing_back_ = false;
   Display shown_;
   bool picture_stale_ = true;
   std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(lcd_width * lcd_height);

@@ -13,10 +13,11 @@ constexpr std::uint32_t format = 1;
 constexpr std::size_t version_bytes = 16;
 // Where each field sits; all numbers little-endian.
 constexpr std::size_t at_format = 8, at_version = 12, at_frame = 28, at_last_event = 36, at_base = 44,
-                      at_waiting = 52, at_pads = 180, at_length = 192, at_checksum = 196;
+                      at_waiting = 52, at_pads = 180, at_length = 192, at_checksum = 196,
+                      at_tick = 200;
 constexpr std::size_t most_waiting = 2 * max_waiting_keys;
 static_assert(at_waiting + 1 + 4 * most_waiting <= at_pads, "the keys fit their room");
-static_assert(at_checksum + 4 <= state_header_bytes, "the header fits its room");
+static_assert(at_tick + 9 <= state_header_bytes, "the header fits its room");
 // A state's frame count stays far from overflowing the game's clock.
 constexpr std::uint64_t most_frames = std::uint64_t{1} << 40;
 
@@ -68,6 +69,10 @@ bool write_state(const State& state, std::span<std::uint8_t> out) {
   put(out, at_frame, state.clock.frame, 8);
   put(out, at_last_event, static_cast<std::uint64_t>(state.clock.last_event_us), 8);
   put(out, at_base, static_cast<std::uint64_t>(state.clock.base_seconds), 8);
+  if (state.clock.tick_deadline_us) {
+    out[at_tick] = 1;
+    put(out, at_tick + 1, static_cast<std::uint64_t>(*state.clock.tick_deadline_us), 8);
+  }
   out[at_waiting] = static_cast<std::uint8_t>(state.waiting.size());
   std::size_t at = at_waiting + 1;
   for (const Key& k : state.waiting) {
@@ -116,6 +121,14 @@ std::optional<State> read_state(std::span<const std::uint8_t> in, std::string_vi
   s.clock.base_seconds = static_cast<std::int64_t>(get(in, at_base, 8));
   if (s.clock.frame >= most_frames || s.clock.last_event_us < 0 || Duration{s.clock.last_event_us} > frame_time(s.clock.frame))
     return refuse("a clock out of range");
+  if (in[at_tick] > 1) return refuse("a clock out of range");
+  if (in[at_tick] == 1) {
+    const auto deadline = static_cast<std::int64_t>(get(in, at_tick + 1, 8));
+    // A tick ends within a few ticks of the game's time, never before it began.
+    if (deadline < 0 || Duration{deadline} > frame_time(s.clock.frame) + std::chrono::seconds(10))
+      return refuse("a clock out of range");
+    s.clock.tick_deadline_us = deadline;
+  }
   const std::size_t waiting = in[at_waiting];
   if (waiting > most_waiting) return refuse("too many keys waiting");
   for (std::size_t i = 0; i < waiting; ++i) {
