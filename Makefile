@@ -46,7 +46,7 @@ clean:
 # Beside it the same sources built without the window, against which the
 # window's cost to those who never open it is measured.
 bench: deps
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGRONAK_BENCH=ON -DGRONAK_E2E=OFF >/dev/null
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGRONAK_BENCH=ON -DGRONAK_E2E=OFF -DGRONAK_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@cmake -S . -B build-bench-nowindow -DCMAKE_BUILD_TYPE=Release -DGRONAK_E2E=OFF -DGRONAK_WINDOW=OFF >/dev/null
 	@cmake --build build-bench-nowindow -j $(JOBS) --target gronak
@@ -109,7 +109,7 @@ test-web: build web node_modules/.package-lock.json
 BENCH_WEB_BUILD ?= build-bench-web
 WEB_OPT ?= -Oz
 bench-web: deps node_modules/.package-lock.json
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGRONAK_BENCH=ON -DGRONAK_E2E=OFF >/dev/null
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGRONAK_BENCH=ON -DGRONAK_E2E=OFF -DGRONAK_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-bench -j $(JOBS) --target gronak gronak_icons gronak_whole_game gronak_session_bench
 	@./build-bench/gronak_icons $(BENCH_WEB_BUILD)/icons
 	@$(WEB_ENV) emcmake cmake -S . -B $(BENCH_WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DGRONAK_WEB_OPT=$(WEB_OPT) -DGRONAK_WERROR=$(WERROR) -DGRONAK_WEB_ICONS=$(abspath $(BENCH_WEB_BUILD)/icons) >/dev/null

@@ -189,7 +189,11 @@ std::optional<std::string> read_own(const std::string& path, std::string& error)
 // The names a game set aside takes, in turn: game.rec.bad, game.rec.bad.2, ...
 constexpr int most_set_aside = 999;
 std::string aside_name(const std::string& game, int n) {
-  return game + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+  // Appended in turn: g++ 12 takes `"." + std::to_string(n)` inlined for an
+  // overlapping copy (-Wrestrict, a false alarm of its own).
+  std::string name = game + ".bad";
+  if (n != 1) name.append(".").append(std::to_string(n));
+  return name;
 }
 
 // Renames `from` to `to` unless something is there already: 0, or errno.
