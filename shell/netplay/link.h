@@ -143,6 +143,8 @@ class Link : private Receiver {
 
   // --- figures
   std::optional<Duration> round_trip() const { return rtt_; }
+  // How long nothing has come from the other side (lost at lost_after).
+  Duration quiet() const { return now_ - last_heard_; }
   long rollbacks() const { return rollbacks_; }
   long ticks_played_again() const { return replayed_; }
   // The other side's lead as this side sees it, in ticks.

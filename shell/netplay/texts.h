@@ -58,6 +58,9 @@ inline constexpr const char* any_key = N_(" Appuyez sur [EXE] ! ");
 // the key legend's entries are written.
 inline constexpr const char* status = M_("ping:%sms retard:%s");
 inline constexpr const char* status_no_ping = M_("ping:- retard:%s");
+// Nothing from the other side for a second or more (5 s end the match):
+// the seconds so far.
+inline constexpr const char* status_waiting = M_("attente de l'autre joueur: rien depuis %s s");
 // A host that turned a player away, with their version, then its own.
 inline constexpr const char* turned_away = M_("Refus de GRONAK %s (ici %s)");
 
