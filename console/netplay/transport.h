@@ -48,6 +48,9 @@ class Transport {
   // included: what a match costs the line.
   virtual std::uint64_t bytes_sent() const = 0;
   virtual std::uint64_t bytes_received() const = 0;
+  // A guest's line that closed because its host has a match under way and
+  // took no other player (where a transport can tell).
+  virtual bool host_busy() const { return false; }
 };
 
 }  // namespace console::net

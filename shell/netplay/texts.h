@@ -77,6 +77,7 @@ inline constexpr const char* page_unreachable = M_("L'autre page n'a pas pu êtr
 inline constexpr const char* cli_refused = "the other player has GRONAK %s and this is GRONAK %s: both need the same version";
 inline constexpr const char* cli_unreachable =
     "cannot reach %s: no GRONAK answered there (is it waiting, with gronak --host, and its UDP port open to this machine?)";
+inline constexpr const char* cli_busy = "cannot join %s: a match is under way there (its host takes one player at a time)";
 inline constexpr const char* cli_lost = "the connection to the other player was lost (nothing heard for 5 s)";
 inline constexpr const char* cli_gone = "the other player left the match";
 inline constexpr const char* cli_desync = "the two sides' games differ (desync at tick %u)";
