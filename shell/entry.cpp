@@ -379,6 +379,9 @@ int play_network(const shell::Options& options) {
     case netplay::Ending::unreachable:
       std::snprintf(line_text, sizeof line_text, netplay::texts::cli_unreachable, console::one_line(where.front()).c_str());
       return complain(line_text, status_network);
+    case netplay::Ending::busy:
+      std::snprintf(line_text, sizeof line_text, netplay::texts::cli_busy, console::one_line(where.front()).c_str());
+      return complain(line_text, status_network);
     case netplay::Ending::desync:
       if (e.frame) std::snprintf(line_text, sizeof line_text, netplay::texts::cli_desync, e.frame);
       else std::snprintf(line_text, sizeof line_text, "%s", netplay::texts::cli_desync_elsewhere);

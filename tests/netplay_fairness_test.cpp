@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/keymap.h"
 #include "console/recording/state_store.h"
@@ -33,6 +35,7 @@ struct Split {
   long here = 0, there = 0;        // rollbacks of each side, from `counted_from` on
   long here_ticks = 0;             // ticks this side played again in them
   bool in_bout = false;
+  std::vector<std::pair<console::Duration, std::string>> statuses;  // the line beside the screen, and when
   double share_here() const { return here + there ? double(here) / double(here + there) : 0; }
 };
 
@@ -53,17 +56,21 @@ Split bout(LineShape shape, console::Duration stall, console::Duration counted_f
   int keys = 0;
   Split split;
   long peer_before = 0;
-  bool counting = false;
+  bool counting = false, stalled = false;
   Seat seat(
       [&](console::Duration at) {
         now = at;
         line.set_now(at);
-        if (stall > console::Duration{0} && at == 8s) peer.stalled_until = at + stall;
+        if (stall > console::Duration{0} && !stalled && at >= 8s) {
+          stalled = true;
+          peer.stalled_until = at + stall;
+        }
         if (!counting && at >= counted_from) {
           counting = true;
           peer_before = peer.link.rollbacks();
         }
         peer.step(at);
+        while (split.statuses.size() < seat.statuses.size()) split.statuses.emplace_back(at, seat.statuses[split.statuses.size()]);
       },
       [&]() -> std::optional<console::Key> {
         if (now >= length) {
@@ -120,6 +127,27 @@ ASSERT_GT(s.here + s.there, 40);
   // Level, a key comes a one-way trip less the input delay late: 3 ticks
   // or so, where a side still ahead plays 9 again.
   EXPECT_LT(double(s.here_ticks) / double(s.here), 5.0) << s.here_ticks << " ticks in " << s.here;
+}
+
+TEST(NetplayFairness, WhileTheOtherSideHangsTheLineBesideTheScreenSaysItIsWaitedFor) {
+  const Split s = bout({.delay = 40ms}, 3s, 5s, 14s);
+  ASSERT_TRUE(s.in_bout);
+  // Before: the round trip. From a second into the silence, counted each
+  // second; once it answers again, the round trip again.
+  std::vector<std::string> said;
+  for (const auto& [at, text] : s.statuses)
+    if (at >= 7s && at < 13s && (said.empty() || said.back() != text)) said.push_back(text);
+  ASSERT_GE(said.size(), 5u);
+  EXPECT_EQ(said[0].rfind("ping:8", 0), 0u) << said[0];
+  EXPECT_EQ(said[1], "attente de l'autre joueur: rien depuis 1 s");
+  EXPECT_EQ(said[2], "attente de l'autre joueur: rien depuis 2 s");
+  EXPECT_EQ(said[3], "attente de l'autre joueur: rien depuis 3 s");  // and 40 ms
+  EXPECT_EQ(said[4].rfind("ping:", 0), 0u) << said[4];
+  for (const auto& [at, text] : s.statuses)
+    if (text.rfind("attente", 0) == 0) {
+      EXPECT_GE(at, 9s);
+      EXPECT_LT(at, 11100ms);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,17 @@ namespace {
 // What a GRONAK guest puts in its connection request: a host takes no other.
 constexpr enet_uint32 connect_magic = 0x474E524B;  // "GRNK"
 constexpr std::size_t channels = 2;
+// Seats of a host: the player's, and room for who knocks meanwhile, to be
+// told that a match is under way (or to lose the seat, below).
+constexpr std::size_t seats = 4;
+// What a host answers a GRONAK guest while its seat is taken: "BUSY".
+constexpr enet_uint32 busy_code = 0x42555359;
+// A peer that has not completed ENet's handshake within this loses its seat,
+// so that a forged request holds none for long.
+constexpr auto handshake_within = std::chrono::seconds(2);
+// A guest asks its host again this often until it answers, rather than at
+// ENet's widening intervals, so that it meets a host started after it.
+constexpr auto ask_every = std::chrono::seconds(1);
 constexpr enet_uint8 unreliable_channel = 0, reliable_channel = 1;
 // Packets kept between two reads: far more than a tick brings.
 constexpr std::size_t inbox_limit = 64;
@@ -55,8 +66,7 @@ std::unique_ptr<Enet> Enet::host(std::uint16_t port, std::string& error) {
   address.host = ENET_HOST_ANY;
   address.port = port;
   errno = 0;
-  // One peer: a third who knocks while a match is on finds no room.
-  ENetHost* host = enet_host_create(&address, 1, channels, 0, 0);
+  ENetHost* host = enet_host_create(&address, seats, channels, 0, 0);
   if (!host) {
     error = "cannot wait for a player on UDP port " + std::to_string(port) + ": " +
             (errno ? std::strerror(errno) : "no socket");
@@ -81,12 +91,12 @@ std::unique_ptr<Enet> Enet::join(const std::string& name, std::uint16_t port, st
   }
   check_packets(host);
   auto self = std::unique_ptr<Enet>(new Enet(host, false));
-  self->peer_ = enet_host_connect(host, &address, channels, connect_magic);
-  if (!self->peer_) {
+  self->target_host_ = address.host;
+  self->target_port_ = address.port;
+  if (!self->ask()) {
     error = "cannot reach '" + name + "'";
     return nullptr;
   }
-  enet_host_flush(host);
   return self;
 }
 
@@ -107,6 +117,41 @@ Enet::~Enet() {
 }
 
 std::uint16_t Enet::port() const { return host_->address.port; }
+
+bool Enet::ask() {
+  if (peer_) enet_peer_reset(peer_);
+  ENetAddress target{};
+  target.host = target_host_;
+  target.port = target_port_;
+  peer_ = enet_host_connect(host_, &target, channels, connect_magic);
+  asked_at_ = std::chrono::steady_clock::now();
+  enet_host_flush(host_);
+  return peer_ != nullptr;
+}
+
+void Enet::mind_the_seats() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!hosting_) {
+    // No answer yet: the host may not be up. A request that had an answer
+    // goes on as ENet's own.
+    if (peer_ && !open_ && !closed_ && peer_->state == ENET_PEER_STATE_CONNECTING && now - asked_at_ >= ask_every &&
+        !ask())
+      closed_ = true;
+    return;
+  }
+  knocked_.resize(host_->peerCount);
+  for (std::size_t i = 0; i < host_->peerCount; ++i) {
+    ENetPeer& p = host_->peers[i];
+    if (p.state == ENET_PEER_STATE_DISCONNECTED || (&p == peer_ && open_)) {
+      knocked_[i].reset();
+    } else if (!knocked_[i]) {
+      knocked_[i] = now;
+    } else if (now - *knocked_[i] > handshake_within) {
+      enet_peer_reset(&p);
+      knocked_[i].reset();
+    }
+  }
+}
 
 void Enet::drop_peer() {
   peer_ = nullptr;
@@ -129,6 +174,7 @@ void Enet::service() {
   const auto until = std::chrono::steady_clock::now() + read_for;
   do take_events();
   while (datagram_waiting(host_) && std::chrono::steady_clock::now() < until);
+  mind_the_seats();
   // ENet counts in 32 bits: carried over into ours before they can wrap.
   sent_before_ += host_->totalSentData;
   received_before_ += host_->totalReceivedData;
@@ -141,8 +187,10 @@ void Enet::take_events() {
   for (int got; (got = enet_host_service(host_, &event, 0)) > 0;) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
-        if (hosting_ && (peer_ || event.data != connect_magic)) {
-          enet_peer_disconnect_now(event.peer, 0);  // not ours, or a second one
+        if (hosting_ && event.data != connect_magic) {
+          enet_peer_disconnect_now(event.peer, 0);  // not ours
+        } else if (hosting_ && peer_) {
+          enet_peer_disconnect(event.peer, busy_code);  // a GRONAK, while a match is on
         } else {
           peer_ = event.peer;
           open_ = true;
@@ -154,7 +202,10 @@ void Enet::take_events() {
         enet_packet_destroy(event.packet);
         break;
       case ENET_EVENT_TYPE_DISCONNECT:
-        if (event.peer == peer_) drop_peer();
+        if (event.peer == peer_) {
+          busy_ = !hosting_ && event.data == busy_code;
+          drop_peer();
+        }
         break;
       case ENET_EVENT_TYPE_NONE:
         break;

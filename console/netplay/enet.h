@@ -3,8 +3,10 @@
 // protocol of our own on raw sockets.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@ class Enet : public Transport {
   void hang_up() override;
   std::uint64_t bytes_sent() const override;
   std::uint64_t bytes_received() const override;
+  bool host_busy() const override { return busy_; }
 
   // The UDP port this side is bound to.
   std::uint16_t port() const;
@@ -43,12 +46,22 @@ class Enet : public Transport {
   void service();
   void take_events();
   void drop_peer();
+  // A guest's request to its host, made again.
+  bool ask();
+  // A host frees the seats of peers that never completed the handshake; a
+  // guest asks again while no answer came.
+  void mind_the_seats();
 
   ENetHost* host_;
   ENetPeer* peer_ = nullptr;  // the one peer, once connected (a guest: once asked)
   bool hosting_;
   bool open_ = false;
   bool closed_ = false;
+  bool busy_ = false;   // a guest's host said a match is under way there
+  std::uint32_t target_host_ = 0;  // a guest's host, as ENet's address holds it
+  std::uint16_t target_port_ = 0;
+  std::chrono::steady_clock::time_point asked_at_{};
+  std::vector<std::optional<std::chrono::steady_clock::time_point>> knocked_;  // a host's seats taken, since when
   std::vector<std::vector<std::uint8_t>> inbox_;
   std::size_t inbox_next_ = 0;
   std::uint64_t sent_before_ = 0, received_before_ = 0;  // ENet's counters are 32 bits

@@ -51,6 +51,9 @@ class Transport {
   // Whether the packets go through a relay (a TURN server) rather than
   // straight to the peer: the line beside the screen says so.
   virtual bool relayed() const { return false; }
+  // A guest's line that closed because its host has a match under way and
+  // took no other player (where a transport can tell).
+  virtual bool host_busy() const { return false; }
 };
 
 }  // namespace console::net

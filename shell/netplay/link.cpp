@@ -55,14 +55,22 @@ void Link::service(Duration now) {
     if (parse(packet, *this)) last_heard_ = now_;
   }
   if (state_ == State::ended) return;
-  const Transport::State line = transport_.state();
+  Transport::State line = transport_.state();
   if (line == Transport::State::closed) {
-    end({config_.role == Role::guest && state_ == State::waiting ? Ending::unreachable : Ending::lost});
+    const bool guest = config_.role == Role::guest;
+    // A host with a match under way lets the guest in, then out.
+    if (guest && state_ != State::playing && transport_.host_busy()) end({Ending::busy});
+    else end({guest && state_ == State::waiting ? Ending::unreachable : Ending::lost});
     return;
   }
   if (state_ == State::waiting && line == Transport::State::open) {
     state_ = State::greeting;
-    last_heard_ = now_;
+    last_heard_ = greeted_at_ = now_;
+  }
+  if (state_ == State::greeting && config_.role == Role::host && now_ - greeted_at_ > hello_within) {
+    // Connected, and no hello: not a player, or not one who will play.
+    transport_.hang_up();
+    line = transport_.state();
   }
   if (state_ == State::greeting && line != Transport::State::open) {
     // A player who went before the handshake: a host waits for the next.

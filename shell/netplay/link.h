@@ -33,6 +33,9 @@ enum class Role { host, guest };
 
 // No packet for this long and the other side is taken for gone.
 inline constexpr Duration lost_after = 5s;
+// A host's player who has not said hello within this loses the seat to the
+// next, so that a stranger who connects and stays silent holds it no longer.
+inline constexpr Duration hello_within = 2s;
 // Ticks the game may run on predictions before it waits for the other side.
 inline constexpr Frame max_prediction = 10;
 // Both sides compare the state of every tick that is a multiple of this.
@@ -74,6 +77,7 @@ struct Ending {
     left_here,    // this side did (leave)
     lost,         // nothing heard for lost_after, or the line dropped
     unreachable,  // a guest's line closed before it reached its host
+    busy,         // a guest's host has a match under way, and took no other player
     desync,       // the states differ at tick `frame` (0 when the other side found it)
   } kind = none;
   std::string their_version;
@@ -144,6 +148,8 @@ class Link : private Receiver {
   // --- figures
   std::optional<Duration> round_trip() const { return rtt_; }
   bool relayed() const { return transport_.relayed(); }
+  // How long nothing has come from the other side (lost at lost_after).
+  Duration quiet() const { return now_ - last_heard_; }
   long rollbacks() const { return rollbacks_; }
   long ticks_played_again() const { return replayed_; }
   // The other side's lead as this side sees it, in ticks.
@@ -184,7 +190,7 @@ class Link : private Receiver {
   Terms terms_;
   Ending ending_;
   std::string refused_version_;
-  Duration now_{0}, started_{0}, last_heard_{0}, last_ping_{0}, last_inputs_{0};
+  Duration now_{0}, started_{0}, last_heard_{0}, last_ping_{0}, last_inputs_{0}, greeted_at_{0};
   bool hello_sent_ = false;
 
   std::array<Press, ring> local_{}, remote_{};

@@ -17,6 +17,9 @@ using console::tr;
 
 // How often the line beside the screen says the round trip again.
 constexpr Duration status_every = 1s;
+// Nothing heard for this long: the line beside the screen says the other
+// side is waited for.
+constexpr Duration waiting_said_after = 1s;
 // How long a side whose game has ended waits for the other to have all its
 // presses, so that the other's game can end too.
 constexpr Duration linger_for = 2s;
@@ -194,13 +197,19 @@ void Match::service() {
   // leaves the presses already come to be played, up to the first that did
   // not come (start).
   if (link_.state() == Link::State::ended && link_.ending().kind == Ending::desync) throw Over{};
-  if (now - last_status_ >= status_every || status_.empty()) {
+  // A stall of the other side is said at once, and counted each second.
+  const auto quiet = std::chrono::floor<std::chrono::seconds>(link_.quiet());
+  const bool stalled = link_.state() == Link::State::playing && quiet >= waiting_said_after;
+  if (stalled || stalled_ || now - last_status_ >= status_every || status_.empty()) {
     last_status_ = now;
+    stalled_ = stalled;
     const auto rtt = link_.round_trip();
     const int delay = link_.terms().input_delay;
     const std::string ms = rtt ? std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*rtt).count()) : "";
-    std::string text = rtt ? console::fill(tr(link_.relayed() ? texts::status_relayed : texts::status), {ms, std::to_string(delay)})
-                           : console::fill(tr(texts::status_no_ping), {std::to_string(delay)});
+    std::string text = stalled ? console::fill(tr(texts::status_waiting), {std::to_string(quiet.count())})
+                       : rtt   ? console::fill(tr(link_.relayed() ? texts::status_relayed : texts::status),
+                                               {ms, std::to_string(delay)})
+                               : console::fill(tr(texts::status_no_ping), {std::to_string(delay)});
     if (text != status_) {
       status_ = text;
       screen_.status(status_);

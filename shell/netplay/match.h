@@ -134,6 +134,7 @@ class Match {
   std::optional<Duration> beat_;  // the ticks' beat when the news came
   Duration last_status_{0};
   std::string status_;
+  bool stalled_ = false;  // the status says the other side is waited for
 };
 
 }  // namespace netplay

@@ -60,6 +60,9 @@ inline constexpr const char* status = M_("ping:%sms retard:%s");
 inline constexpr const char* status_no_ping = M_("ping:- retard:%s");
 // The same when the packets go through a relay (TURN), not straight across.
 inline constexpr const char* status_relayed = M_("ping:%sms retard:%s relais");
+// Nothing from the other side for a second or more (5 s end the match):
+// the seconds so far.
+inline constexpr const char* status_waiting = M_("attente de l'autre joueur: rien depuis %s s");
 // A host that turned a player away, with their version, then its own.
 inline constexpr const char* turned_away = M_("Refus de GRONAK %s (ici %s)");
 
@@ -76,6 +79,7 @@ inline constexpr const char* page_unreachable = M_("L'autre page n'a pas pu êtr
 inline constexpr const char* cli_refused = "the other player has GRONAK %s and this is GRONAK %s: both need the same version";
 inline constexpr const char* cli_unreachable =
     "cannot reach %s: no GRONAK answered there (is it waiting, with gronak --host, and its UDP port open to this machine?)";
+inline constexpr const char* cli_busy = "cannot join %s: a match is under way there (its host takes one player at a time)";
 inline constexpr const char* cli_lost = "the connection to the other player was lost (nothing heard for 5 s)";
 inline constexpr const char* cli_gone = "the other player left the match";
 inline constexpr const char* cli_desync = "the two sides' games differ (desync at tick %u)";
