@@ -276,7 +276,7 @@ void wait_writes(int writes) {
 std::optional<Duration> tick_deadline() { return state().tick_deadline; }
 void set_tick_deadline(std::optional<Duration> deadline) { state().tick_deadline = deadline; }
 
-void tick_wait() {
+void tick_wait(bool quiet) {
   State& s = state();
   const Duration now = fe().now();
   const Duration tick = scaled(pacing::tick, 1);
@@ -285,6 +285,10 @@ void tick_wait() {
   Duration deadline = s.tick_deadline ? *s.tick_deadline + tick : now + tick;
   if (deadline < now) deadline = now;
   s.tick_deadline = deadline;
+  if (quiet && tick == Duration::zero()) {
+    fe().present(s.display);
+    return fe().idle_tick(std::chrono::duration_cast<Duration>(pacing::tick));
+  }
   pause_for(deadline - now);
 }
 

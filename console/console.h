@@ -100,8 +100,10 @@ void delay(int turns);
 void delay(unsigned turns);
 // The pause of N one-blank writes between two credit lines.
 void wait_writes(int writes);
-// Ends a tick of the match loop: sleeps until its deadline.
-void tick_wait();
+// Ends a tick of the match loop: sleeps until its deadline. A `quiet` tick is
+// one that a tick without keys would repeat exactly: with pacing off, its
+// wait goes to the front end's idle_tick.
+void tick_wait(bool quiet = false);
 // Where the ticks' beat stands (the end of the last tick's wait), and setting
 // it back: a game played again unseen goes on at the beat it had.
 std::optional<Duration> tick_deadline();

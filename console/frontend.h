@@ -133,6 +133,11 @@ class Frontend {
   // session then takes its own keys (F2, F3, F4) in the pause, at once. A
   // scripted front end whose keys come only when the game asks says false.
   virtual bool keys_arrive_in_pauses() const { return true; }
+  // The wait of a tick in which nothing would change without a key, when
+  // pacing is off (speed 0): a front end that plays for a player may wait a
+  // whole `tick` rather than spin, so that idle time costs a recording and
+  // its playback a tick's polls, not millions; others wait for nothing.
+  virtual void idle_tick(Duration /*tick*/) { sleep(Duration::zero()); }
 };
 
 }  // namespace console

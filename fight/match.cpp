@@ -93,8 +93,10 @@ bool play_bout() {
     // The tick's wait: one fixed length keeps the levels' relative paces. It
     // comes once both fighters are drawn, so the screen shown while waiting
     // is the drawn arena, never the arena a key has just blanked; keys
-    // pressed meanwhile are read right after it.
-    console::tick_wait();
+    // pressed meanwhile are read right after it. Two fighters standing with
+    // no computer to move them make a quiet tick: only a key changes it.
+    console::tick_wait(game().opponent_strikes_when_drawn && mon_perso.position == debout &&
+                       ennemi.position == debout);
     if (!player_key(mon_perso, 1)) return false;
     if (!game().opponent_keys()) return false;
   }

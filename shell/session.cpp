@@ -645,6 +645,15 @@ void Session::sleep(console::Duration d) {
   }
 }
 
+// At speed 0 a versus bout left alone spun, a poll pair a few microseconds:
+// a minute kept 11 million idle polls, and a rewind played them all again.
+// Live, such a tick waits a tick's length instead; played again, or watched,
+// it waits for nothing as before, so every recording plays as it did.
+void Session::idle_tick(console::Duration tick) {
+  if (caught_up() && mode_ == Mode::live && !options_.source) return live_sleep(tick);
+  sleep(console::Duration::zero());
+}
+
 // The player's keys, less the ones that steer the session.
 Key Session::read_key() {
   if (!waiting_.empty()) {

@@ -171,6 +171,7 @@ class Session : public console::replay::Viewer {
   console::Key read_key() override;
   bool key_waiting() override;
   void sleep(console::Duration d) override;
+  void idle_tick(console::Duration tick) override;
   void check() override;
 
   // Where the game's events come from: the recording, then the players.

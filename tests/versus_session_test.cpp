@@ -4,6 +4,8 @@
 // session was started for.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <deque>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,6 +62,56 @@ Point where_it_leads(const std::string& text) {
   session.continue_from(parsed(text));
   play(session, term);
   return here();
+}
+
+// A keyboard on a clock of its own: each key arrives at its time, and only a
+// sleep moves the clock, as the real one moves in a real sleep. A game that
+// polls without sleeping would poll for ever: past a million polls it is
+// said to spin.
+struct ClockedKeyboard : console::Frontend {
+  struct Spun {};
+  struct Closed {};
+  console::Duration clock{0};
+  std::deque<std::pair<console::Duration, int>> keys;  // arrival, character
+  long polls = 0;
+  void present(const console::Display&) override {}
+  bool key_waiting() override {
+    if (++polls > 1'000'000) throw Spun{};
+    return !keys.empty() && keys.front().first <= clock;
+  }
+  console::Key read_key() override {
+    if (keys.empty()) throw Closed{};
+    clock = std::max(clock, keys.front().first);
+    const int ch = keys.front().second;
+    keys.pop_front();
+    return console::key_for_char(ch, 2);
+  }
+  void sleep(console::Duration d) override { clock += d; }
+  console::Duration now() override { return clock; }
+  std::int64_t calendar_seconds() override { return 0; }
+};
+
+// At speed 0 a bout with both fighters standing and no key spun, a pair of
+// idle polls every few microseconds: a minute kept 11 million, and F3 or F4
+// played them all again. Such a tick now waits a tick's length: a minute
+// left alone costs 2 polls a tick, 2,000 ticks.
+TEST(VersusSession, AMinuteLeftAloneAtSpeedZeroKeepsTwoIdlePollsATickNotASpin) {
+  using namespace std::chrono_literals;
+  MemoryStore store;
+  ClockedKeyboard keyboard;
+  keyboard.keys = {{0ms, 'x'}, {0ms, '\r'}, {0ms, 'x'}, {60s, 27}};  // the intro, Fight !, the bout's screen; Esc
+  Session::Options o = versus_options(&store);
+  o.settings.speed_percent = 0;
+  Session session(keyboard, o);
+  session.continue_from({});
+  EXPECT_THROW(session.run(), ClockedKeyboard::Closed) << "the menu after Esc waits for a key";
+  session.finish();
+  std::uint64_t idle = 0;
+  for (const Event& e : parsed(session.text()))
+    if (e.kind == Event::Idle) idle += e.value;
+  EXPECT_GE(idle, 3'990u);
+  EXPECT_LE(idle, 4'010u);
+  EXPECT_EQ(fight::level, 1) << "the bout kept for Retour au jeu";
 }
 
 // The intro's key, "Fight !", the bout's screen.
