@@ -29,6 +29,8 @@ std::string page_params(std::string_view bytes);
 
 // Packets from the other side of a network match, hostile ones among them.
 std::string net_packets(std::string_view bytes);
+// A state of the libretro core, as RetroArch hands one back.
+std::string libretro_state(std::string_view bytes);
 
 struct Target {
   std::string_view name;  // also the folder of its seeds and regressions
@@ -42,6 +44,7 @@ inline constexpr Target targets[] = {
     {"options", options},
     {"page_params", page_params},
     {"net_packets", net_packets},
+    {"libretro_state", libretro_state},
 };
 
 }  // namespace fuzz
