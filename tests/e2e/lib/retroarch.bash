@@ -1,7 +1,9 @@
 # What the RetroArch scripts (tests/e2e/retroarch*.sh) share, sourced first
 # thing: Debian's RetroArch run headless on the game's libretro core, with
 # a config of the test's own (null drivers, folders in $WORK), driven
-# through its network commands and its remote RetroPad on 127.0.0.1.
+# through its network commands and its remote RetroPad on 127.0.0.1. Its
+# netplay announces nothing to the lobby server, maps no router port and
+# uses no relay: nothing leaves the machine.
 # The script's $1 is the game; the core is built beside it.
 set -u
 BIN=${1:?usage: ${0##*/} path/to/gronak}
@@ -83,6 +85,10 @@ savestate_auto_index = "false"
 savestate_thumbnail_enable = "false"
 content_history_path = "$d/history.lpl"
 log_verbosity = "true"
+netplay_public_announce = "false"
+netplay_nat_traversal = "false"
+netplay_use_mitm_server = "false"
+network_on_demand_thumbnails = "false"
 CFG
   printf 'gronak_language = "fr"\ngronak_players = "1"\n' >"$d/options.cfg"
   local line
