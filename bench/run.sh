@@ -92,3 +92,8 @@ echo "   bytes a second each way in a bout (target < 2 kB/s)"
 "$build/bench/gronak_netplay_bench"
 echo "== A key to the other side's screen through the relay at 80 ms each way (target: the delay plus < 1 tick, 30 ms)"
 python3 "$here/measure_netplay.py" "$build/gronak" "$build/tests/gronak_relay"
+
+echo
+echo "== The libretro core: retro_run (target: 99th percentile < 1 ms), retro_unserialize at the end of three bouts"
+echo "   (target < 5 ms), rewind held for 10 s (target: 60 frames a second)"
+"$build/bench/gronak_libretro_bench" "$build/gronak_libretro.so" "$build/whole_game.rec" "$here/../tests/replays/special_moves.rec"

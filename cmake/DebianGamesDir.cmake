@@ -3,7 +3,10 @@
 # section to it; `make install` keeps the usual PREFIX/bin (and PREFIX/lib/gronak
 # for the window module). The binary and the module also lose the sections
 # dh_strip takes out of every package's ELF files.
-set(usr ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
+# The files of each package are staged in a folder of its component's name.
+set(usr ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/gronak${CPACK_PACKAGING_INSTALL_PREFIX})
+# The libretro core loses the same sections.
+file(GLOB_RECURSE cores ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/libretro${CPACK_PACKAGING_INSTALL_PREFIX}/lib/*_libretro.so)
 if(NOT EXISTS ${usr}/bin/gronak)
   message(FATAL_ERROR "no bin/gronak in the staged files (${usr})")
 endif()
@@ -23,6 +26,7 @@ if(EXISTS ${usr}/lib/gronak)
   file(GLOB modules ${usr}/lib/games/gronak/*.so)
   list(APPEND stripped ${modules})
 endif()
+list(APPEND stripped ${cores})
 foreach(elf ${stripped})
   execute_process(COMMAND ${CPACK_GRONAK_STRIP} --remove-section=.comment --remove-section=.note ${elf}
                   RESULT_VARIABLE status)

@@ -77,5 +77,24 @@ endforeach()
 install(FILES ${GRONAK_INSTALL_STAGE}/icons/scalable/gronak.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# The libretro core where Debian's RetroArch looks for cores, its info file
+# where it looks for theirs; its own copyright and changelog, as every
+# package has.
+if(TARGET gronak_libretro)
+  if(CMAKE_LIBRARY_ARCHITECTURE)
+    set(GRONAK_LIBRETRO_DIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/libretro)
+  else()
+    set(GRONAK_LIBRETRO_DIR lib/libretro)
+  endif()
+  install(TARGETS gronak_libretro LIBRARY DESTINATION ${GRONAK_LIBRETRO_DIR} COMPONENT libretro
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  install(FILES ${GRONAK_DATA}/gronak_libretro.info DESTINATION ${CMAKE_INSTALL_DATADIR}/libretro/info COMPONENT libretro)
+  install(FILES ${GRONAK_DATA}/copyright ${GRONAK_INSTALL_STAGE}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libretro-gronak COMPONENT libretro)
+  configure_file(${GRONAK_DATA}/libretro-gronak.lintian-overrides.in ${GRONAK_INSTALL_STAGE}/libretro-gronak @ONLY)
+  install(FILES ${GRONAK_INSTALL_STAGE}/libretro-gronak DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          COMPONENT libretro)
+endif()
+
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PackageTests.cmake)

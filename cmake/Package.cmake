@@ -31,4 +31,27 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianGamesDir.cmake)
 
+# Two binary packages: the game, and its libretro core for RetroArch.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL gronak)
+if(TARGET gronak_libretro)
+  list(APPEND CPACK_COMPONENTS_ALL libretro)
+endif()
+set(CPACK_DEBIAN_GRONAK_PACKAGE_NAME gronak)
+set(CPACK_DEBIAN_GRONAK_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_GRONAK_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+# Each package's description begins with its own synopsis: CPack puts the
+# summary before every one unless it is CPack's own default.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+set(CPACK_DEBIAN_LIBRETRO_PACKAGE_NAME libretro-gronak)
+set(CPACK_DEBIAN_LIBRETRO_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_LIBRETRO_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_LIBRETRO_PACKAGE_ENHANCES retroarch)
+set(CPACK_DEBIAN_LIBRETRO_DESCRIPTION "GRONAK fighting game as a libretro core
+GRONAK, the one-on-one fighting game first written for a pocket
+calculator's 128 x 64 LCD, as a core for RetroArch and the other libretro
+front ends: the game on the RetroPad, alone against the computer or two
+players side by side, with the front end's save states, rewind, run-ahead
+and netplay. A GRONAK recording (.rec) given as content is played back.")
+
 include(CPack)

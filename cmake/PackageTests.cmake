@@ -25,10 +25,15 @@ add_test(NAME package.deb_contents COMMAND bash ${dir}/deb_contents.sh ${deb} ${
 add_test(NAME package.lintian COMMAND bash ${dir}/lintian.sh ${deb})
 add_test(NAME package.hardening COMMAND bash ${dir}/hardening.sh ${deb})
 add_test(NAME package.dpkg_install COMMAND bash ${dir}/dpkg_install.sh ${deb} ${PROJECT_VERSION})
+# The second package, the libretro core's.
+string(REPLACE "/gronak_" "/libretro-gronak_" libretro_deb ${deb})
+add_test(NAME package.libretro_deb COMMAND bash ${dir}/libretro_deb.sh ${libretro_deb} ${PROJECT_VERSION})
+add_test(NAME package.libretro_lintian COMMAND bash ${dir}/lintian.sh ${libretro_deb})
 set_tests_properties(package.install package.man package.desktop package.completion
                      package.deb package.deb_contents package.lintian package.hardening package.dpkg_install
+                     package.libretro_deb package.libretro_lintian
                      PROPERTIES TIMEOUT 300 LABELS package ENVIRONMENT GRONAK_HAS_WINDOW=${GRONAK_HAS_WINDOW})
 set_tests_properties(package.deb PROPERTIES FIXTURES_SETUP gronak_deb)
 set_tests_properties(package.deb_contents package.lintian package.hardening package.dpkg_install
-                     PROPERTIES FIXTURES_REQUIRED gronak_deb)
+                     package.libretro_deb package.libretro_lintian PROPERTIES FIXTURES_REQUIRED gronak_deb)
 set_tests_properties(package.dpkg_install PROPERTIES SKIP_RETURN_CODE 77)

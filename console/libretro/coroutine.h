@@ -1,12 +1,18 @@
 // A body of code on a stack of its own, run a slice at a time: the game's
 // blocking loop keeps its shape, and the host's frame call resumes it until
-// it waits (yield), then returns. ucontext underneath; under AddressSanitizer
-// every switch is announced, or ASan takes the other stack for an overflow.
+// it waits (yield), then returns. makecontext gives the stack its first
+// frame, setcontext enters it once, and every switch after that is a
+// _setjmp/_longjmp pair (swapcontext would save and restore the signal mask,
+// a system call each way, and ASan warns at its first call). Under
+// AddressSanitizer every switch is announced, or ASan takes the other stack
+// for an overflow.
 #pragma once
 
 #include <cstddef>
 #include <exception>
 #include <functional>
+
+#include <csetjmp>
 
 #include <ucontext.h>
 
@@ -44,7 +50,8 @@ class Coroutine {
   void* stack_ = nullptr;
   std::size_t stack_bytes_;
   ucontext_t context_{};
-  ucontext_t caller_{};
+  std::jmp_buf inside_{};  // where the body stands, while it waits
+  std::jmp_buf caller_{};  // where resume() stands, while the body runs
   Coroutine* outer_ = nullptr;
   bool started_ = false;
   bool finished_ = false;

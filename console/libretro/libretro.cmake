@@ -20,6 +20,12 @@ target_include_directories(gronak_libretro_frontend PUBLIC ${GRONAK_LIBRETRO_INC
 target_link_libraries(gronak_libretro_frontend PUBLIC gronak_core)
 set_target_properties(gronak_core gronak_libretro_frontend PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+# The fuzzers' tree (clang, libFuzzer's instrumentation) fuzzes the state
+# reader through the front end alone: no module, whose every symbol must
+# resolve.
+if(GRONAK_FUZZ)
+  return()
+endif()
 add_library(gronak_libretro MODULE ${PROJECT_SOURCE_DIR}/shell/entry_libretro.cpp ${GRONAK_EMBEDDED_CATALOGUES})
 target_link_libraries(gronak_libretro PRIVATE gronak_libretro_frontend)
 target_compile_definitions(gronak_libretro PRIVATE GRONAK_VERSION="${PROJECT_VERSION}")

@@ -32,6 +32,8 @@ std::string net_packets(std::string_view bytes);
 // A message at the meeting point of an online match, as anyone who knows the
 // code could publish it: whatever reads is written again and read the same.
 std::string meeting(std::string_view bytes);
+// A state of the libretro core, as RetroArch hands one back.
+std::string libretro_state(std::string_view bytes);
 
 struct Target {
   std::string_view name;  // also the folder of its seeds and regressions
@@ -46,6 +48,7 @@ inline constexpr Target targets[] = {
     {"page_params", page_params},
     {"net_packets", net_packets},
     {"meeting", meeting},
+    {"libretro_state", libretro_state},
 };
 
 }  // namespace fuzz

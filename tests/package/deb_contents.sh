@@ -35,7 +35,8 @@ awk '$2 != "root/root" { print }' "$WORK/listing" >"$WORK/not_root"
 [ -s "$WORK/not_root" ] && { cat "$WORK/not_root" >&2; fail "files not owned by root"; }
 awk '$1 !~ /^-/ && $1 !~ /^d/ { print }' "$WORK/listing" | grep . >&2 && fail "links or special files in the package"
 awk '$1 ~ /^-/ { print $6 }' "$WORK/listing" | sed 's|^\./usr/||' | LC_ALL=C sort >"$WORK/found"
-expected_files | sed 's|^bin/gronak$|games/gronak|; s|^lib/gronak/|lib/games/gronak/|' | LC_ALL=C sort >"$WORK/expected"
+expected_files | grep -v 'libretro' | sed 's|^bin/gronak$|games/gronak|; s|^lib/gronak/|lib/games/gronak/|' |
+  LC_ALL=C sort >"$WORK/expected"
 diff -u "$WORK/expected" "$WORK/found" >&2 || fail "the package's files are not the expected ones (- expected, + found)"
 awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print }' "$WORK/listing" | grep . >&2 && fail "directories not 755"
 awk '$1 ~ /^-/ && $6 != "./usr/games/gronak" && $1 != "-rw-r--r--" { print }' "$WORK/listing" | grep . >&2 &&
