@@ -583,7 +583,6 @@ showText.addEventListener('click', () => {
   fit();
 });
 
-
 setUpVersus({ page, push, keyValues, requestNewGame, keysToGame, fit, askFirst, game: () => game });
 
 // --------------------------------------------------------------- language
