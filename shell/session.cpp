@@ -162,13 +162,12 @@ void Session::game_left() {
   console::Store* store = s->options_.store;
   if (!s->keeping_ || starts.empty() || !store || s->keep_refused_) return game_ended();
   const std::string kept = replay::text_of(replay::cut_at_key(s->events_, starts.size() - 1));
-  if (!store->keep(kept)) {
-    s->refused_keep();
-    return;
-  }
-  // Nothing after it is kept: the exit screen's key would end it again.
+  const bool taken = store->keep(kept);
+  // Nothing after it is kept: the exit screen's key would end it again. A
+  // rewrite refused leaves what was kept before, the game's beginning.
   s->keeping_ = false;
   s->left_in_progress_ = true;
+  if (!taken) return s->refused_keep();
   if (s->warning_.empty() && store->lasting())
     s->warning_ = "the game in progress is kept: 'gronak --continue' takes it up again";
 }
