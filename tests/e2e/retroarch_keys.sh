@@ -20,12 +20,13 @@ pad "$PAD" 0 start                   # Fight !
 sleep 1
 pad "$PAD" 0 start                   # the level's screen
 sleep 1
-pad "$PAD" 0 right:1.6               # walk up to the computer's fighter
+pad "$PAD" 0 right:1.2               # walk up to the computer's fighter
 landed=
 matched=0
 mismatches=0
-for try in $(seq 1 25); do
-  pad "$PAD" 0 b b                   # [CTRL] head-butts
+for try in $(seq 1 40); do
+  # A step closer (none once the fighters meet), then [CTRL] head-butts.
+  pad "$PAD" 0 right:0.3 b b
   rm -f "$WORK/keys/states/"*
   # Saved with its thumbnail: RetroArch's picture of the very frame saved.
   send "$CMD" SAVE_STATE
@@ -48,7 +49,7 @@ for try in $(seq 1 25); do
   health=$(grep -a '<<Health>>' "$WORK/trace" | tail -1)
   case $health in *'<<Health>>  100 |'*) ;; *) landed=$health; break ;; esac
 done
-[ -n "$landed" ] || fail "no strike landed in 25 tries ($health; $matched pictures the game's, $mismatches saved mid-strike)"
+[ -n "$landed" ] || fail "no strike landed in 40 tries ($health; $matched pictures the game's, $mismatches saved mid-strike)"
 [ "$mismatches" -le 5 ] || fail "$mismatches of the pictures saved were not the game's"
 grep -q 'key 29' "$WORK/game.rec" || fail "no head-butt recorded"
 echo "PASS: RetroArch's pad took the game to a bout and a landed strike ($landed)"

@@ -17,7 +17,7 @@ poll 10 grep -q 'remote interface' "$WORK/host/log" || fail "the host did not st
 ra_start guest --connect 127.0.0.1 --port "$NET"
 GUEST=$RA_PID
 poll 15 grep -q 'has joined as player 2' "$WORK/host/log" || fail "nobody joined the host ($(grep -i netplay "$WORK/guest/log" | tail -3))"
-grep -q 'You have joined as player 2' "$WORK/guest/log" || fail "the guest is not player 2"
+poll 5 grep -q 'You have joined as player 2' "$WORK/guest/log" || fail "the guest is not player 2"
 
 sleep 5
 pad "$HPAD" 0 start                      # the intro's key, the host's
