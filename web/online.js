@@ -13,6 +13,7 @@ import { gathered } from './net.js';
 // code's offer to come, and the two pages to meet once one has answered.
 const BROKER_MS = 5000;
 const OFFER_MS = 3000;
+const RECONNECT_MS = 1000;
 const MEET_MS = 15000;
 // No message of the meeting point is larger (meeting.h's max_message).
 const MAX_MESSAGE = 16 * 1024;
@@ -161,13 +162,21 @@ async function reach(url, will) {
       // a hidden tab's throttled timers still keep.
       connectTimeout: BROKER_MS, keepalive: 120, timerVariant: 'native', will,
     });
+    let settled = false;
     const done = (value) => {
+      if (settled) return;
+      settled = true;
       clearTimeout(timer);
       if (!value) client.end(true);
       resolve(value);
     };
     const timer = setTimeout(() => done(null), BROKER_MS);
-    client.once('connect', () => done(client));
+    client.once('connect', () => {
+      // Once in, a connection lost (a stranger's flood that the broker
+      // ends it for) is made again, its subscriptions with it.
+      client.options.reconnectPeriod = RECONNECT_MS;
+      done(client);
+    });
     client.once('error', () => done(null));
     client.once('close', () => done(null));
   });
