@@ -82,48 +82,51 @@ async function settings(message) {
 }
 
 // ------------------------------------------------------------ the messages
-// The game's own reading and writing of them, in gronak.wasm.
-function wasm(game) {
+// The game's own reading and writing of them (meeting.wasm), fetched with
+// this module.
+const lib = await (await import('./meeting.js')).default();
+const codec = wasm();
+function wasm() {
   const encoder = new TextEncoder();
   const withStrings = (strings, call) => {
     const pointers = strings.map((text) => {
       const bytes = encoder.encode(text);
-      const at = game._malloc(bytes.length + 1);
-      game.HEAPU8.set(bytes, at);
-      game.HEAPU8[at + bytes.length] = 0;
+      const at = lib._malloc(bytes.length + 1);
+      lib.HEAPU8.set(bytes, at);
+      lib.HEAPU8[at + bytes.length] = 0;
       return at;
     });
     try {
       return call(...pointers);
     } finally {
-      for (const at of pointers) game._free(at);
+      for (const at of pointers) lib._free(at);
     }
   };
-  const text = (at) => game.UTF8ToString(at);
+  const text = (at) => lib.UTF8ToString(at);
   return {
-    version: () => text(game._gronak_meet_version()),
+    version: () => text(lib._gronak_meet_version()),
     newCode() {
-      const at = game._malloc(8);
-      crypto.getRandomValues(game.HEAPU8.subarray(at, at + 8));
-      const shown = text(game._gronak_meet_code(at));
-      game._free(at);
+      const at = lib._malloc(8);
+      crypto.getRandomValues(lib.HEAPU8.subarray(at, at + 8));
+      const shown = text(lib._gronak_meet_code(at));
+      lib._free(at);
       return shown;
     },
     // The code's 8 characters, or '' when `typed` is none.
-    readCode: (typed) => withStrings([typed.slice(0, 64)], (at) => text(game._gronak_meet_read_code(at))),
-    showCode: (code) => withStrings([code], (at) => text(game._gronak_meet_show_code(at))),
-    topic: (code, leaf) => withStrings([code, leaf], (c, l) => text(game._gronak_meet_topic(c, l))),
-    write: (kind, id, to, sdp) => withStrings([id, to, sdp], (i, o, s) => text(game._gronak_meet_write(kind, i, o, s))),
+    readCode: (typed) => withStrings([typed.slice(0, 64)], (at) => text(lib._gronak_meet_read_code(at))),
+    showCode: (code) => withStrings([code], (at) => text(lib._gronak_meet_show_code(at))),
+    topic: (code, leaf) => withStrings([code, leaf], (c, l) => text(lib._gronak_meet_topic(c, l))),
+    write: (kind, id, to, sdp) => withStrings([id, to, sdp], (i, o, s) => text(lib._gronak_meet_write(kind, i, o, s))),
     // A message that came, as { kind, game, id, to, sdp }; null when it
     // does not read.
     read(bytes) {
       if (bytes.length === 0 || bytes.length > MAX_MESSAGE) return null;
-      const at = game._malloc(bytes.length);
-      game.HEAPU8.set(bytes, at);
-      const kind = game._gronak_meet_parse(at, bytes.length);
-      game._free(at);
+      const at = lib._malloc(bytes.length);
+      lib.HEAPU8.set(bytes, at);
+      const kind = lib._gronak_meet_parse(at, bytes.length);
+      lib._free(at);
       if (kind < 0) return null;
-      const field = (n) => text(game._gronak_meet_field(n));
+      const field = (n) => text(lib._gronak_meet_field(n));
       return { kind, game: field(0), id: field(1), to: field(2), sdp: field(3) };
     },
   };
@@ -187,7 +190,7 @@ const subscribe = (client, topic) => new Promise((resolve) => {
 });
 
 // --------------------------------------------------------------- the page
-export function setUpOnline({ $, message, keysToGame, start, net, say, panel, game }) {
+export function setUpOnline({ $, message, keysToGame, start, net, say, panel }) {
   const meetPart = $('net-meet'), codeField = $('net-code'), linkField = $('net-link'), codeIn = $('net-code-in');
   // The meeting under way: its connection to the meeting point and its end.
   let meeting = null;
@@ -233,7 +236,7 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel, ga
     show(true);
     codeField.value = linkField.value = codeIn.value = '';
     say(texts.reaching);
-    const m = wasm(game());
+    const m = codec;
     const shown = m.newCode(), code = m.readCode(shown), id = hex(8);
     const offerTopic = m.topic(code, 'offer'), answerTopic = m.topic(code, 'answer');
     const current = { leave: () => {} };
@@ -288,7 +291,7 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel, ga
   // The other player: the offer a code leads to, and an answer to it.
   async function join(typed) {
     const where = await settings(message);
-    const m = wasm(game());
+    const m = codec;
     const code = m.readCode(typed);
     if (!code) { message(texts.notACode()); return; }
     const shown = m.showCode(code);
