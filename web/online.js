@@ -211,13 +211,17 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel }) 
     keysToGame();
   };
   // The two pages meet through the connection `pc` within MEET_MS, or both
-  // say so in the same words and let it go.
-  const meetWithin = (current) => {
-    current.timer = setTimeout(() => {
+  // say so in the same words and let it go; the same as soon as the
+  // browser gives up on the connection itself.
+  const meetWithin = (current, pc) => {
+    const fail = () => {
       if (meeting !== current) return;
+      clearTimeout(current.timer);
       net.fail(texts.noMatch());
       giveUp(texts.noMatch());
-    }, MEET_MS);
+    };
+    current.timer = setTimeout(fail, MEET_MS);
+    pc.addEventListener('connectionstatechange', () => { if (pc.connectionState === 'failed') fail(); });
   };
 
   // Leaves the meeting point: the offer cleared first where `clear` names
@@ -262,7 +266,7 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel }) 
       taken = true;
       pc.setRemoteDescription({ type: 'answer', sdp: answer.sdp }).then(() => {
         say(texts.connecting);
-        meetWithin(current);
+        meetWithin(current, pc);
       }, () => { taken = false; });  // no browser's answer: the next may be
     });
     if (!(await subscribe(client, answerTopic))) { giveUp(texts.silent(where.meet)); return true; }
@@ -340,7 +344,7 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel }) 
       client.publish(answerTopic, answer, { qos: 1 }, (error) => {
         if (error || meeting !== current) return;
         say(texts.connecting);
-        meetWithin(current);
+        meetWithin(current, pc);
       });
     });
     if (!(await subscribe(client, offerTopic))) { giveUp(texts.silent(where.meet)); return; }

@@ -11,7 +11,7 @@ import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import mqtt from 'mqtt';
-import { serveSite, siteDir, launch, openPage, rows, waitRows, waitMessage, downloadRecording, nativeBinary, markerRow } from './support.mjs';
+import { serveSite, siteDir, launch, openPage, rows, waitRows, waitMessage, downloadRecording, nativeBinary, markerRow, checkAxe } from './support.mjs';
 
 const have = (command) => { try { execFileSync('sh', ['-c', `command -v ${command}`]); return true; } catch { return false; } };
 const skip = !have('mosquitto') || !have('turnserver') ? 'mosquitto and coturn are not installed (make deps)' : false;
@@ -206,6 +206,7 @@ test('two pages meet by a typed code and play one match to the same screens and 
   assert.equal(new URL(link).searchParams.get('join'), code.replace('-', ''));
   assert.equal(new URL(link).searchParams.get('meet'), broker.ws, 'the link names the meeting point it came through');
   await waitRows(host, (r) => r.some((l) => l.includes("En attente d'un")), 'the host waits');
+  await checkAxe(host, 'the code and its link');
   // The offer waits at the meeting point, in the game's own format.
   assert.match(await retained(code), /^gronak-meet 1\n/);
 
@@ -332,6 +333,12 @@ test('a code nobody offers, or one given up, is unknown within 10 s; what is no 
   const late = await openPage(browser, link);
   await toldWithin(late, said.fr.unknown(code), since, 10);
   await closeAll(host, late);
+  // A host whose page is closed leaves no offer behind either.
+  const gone = await hostByCode(`${site.url}?meet=${broker.ws}`);
+  assert.notEqual(await retained(gone.code), '');
+  await closeAll(gone.host);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(await retained(gone.code), '', 'the closed page\'s offer is cleared');
 });
 
 test('a meeting point that does not answer is named within 10 s, a silent one as a closed one', { skip }, async () => {
