@@ -207,7 +207,8 @@ const texts = {
   badAnswer: () => t('Ce n\'est pas un code de réponse : colle tout le code que l\'autre joueur a envoyé.'),
 };
 
-// `start(role)` asks the game for a network match: 1 hosts it, 2 joins one.
+// `start(role)` asks the game for a network match: 1 hosts it, 2 joins one;
+// 0 gives up the one asked for, back to the game it interrupted.
 // What it returns hosts one (host) and joins the one the page's address
 // invites to (invitation), if it does.
 export function setUpNet(page, { $, message, keysToGame, start }) {

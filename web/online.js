@@ -243,7 +243,7 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel }) 
     const m = codec;
     const shown = m.newCode(), code = m.readCode(shown), id = hex(8);
     const offerTopic = m.topic(code, 'offer'), answerTopic = m.topic(code, 'answer');
-    const current = { leave: () => {} };
+    const current = { leave: () => {}, hosting: true };
     meeting = current;
     // A page closed before the match: the broker clears its offer.
     const client = await reach(where.meet, { topic: offerTopic, payload: '', qos: 1, retain: true });
@@ -269,7 +269,12 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel }) 
         meetWithin(current, pc);
       }, () => { taken = false; });  // no browser's answer: the next may be
     });
-    if (!(await subscribe(client, answerTopic))) { giveUp(texts.silent(where.meet)); return true; }
+    if (!(await subscribe(client, answerTopic))) {
+      // The game's match, started, ends with the same words.
+      net.fail(texts.silent(where.meet));
+      giveUp(texts.silent(where.meet));
+      return true;
+    }
     net.watch({
       // Met: the code is spent, and says so to whoever tries it now.
       opened() {
@@ -300,7 +305,13 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel }) 
     if (!code) { message(texts.notACode()); return; }
     const shown = m.showCode(code);
     if (!where) { message(texts.unknown(shown)); return; }
+    // A player who offered a code of their own and takes the other's
+    // instead: that offer goes, and the game is the player's again until
+    // the other's offer is found.
+    const hosting = meeting?.hosting;
     meeting?.leave();
+    meeting = null;
+    if (hosting) start(0);
     show(false);
     say(() => texts.looking(shown));
     const current = { leave: () => {} };

@@ -146,11 +146,13 @@ async function hostByCode(url, lang = 'fr') {
   await host.waitForFunction(() => document.getElementById('net-link').value.includes('join='), null, { timeout: 15000 });
   return { host, code: await host.inputValue('#net-code'), link: await host.inputValue('#net-link') };
 }
-// The other player types the code into the panel of its own Play online.
+// The other player types the code into the panel of its own Play online,
+// which has offered a code of its own meanwhile (guest.ownCode).
 async function joinByCode(url, code, lang = 'fr') {
   const guest = await openPage(browser, url, { context: await inLanguage(lang) });
   await guest.click('#net-play');
-  await guest.waitForSelector('#net-code-in', { state: 'visible' });
+  await guest.waitForFunction(() => document.getElementById('net-code').value !== '', null, { timeout: 15000 });
+  guest.ownCode = await guest.inputValue('#net-code');
   await guest.fill('#net-code-in', ` ${code.toLowerCase()} `);
   await guest.click('#net-join');
   return guest;
@@ -212,6 +214,8 @@ test('two pages meet by a typed code and play one match to the same screens and 
 
   const guest = await joinByCode(`${site.url}?meet=${broker.ws}`, code);
   await Promise.all([host, guest].map((page) => met(page, 'fr', false)));
+  // The code the guest offered first leads nowhere now.
+  assert.equal(await retained(guest.ownCode), '');
   // Met: the code is spent.
   await host.waitForTimeout(500);
   assert.match(await retained(code), /^gronak-meet 1\n(.*\n)*kind full(\n|$)/);
@@ -314,10 +318,18 @@ test('a code nobody offers, or one given up, is unknown within 10 s; what is no 
     // The page plays on.
     await waitRows(page, (r) => r[0] !== '', 'the page\'s own game');
     await page.click('#net-play');
-    await page.waitForSelector('#net-code-in', { state: 'visible' });
+    await page.waitForFunction(() => document.getElementById('net-code').value !== '');
+    const own = await page.inputValue('#net-code');
     await page.fill('#net-code-in', 'K7QX-M2P0');
     await page.press('#net-code-in', 'Enter');
     await waitMessage(page, said[lang].notACode);
+    // A code nobody offers, typed by a page that offered its own: its own
+    // is given up, and its game is the player's again.
+    await page.fill('#net-code-in', 'k7qx-m2p4');
+    await page.press('#net-code-in', 'Enter');
+    await toldWithin(page, said[lang].unknown('K7QX-M2P4'), Date.now(), 10);
+    assert.equal(await retained(own), '');
+    await waitRows(page, (r) => !r.some((l) => /PARTIE EN RESEAU|NETWORK MATCH/.test(l)), 'the page\'s own game again');
     assert.deepEqual(problems(page), []);
     await closeAll(page);
   }
