@@ -285,6 +285,11 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel }) 
       // Gave up before (Esc on the meeting screen, the page going).
       gone() { if (meeting === current) { clearTimeout(current.timer); current.leave(); meeting = null; } },
     });
+    // Connected again after a loss: the broker may have lost the offer too
+    // (one restarted without keeping its messages).
+    client.on('connect', () => {
+      if (meeting === current && !taken) client.publish(offerTopic, offer, { qos: 1, retain: true });
+    });
     client.publish(offerTopic, offer, { qos: 1, retain: true }, (error) => {
       if (error || meeting !== current) return;
       codeField.value = shown;

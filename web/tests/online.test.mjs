@@ -64,8 +64,8 @@ async function withFreePorts(count, start) {
 }
 
 // The meeting point: MQTT for the test's own messages, WebSockets for the pages.
-async function startBroker() {
-  return withFreePorts(2, async ([mqttPort, wsPort]) => {
+async function startBroker(ports) {
+  const start = async ([mqttPort, wsPort]) => {
     const conf = path.join(dir, `mosquitto-${wsPort}.conf`);
     writeFileSync(conf, [`listener ${mqttPort} 127.0.0.1`, 'protocol mqtt', `listener ${wsPort} 127.0.0.1`,
       'protocol websockets', 'socket_domain ipv4', 'allow_anonymous true', 'persistence false',
@@ -73,8 +73,9 @@ async function startBroker() {
       // description, and a larger one is not passed on.
       'message_size_limit 262144', ''].join('\n'));
     const child = await serve('mosquitto', ['-c', conf], [mqttPort, wsPort]);
-    return { child, mqtt: `mqtt://127.0.0.1:${mqttPort}`, ws: `ws://127.0.0.1:${wsPort}` };
-  });
+    return { child, ports: [mqttPort, wsPort], mqtt: `mqtt://127.0.0.1:${mqttPort}`, ws: `ws://127.0.0.1:${wsPort}` };
+  };
+  return ports ? start(ports) : withFreePorts(2, start);
 }
 // The relay: one user, on this machine's loopback, which coturn refuses
 // unless told.
@@ -469,4 +470,26 @@ test('an offer of another GRONAK is told with both versions, and the page plays 
     await new Promise((resolve) => client.publish(topic(code, 'offer'), '', { qos: 1, retain: true }, resolve));
     client.end(true);
   }
+});
+
+test('a meeting point restarted while the host waits, its messages lost: the host connects again and offers its code again', { skip }, async () => {
+  const { host, code } = await hostByCode(`${site.url}?meet=${broker.ws}`);
+  broker.child.kill('SIGKILL');
+  await new Promise((resolve) => broker.child.once('exit', resolve));
+  // The same ports, a broker that remembers nothing.
+  for (let tries = 0; ; ++tries) {
+    try {
+      broker = await startBroker(broker.ports);
+      break;
+    } catch (error) {
+      if (tries === 20) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+  }
+  const end = Date.now() + 10000;
+  while (!(await retained(code))) assert.ok(Date.now() < end, 'the offer is back at the meeting point');
+  const guest = await joinByCode(`${site.url}?meet=${broker.ws}`, code);
+  await Promise.all([host, guest].map((page) => met(page, 'fr', false)));
+  for (const page of [host, guest]) assert.deepEqual(problems(page), []);
+  await closeAll(host, guest);
 });
