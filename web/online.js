@@ -82,11 +82,17 @@ async function settings(message) {
 }
 
 // ------------------------------------------------------------ the messages
-// The game's own reading and writing of them (meeting.wasm), fetched with
-// this module.
-const lib = await (await import('./meeting.js')).default();
-const codec = wasm();
-function wasm() {
+// The game's own reading and writing of them (meeting.wasm), fetched the
+// first time a meeting point is named; null when it cannot be (offline).
+let codecLoading = null;
+function loadCodec() {
+  codecLoading ??= import('./meeting.js').then((module) => module.default()).then(wasm, () => {
+    codecLoading = null;
+    return null;
+  });
+  return codecLoading;
+}
+function wasm(lib) {
   const encoder = new TextEncoder();
   const withStrings = (strings, call) => {
     const pointers = strings.map((text) => {
@@ -240,7 +246,8 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel }) 
     show(true);
     codeField.value = linkField.value = codeIn.value = '';
     say(texts.reaching);
-    const m = codec;
+    const m = await loadCodec();
+    if (!m) { giveUp(texts.silent(where.meet)); return true; }
     const shown = m.newCode(), code = m.readCode(shown), id = hex(8);
     const offerTopic = m.topic(code, 'offer'), answerTopic = m.topic(code, 'answer');
     const current = { leave: () => {}, hosting: true };
@@ -305,7 +312,8 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel }) 
   // The other player: the offer a code leads to, and an answer to it.
   async function join(typed) {
     const where = await settings(message);
-    const m = codec;
+    const m = await loadCodec();
+    if (!m) { message(texts.silent(where?.meet ?? '')); return; }
     const code = m.readCode(typed);
     if (!code) { message(texts.notACode()); return; }
     const shown = m.showCode(code);

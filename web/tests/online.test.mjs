@@ -493,3 +493,15 @@ test('a meeting point restarted while the host waits, its messages lost: the hos
   for (const page of [host, guest]) assert.deepEqual(problems(page), []);
   await closeAll(host, guest);
 });
+
+test('without a meeting point Play online makes an invitation link as before, and fetches neither the client nor the messages', { skip }, async () => {
+  const page = await openPage(browser, site.url);
+  const fetched = [];
+  page.context().on('request', (r) => fetched.push(new URL(r.url()).pathname));
+  await page.click('#net-play');
+  await page.waitForFunction(() => document.getElementById('net-invite').value.includes('#join='));
+  assert.equal(await page.isHidden('#net-meet'), true);
+  assert.deepEqual(fetched.filter((f) => /mqtt|meeting/.test(f)), []);
+  assert.deepEqual(problems(page), []);
+  await closeAll(page);
+});
