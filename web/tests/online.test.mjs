@@ -505,3 +505,14 @@ test('without a meeting point Play online makes an invitation link as before, an
   assert.deepEqual(problems(page), []);
   await closeAll(page);
 });
+
+test('a meeting point that is no WebSockets address is refused by name, and Play online makes an invitation link', { skip }, async () => {
+  for (const [lang, text] of [['fr', 'Réglage refusé, meet : http://example.org/'], ['en', 'Setting refused, meet: http://example.org/']]) {
+    const page = await openPage(browser, `${site.url}?meet=http://example.org/`, { context: await inLanguage(lang) });
+    await page.click('#net-play');
+    await waitMessage(page, text);
+    await page.waitForFunction(() => document.getElementById('net-invite').value.includes('#join='));
+    assert.deepEqual(problems(page), []);
+    await closeAll(page);
+  }
+});
