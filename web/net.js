@@ -207,10 +207,11 @@ const texts = {
   badAnswer: () => t('Ce n\'est pas un code de réponse : colle tout le code que l\'autre joueur a envoyé.'),
 };
 
-// `start(role)` asks the game for a network match: 1 hosts it, 2 joins one.
+// `start(role)` asks the game for a network match: 1 hosts it, 2 joins one;
+// 0 gives up the one asked for, back to the game it interrupted.
 // What it returns hosts one (host) and joins the one the page's address
 // invites to (invitation), if it does.
-export function setUpNet(page, { $, message, keysToGame, start, game }) {
+export function setUpNet(page, { $, message, keysToGame, start }) {
   const panel = $('net-panel'), hostPart = $('net-host'), guestPart = $('net-guest');
   // The panel goes once the two pages meet; the game says the rest.
   const net = transport(() => {
@@ -259,7 +260,7 @@ export function setUpNet(page, { $, message, keysToGame, start, game }) {
   // Offline, and never fetched before: the invitation link's way.
   const byCode = async () => {
     try {
-      online ??= (await import('./online.js')).setUpOnline({ $, message, keysToGame, start, net, say, panel, game });
+      online ??= (await import('./online.js')).setUpOnline({ $, message, keysToGame, start, net, say, panel });
     } catch {
       return null;
     }

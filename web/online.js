@@ -13,6 +13,7 @@ import { gathered } from './net.js';
 // code's offer to come, and the two pages to meet once one has answered.
 const BROKER_MS = 5000;
 const OFFER_MS = 3000;
+const RECONNECT_MS = 1000;
 const MEET_MS = 15000;
 // No message of the meeting point is larger (meeting.h's max_message).
 const MAX_MESSAGE = 16 * 1024;
@@ -81,48 +82,57 @@ async function settings(message) {
 }
 
 // ------------------------------------------------------------ the messages
-// The game's own reading and writing of them, in gronak.wasm.
-function wasm(game) {
+// The game's own reading and writing of them (meeting.wasm), fetched the
+// first time a meeting point is named; null when it cannot be (offline).
+let codecLoading = null;
+function loadCodec() {
+  codecLoading ??= import('./meeting.js').then((module) => module.default()).then(wasm, () => {
+    codecLoading = null;
+    return null;
+  });
+  return codecLoading;
+}
+function wasm(lib) {
   const encoder = new TextEncoder();
   const withStrings = (strings, call) => {
     const pointers = strings.map((text) => {
       const bytes = encoder.encode(text);
-      const at = game._malloc(bytes.length + 1);
-      game.HEAPU8.set(bytes, at);
-      game.HEAPU8[at + bytes.length] = 0;
+      const at = lib._malloc(bytes.length + 1);
+      lib.HEAPU8.set(bytes, at);
+      lib.HEAPU8[at + bytes.length] = 0;
       return at;
     });
     try {
       return call(...pointers);
     } finally {
-      for (const at of pointers) game._free(at);
+      for (const at of pointers) lib._free(at);
     }
   };
-  const text = (at) => game.UTF8ToString(at);
+  const text = (at) => lib.UTF8ToString(at);
   return {
-    version: () => text(game._gronak_meet_version()),
+    version: () => text(lib._gronak_meet_version()),
     newCode() {
-      const at = game._malloc(8);
-      crypto.getRandomValues(game.HEAPU8.subarray(at, at + 8));
-      const shown = text(game._gronak_meet_code(at));
-      game._free(at);
+      const at = lib._malloc(8);
+      crypto.getRandomValues(lib.HEAPU8.subarray(at, at + 8));
+      const shown = text(lib._gronak_meet_code(at));
+      lib._free(at);
       return shown;
     },
     // The code's 8 characters, or '' when `typed` is none.
-    readCode: (typed) => withStrings([typed.slice(0, 64)], (at) => text(game._gronak_meet_read_code(at))),
-    showCode: (code) => withStrings([code], (at) => text(game._gronak_meet_show_code(at))),
-    topic: (code, leaf) => withStrings([code, leaf], (c, l) => text(game._gronak_meet_topic(c, l))),
-    write: (kind, id, to, sdp) => withStrings([id, to, sdp], (i, o, s) => text(game._gronak_meet_write(kind, i, o, s))),
+    readCode: (typed) => withStrings([typed.slice(0, 64)], (at) => text(lib._gronak_meet_read_code(at))),
+    showCode: (code) => withStrings([code], (at) => text(lib._gronak_meet_show_code(at))),
+    topic: (code, leaf) => withStrings([code, leaf], (c, l) => text(lib._gronak_meet_topic(c, l))),
+    write: (kind, id, to, sdp) => withStrings([id, to, sdp], (i, o, s) => text(lib._gronak_meet_write(kind, i, o, s))),
     // A message that came, as { kind, game, id, to, sdp }; null when it
     // does not read.
     read(bytes) {
       if (bytes.length === 0 || bytes.length > MAX_MESSAGE) return null;
-      const at = game._malloc(bytes.length);
-      game.HEAPU8.set(bytes, at);
-      const kind = game._gronak_meet_parse(at, bytes.length);
-      game._free(at);
+      const at = lib._malloc(bytes.length);
+      lib.HEAPU8.set(bytes, at);
+      const kind = lib._gronak_meet_parse(at, bytes.length);
+      lib._free(at);
       if (kind < 0) return null;
-      const field = (n) => text(game._gronak_meet_field(n));
+      const field = (n) => text(lib._gronak_meet_field(n));
       return { kind, game: field(0), id: field(1), to: field(2), sdp: field(3) };
     },
   };
@@ -161,13 +171,21 @@ async function reach(url, will) {
       // a hidden tab's throttled timers still keep.
       connectTimeout: BROKER_MS, keepalive: 120, timerVariant: 'native', will,
     });
+    let settled = false;
     const done = (value) => {
+      if (settled) return;
+      settled = true;
       clearTimeout(timer);
       if (!value) client.end(true);
       resolve(value);
     };
     const timer = setTimeout(() => done(null), BROKER_MS);
-    client.once('connect', () => done(client));
+    client.once('connect', () => {
+      // Once in, a connection lost (a stranger's flood that the broker
+      // ends it for) is made again, its subscriptions with it.
+      client.options.reconnectPeriod = RECONNECT_MS;
+      done(client);
+    });
     client.once('error', () => done(null));
     client.once('close', () => done(null));
   });
@@ -178,7 +196,7 @@ const subscribe = (client, topic) => new Promise((resolve) => {
 });
 
 // --------------------------------------------------------------- the page
-export function setUpOnline({ $, message, keysToGame, start, net, say, panel, game }) {
+export function setUpOnline({ $, message, keysToGame, start, net, say, panel }) {
   const meetPart = $('net-meet'), codeField = $('net-code'), linkField = $('net-link'), codeIn = $('net-code-in');
   // The meeting under way: its connection to the meeting point and its end.
   let meeting = null;
@@ -199,13 +217,17 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel, ga
     keysToGame();
   };
   // The two pages meet through the connection `pc` within MEET_MS, or both
-  // say so in the same words and let it go.
-  const meetWithin = (current) => {
-    current.timer = setTimeout(() => {
+  // say so in the same words and let it go; the same as soon as the
+  // browser gives up on the connection itself.
+  const meetWithin = (current, pc) => {
+    const fail = () => {
       if (meeting !== current) return;
+      clearTimeout(current.timer);
       net.fail(texts.noMatch());
       giveUp(texts.noMatch());
-    }, MEET_MS);
+    };
+    current.timer = setTimeout(fail, MEET_MS);
+    pc.addEventListener('connectionstatechange', () => { if (pc.connectionState === 'failed') fail(); });
   };
 
   // Leaves the meeting point: the offer cleared first where `clear` names
@@ -224,10 +246,11 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel, ga
     show(true);
     codeField.value = linkField.value = codeIn.value = '';
     say(texts.reaching);
-    const m = wasm(game());
+    const m = await loadCodec();
+    if (!m) { giveUp(texts.silent(where.meet)); return true; }
     const shown = m.newCode(), code = m.readCode(shown), id = hex(8);
     const offerTopic = m.topic(code, 'offer'), answerTopic = m.topic(code, 'answer');
-    const current = { leave: () => {} };
+    const current = { leave: () => {}, hosting: true };
     meeting = current;
     // A page closed before the match: the broker clears its offer.
     const client = await reach(where.meet, { topic: offerTopic, payload: '', qos: 1, retain: true });
@@ -250,10 +273,15 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel, ga
       taken = true;
       pc.setRemoteDescription({ type: 'answer', sdp: answer.sdp }).then(() => {
         say(texts.connecting);
-        meetWithin(current);
+        meetWithin(current, pc);
       }, () => { taken = false; });  // no browser's answer: the next may be
     });
-    if (!(await subscribe(client, answerTopic))) { giveUp(texts.silent(where.meet)); return true; }
+    if (!(await subscribe(client, answerTopic))) {
+      // The game's match, started, ends with the same words.
+      net.fail(texts.silent(where.meet));
+      giveUp(texts.silent(where.meet));
+      return true;
+    }
     net.watch({
       // Met: the code is spent, and says so to whoever tries it now.
       opened() {
@@ -263,6 +291,11 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel, ga
       },
       // Gave up before (Esc on the meeting screen, the page going).
       gone() { if (meeting === current) { clearTimeout(current.timer); current.leave(); meeting = null; } },
+    });
+    // Connected again after a loss: the broker may have lost the offer too
+    // (one restarted without keeping its messages).
+    client.on('connect', () => {
+      if (meeting === current && !taken) client.publish(offerTopic, offer, { qos: 1, retain: true });
     });
     client.publish(offerTopic, offer, { qos: 1, retain: true }, (error) => {
       if (error || meeting !== current) return;
@@ -279,12 +312,19 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel, ga
   // The other player: the offer a code leads to, and an answer to it.
   async function join(typed) {
     const where = await settings(message);
-    const m = wasm(game());
+    const m = await loadCodec();
+    if (!m) { message(texts.silent(where?.meet ?? '')); return; }
     const code = m.readCode(typed);
     if (!code) { message(texts.notACode()); return; }
     const shown = m.showCode(code);
     if (!where) { message(texts.unknown(shown)); return; }
+    // A player who offered a code of their own and takes the other's
+    // instead: that offer goes, and the game is the player's again until
+    // the other's offer is found.
+    const hosting = meeting?.hosting;
     meeting?.leave();
+    meeting = null;
+    if (hosting) start(0);
     show(false);
     say(() => texts.looking(shown));
     const current = { leave: () => {} };
@@ -328,7 +368,7 @@ export function setUpOnline({ $, message, keysToGame, start, net, say, panel, ga
       client.publish(answerTopic, answer, { qos: 1 }, (error) => {
         if (error || meeting !== current) return;
         say(texts.connecting);
-        meetWithin(current);
+        meetWithin(current, pc);
       });
     });
     if (!(await subscribe(client, offerTopic))) { giveUp(texts.silent(where.meet)); return; }

@@ -619,7 +619,7 @@ const netplay = async () => {
   if (!net) {
     const { setUpNet } = await import('./net.js');
     net = setUpNet(page, {
-      $, keysToGame, message: (line) => page.message(line), game: () => game,
+      $, keysToGame, message: (line) => page.message(line),
       start(role) {
         game._gronak_net(role);
         if (started) requestNewGame();

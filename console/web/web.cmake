@@ -17,9 +17,9 @@ file(GLOB GRONAK_WEB_SOURCES CONFIGURE_DEPENDS
 list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/pictures/png\\.cpp$|console/pictures/gif_file\\.cpp$|console/recording/state_store\\.cpp$|shell/entry[^/]*\\.cpp$")
 # The build-time program that writes the page's catalogues.
 list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/web/catalogue_js\\.cpp$")
+# The messages of a match by code are a module of their own (below).
+list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/web/web_meeting\\.cpp$")
 list(APPEND GRONAK_WEB_SOURCES ${PROJECT_SOURCE_DIR}/shell/entry_web.cpp)
-# Meeting by a code: the messages, the same as the native game's.
-list(APPEND GRONAK_WEB_SOURCES ${PROJECT_SOURCE_DIR}/console/netplay/meeting.cpp)
 
 # Build-time programs run under node, writing straight to the build tree.
 function(gronak_node_tool target)
@@ -42,7 +42,7 @@ set(GRONAK_WEB_OPT -Oz CACHE STRING "emcc's optimisation level for the page")
 # it that never wait, left out of the code that Asyncify instruments for
 # unwinding to the browser, which would double it. None of them calls
 # anything that waits (a pause, a key read).
-set(GRONAK_WEB_NOT_ASYNC "-sASYNCIFY_REMOVE=[\"netplay::Link::*\",\"netplay::parse*\",\"netplay::(anonymous.namespace)::*\",\"console::web::PageTransport::*\",\"netplay::Match::service()\",\"netplay::Match::check_rollback*\",\"netplay::Match::end_silence()\",\"netplay::Match::press*\",\"netplay::Match::poll*\",\"netplay::Match::take_code*\",\"netplay::Match::show_lines*\",\"netplay::Match::meeting_rows*\",\"console::net::meeting::*\",\"gronak_meet_*\"]")
+set(GRONAK_WEB_NOT_ASYNC "-sASYNCIFY_REMOVE=[\"netplay::Link::*\",\"netplay::parse*\",\"netplay::(anonymous.namespace)::*\",\"console::web::PageTransport::*\",\"netplay::Match::service()\",\"netplay::Match::check_rollback*\",\"netplay::Match::end_silence()\",\"netplay::Match::press*\",\"netplay::Match::poll*\",\"netplay::Match::take_code*\",\"netplay::Match::show_lines*\",\"netplay::Match::meeting_rows*\"]")
 add_executable(gronak_web ${GRONAK_WEB_SOURCES} ${QEV_PICTURES_CPP})
 target_include_directories(gronak_web PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} ${GRONAK_WEB_OPT})
@@ -50,9 +50,24 @@ target_compile_definitions(gronak_web PRIVATE GRONAK_VERSION="${PROJECT_VERSION}
 target_link_options(gronak_web PRIVATE ${GRONAK_WEB_FLAGS} ${GRONAK_WEB_OPT}
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384 ${GRONAK_WEB_NOT_ASYNC}
   -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createGronak -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_language,_gronak_new_games_versus,_gronak_net,_gronak_in_progress,_gronak_meet_version,_gronak_meet_code,_gronak_meet_read_code,_gronak_meet_show_code,_gronak_meet_topic,_gronak_meet_write,_gronak_meet_parse,_gronak_meet_field,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_main,_gronak_recording,_gronak_play,_gronak_max_recording_bytes,_gronak_keep_now,_gronak_continue_kept,_gronak_language,_gronak_new_games_versus,_gronak_net,_gronak_in_progress,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString)
 set_target_properties(gronak_web PROPERTIES OUTPUT_NAME gronak SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${GRONAK_SITE_DIR})
+
+# Meeting by a code: the messages, written and read by the same C++ as the
+# native game's (console/netplay/meeting.*), in a small module of their own
+# that the page fetches only when a match by code is asked for, so that a
+# first visit does not carry them.
+add_executable(gronak_meeting ${PROJECT_SOURCE_DIR}/console/web/web_meeting.cpp ${PROJECT_SOURCE_DIR}/console/netplay/meeting.cpp)
+target_include_directories(gronak_meeting PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_options(gronak_meeting PRIVATE -Oz)
+target_compile_definitions(gronak_meeting PRIVATE GRONAK_VERSION="${PROJECT_VERSION}")
+target_link_options(gronak_meeting PRIVATE -Oz
+  -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createMeeting -sENVIRONMENT=web -sFILESYSTEM=0
+  -sEXPORTED_FUNCTIONS=_gronak_meet_version,_gronak_meet_code,_gronak_meet_read_code,_gronak_meet_show_code,_gronak_meet_topic,_gronak_meet_write,_gronak_meet_parse,_gronak_meet_field,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString)
+set_target_properties(gronak_meeting PROPERTIES OUTPUT_NAME meeting SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${GRONAK_SITE_DIR})
 
 # The icons of the manifest and the tab: the package's, drawn by the native

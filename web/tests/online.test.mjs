@@ -11,7 +11,7 @@ import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import mqtt from 'mqtt';
-import { serveSite, siteDir, launch, openPage, rows, waitRows, waitMessage, downloadRecording, nativeBinary, markerRow } from './support.mjs';
+import { serveSite, siteDir, launch, openPage, rows, waitRows, waitMessage, downloadRecording, nativeBinary, markerRow, checkAxe } from './support.mjs';
 
 const have = (command) => { try { execFileSync('sh', ['-c', `command -v ${command}`]); return true; } catch { return false; } };
 const skip = !have('mosquitto') || !have('turnserver') ? 'mosquitto and coturn are not installed (make deps)' : false;
@@ -64,14 +64,18 @@ async function withFreePorts(count, start) {
 }
 
 // The meeting point: MQTT for the test's own messages, WebSockets for the pages.
-async function startBroker() {
-  return withFreePorts(2, async ([mqttPort, wsPort]) => {
+async function startBroker(ports) {
+  const start = async ([mqttPort, wsPort]) => {
     const conf = path.join(dir, `mosquitto-${wsPort}.conf`);
     writeFileSync(conf, [`listener ${mqttPort} 127.0.0.1`, 'protocol mqtt', `listener ${wsPort} 127.0.0.1`,
-      'protocol websockets', 'socket_domain ipv4', 'allow_anonymous true', 'persistence false', ''].join('\n'));
+      'protocol websockets', 'socket_domain ipv4', 'allow_anonymous true', 'persistence false',
+      // As a public meeting point would: no message is worth more than a
+      // description, and a larger one is not passed on.
+      'message_size_limit 262144', ''].join('\n'));
     const child = await serve('mosquitto', ['-c', conf], [mqttPort, wsPort]);
-    return { child, mqtt: `mqtt://127.0.0.1:${mqttPort}`, ws: `ws://127.0.0.1:${wsPort}` };
-  });
+    return { child, ports: [mqttPort, wsPort], mqtt: `mqtt://127.0.0.1:${mqttPort}`, ws: `ws://127.0.0.1:${wsPort}` };
+  };
+  return ports ? start(ports) : withFreePorts(2, start);
 }
 // The relay: one user, on this machine's loopback, which coturn refuses
 // unless told.
@@ -143,11 +147,13 @@ async function hostByCode(url, lang = 'fr') {
   await host.waitForFunction(() => document.getElementById('net-link').value.includes('join='), null, { timeout: 15000 });
   return { host, code: await host.inputValue('#net-code'), link: await host.inputValue('#net-link') };
 }
-// The other player types the code into the panel of its own Play online.
+// The other player types the code into the panel of its own Play online,
+// which has offered a code of its own meanwhile (guest.ownCode).
 async function joinByCode(url, code, lang = 'fr') {
   const guest = await openPage(browser, url, { context: await inLanguage(lang) });
   await guest.click('#net-play');
-  await guest.waitForSelector('#net-code-in', { state: 'visible' });
+  await guest.waitForFunction(() => document.getElementById('net-code').value !== '', null, { timeout: 15000 });
+  guest.ownCode = await guest.inputValue('#net-code');
   await guest.fill('#net-code-in', ` ${code.toLowerCase()} `);
   await guest.click('#net-join');
   return guest;
@@ -203,11 +209,14 @@ test('two pages meet by a typed code and play one match to the same screens and 
   assert.equal(new URL(link).searchParams.get('join'), code.replace('-', ''));
   assert.equal(new URL(link).searchParams.get('meet'), broker.ws, 'the link names the meeting point it came through');
   await waitRows(host, (r) => r.some((l) => l.includes("En attente d'un")), 'the host waits');
+  await checkAxe(host, 'the code and its link');
   // The offer waits at the meeting point, in the game's own format.
   assert.match(await retained(code), /^gronak-meet 1\n/);
 
   const guest = await joinByCode(`${site.url}?meet=${broker.ws}`, code);
   await Promise.all([host, guest].map((page) => met(page, 'fr', false)));
+  // The code the guest offered first leads nowhere now.
+  assert.equal(await retained(guest.ownCode), '');
   // Met: the code is spent.
   await host.waitForTimeout(500);
   assert.match(await retained(code), /^gronak-meet 1\n(.*\n)*kind full(\n|$)/);
@@ -282,4 +291,228 @@ test('a site that sends every match through its TURN relay: the pages meet there
   assert.equal(await downloadRecording(host), await downloadRecording(guest), 'the two pages hold the same recording');
   for (const page of [host, guest]) assert.deepEqual(problems(page), []);
   await closeAll(host, guest);
+});
+
+const said = {
+  fr: { unknown: (c) => `Code inconnu : ${c}`, silent: (u) => `Le point de rencontre ${u} ne répond pas.`,
+    noMatch: 'La connexion avec l\'autre joueur ne s\'est pas faite en 15 s : essayez sur le même réseau, ou avec un relais (TURN).',
+    notACode: 'Ce n\'est pas un code : il a 8 lettres et chiffres, comme K7QX-M2P4.' },
+  en: { unknown: (c) => `Unknown code: ${c}`, silent: (u) => `The meeting point ${u} does not answer.`,
+    noMatch: 'The connection to the other player did not form within 15 s: try on the same network, or with a relay (TURN).',
+    notACode: 'That is not a code: it has 8 letters and digits, like K7QX-M2P4.' },
+};
+
+// Told within `seconds` of `since`, on the message line, the panel gone.
+async function toldWithin(page, text, since, seconds) {
+  await waitMessage(page, text, seconds * 1000);
+  const took = (Date.now() - since) / 1000;
+  assert.ok(took < seconds, `told after ${took} s`);
+  assert.equal(await page.isHidden('#net-panel'), true);
+  return took;
+}
+
+test('a code nobody offers, or one given up, is unknown within 10 s; what is no code is said to be none', { skip }, async () => {
+  for (const lang of ['fr', 'en']) {
+    const since = Date.now();
+    const page = await openPage(browser, `${site.url}?meet=${broker.ws}&join=K7QXM2P4`, { context: await inLanguage(lang) });
+    await toldWithin(page, said[lang].unknown('K7QX-M2P4'), since, 10);
+    // The page plays on.
+    await waitRows(page, (r) => r[0] !== '', 'the page\'s own game');
+    await page.click('#net-play');
+    await page.waitForFunction(() => document.getElementById('net-code').value !== '');
+    const own = await page.inputValue('#net-code');
+    await page.fill('#net-code-in', 'K7QX-M2P0');
+    await page.press('#net-code-in', 'Enter');
+    await waitMessage(page, said[lang].notACode);
+    // A code nobody offers, typed by a page that offered its own: its own
+    // is given up, and its game is the player's again.
+    await page.fill('#net-code-in', 'k7qx-m2p4');
+    await page.press('#net-code-in', 'Enter');
+    await toldWithin(page, said[lang].unknown('K7QX-M2P4'), Date.now(), 10);
+    assert.equal(await retained(own), '');
+    await waitRows(page, (r) => !r.some((l) => /PARTIE EN RESEAU|NETWORK MATCH/.test(l)), 'the page\'s own game again');
+    assert.deepEqual(problems(page), []);
+    await closeAll(page);
+  }
+  // A host that gives up (Esc on its meeting screen) clears its offer.
+  const { host, code, link } = await hostByCode(`${site.url}?meet=${broker.ws}`);
+  await waitRows(host, (r) => r.some((l) => l.includes("En attente d'un")), 'the host waits');
+  await host.click('#lcd');
+  await host.keyboard.press('Escape');
+  await waitRows(host, (r) => !r.some((l) => l.includes("En attente d'un")), 'the host gave up');
+  await host.waitForTimeout(300);
+  assert.equal(await retained(code), '', 'the offer is cleared');
+  const since = Date.now();
+  const late = await openPage(browser, link);
+  await toldWithin(late, said.fr.unknown(code), since, 10);
+  await closeAll(host, late);
+  // A host whose page is closed leaves no offer behind either.
+  const gone = await hostByCode(`${site.url}?meet=${broker.ws}`);
+  assert.notEqual(await retained(gone.code), '');
+  await closeAll(gone.host);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(await retained(gone.code), '', 'the closed page\'s offer is cleared');
+});
+
+test('a meeting point that does not answer is named within 10 s, a silent one as a closed one', { skip }, async () => {
+  // One that takes the connection and never says a word; and no one at all.
+  const sockets = [];
+  const silent = net.createServer((socket) => sockets.push(socket));
+  await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+  const closed = await freePort();
+  try {
+    for (const [url, lang] of [[`ws://127.0.0.1:${silent.address().port}`, 'fr'], [`ws://127.0.0.1:${closed}`, 'en']]) {
+      let since = Date.now();
+      const host = await openPage(browser, `${site.url}?meet=${url}`, { context: await inLanguage(lang) });
+      await host.click('#net-play');
+      await toldWithin(host, said[lang].silent(url), since, 10);
+      // No match was started: the page plays on as before.
+      await waitRows(host, (r) => !r.some((l) => l.includes('PARTIE EN RESEAU') || l.includes('ONLINE')), 'no meeting screen');
+      since = Date.now();
+      const guest = await openPage(browser, `${site.url}?meet=${url}&join=K7QXM2P4`, { context: await inLanguage(lang) });
+      await toldWithin(guest, said[lang].silent(url), since, 10);
+      for (const page of [host, guest]) assert.deepEqual(problems(page), []);
+      await closeAll(host, guest);
+    }
+  } finally {
+    for (const s of sockets) s.destroy();
+    silent.close();
+  }
+});
+
+test('two pages that cannot connect (a relay that refuses them) both say so in the same words within 15 s', { skip }, async () => {
+  const badDir = path.join(dir, 'site-bad-relay');
+  cpSync(siteDir, badDir, { recursive: true });
+  writeFileSync(path.join(badDir, 'online.json'), JSON.stringify({
+    meet: broker.ws, turn: turn.url, turnUser, turnPassword: 'wrong', relayOnly: true }));
+  const badSite = await serveSite(badDir);
+  try {
+    const { host, code } = await hostByCode(badSite.url, 'fr');
+    const guest = await joinByCode(badSite.url, code, 'fr');
+    // From the answer sent: the guest's "Connecting…".
+    await guest.waitForFunction(() => document.getElementById('net-status').textContent === 'Connexion…');
+    const since = Date.now();
+    await Promise.all([toldWithin(host, said.fr.noMatch, since, 17), toldWithin(guest, said.fr.noMatch, since, 17)]);
+    // The message stays: the game's own ending does not say another thing.
+    await host.waitForTimeout(1000);
+    for (const page of [host, guest]) assert.equal(await page.textContent('#message'), said.fr.noMatch);
+    await waitRows(host, (r) => !r.some((l) => l.includes("En attente d'un")), 'the host left its meeting screen');
+    await closeAll(host, guest);
+  } finally {
+    badSite.close();
+  }
+});
+
+test('hostile messages on a code\'s topics change nothing: junk, huge, other versions, a second answer', { skip }, async () => {
+  const { host, code } = await hostByCode(`${site.url}?meet=${broker.ws}`);
+  const offer = await retained(code);
+  const id = /\nid ([0-9a-f]{16})/.exec(offer)[1];
+  // A browser's answer, though to another offer of the same shape: a host
+  // that took it would try to meet someone who is not there, and never
+  // the player.
+  const strangerPage = await openPage(browser, site.url);
+  const strangerSdp = await strangerPage.evaluate(async () => {
+    const [a, b] = [new RTCPeerConnection(), new RTCPeerConnection()];
+    for (const pc of [a, b]) {
+      pc.createDataChannel('inputs', { negotiated: true, id: 0, ordered: false, maxRetransmits: 0 });
+      pc.createDataChannel('control', { negotiated: true, id: 1 });
+    }
+    await a.setLocalDescription(await a.createOffer());
+    await b.setRemoteDescription(a.localDescription);
+    await b.setLocalDescription(await b.createAnswer());
+    const sdp = b.localDescription.sdp;
+    a.close();
+    b.close();
+    return sdp;
+  });
+  const answer = ({ head = 'gronak-meet 1', game = '1.0.0', to = id } = {}) =>
+    `${head}\nkind answer\ngame ${game}\nid 0123456789abcdef\nto ${to}\nsdp ${Buffer.from(strangerSdp).toString('base64')}\n`;
+  const client = await stranger();
+  const publish = (topicName, payload, options = { qos: 1 }) => new Promise((resolve) => client.publish(topicName, payload, options, resolve));
+  const hostile = [Buffer.from([0, 255, 10, 13, 0x80]), 'gronak-meet 1\n', Buffer.alloc(1024 * 1024, 'A'), Buffer.alloc(200 * 1024, 'B'),
+    answer({ game: '0.9.0' }), answer({ to: 'fedcba9876543210' }), answer({ head: 'gronak-meet 2' }),
+    answer().replace('\nkind answer', '\nkind answer\nkind offer')];
+  for (const payload of hostile) await publish(topic(code, 'answer'), payload);
+  await host.waitForTimeout(1000);
+  assert.equal(await host.textContent('#net-status'), 'Donne ce code ou ce lien à l\'autre joueur, ou tape ici le sien.');
+  assert.match(await retained(code), new RegExp(`\\nid ${id}(\\n|$)`), 'the offer still waits');
+
+  const guest = await joinByCode(`${site.url}?meet=${broker.ws}`, code);
+  await Promise.all([host, guest].map((page) => met(page, 'fr', false)));
+  // A second answer, well made, after the first: the match goes on.
+  await publish(topic(code, 'answer'), answer());
+  await host.waitForTimeout(4500);
+  await host.keyboard.press('x');
+  await showsOnBoth(host, guest, (r) => r[2]?.includes('Fight !'), 'the menu');
+  await guest.keyboard.press('ArrowDown');
+  await showsOnBoth(host, guest, (r) => markerRow(r) === 4, 'the marker moved by the guest');
+  client.end(true);
+  for (const page of [host, guest]) assert.deepEqual(problems(page), []);
+  await closeAll(host, guest, strangerPage);
+});
+
+test('an offer of another GRONAK is told with both versions, and the page plays on', { skip }, async () => {
+  const client = await stranger();
+  const code = 'M2P4K7QX';
+  const sdp = Buffer.from('v=0\r\n').toString('base64');
+  await new Promise((resolve) => client.publish(topic(code, 'offer'),
+    `gronak-meet 1\nkind offer\ngame 0.9.0\nid 0123456789abcdef\nsdp ${sdp}\n`, { qos: 1, retain: true }, resolve));
+  try {
+    for (const [lang, text] of [['fr', 'L\'autre joueur a GRONAK 0.9.0 et celui-ci GRONAK 1.0.0 : il faut la même version des deux côtés.'],
+      ['en', 'The other player has GRONAK 0.9.0 and this is GRONAK 1.0.0: both need the same version.']]) {
+      const since = Date.now();
+      const page = await openPage(browser, `${site.url}?meet=${broker.ws}&join=${code}`, { context: await inLanguage(lang) });
+      await toldWithin(page, text, since, 10);
+      assert.deepEqual(problems(page), []);
+      await closeAll(page);
+    }
+  } finally {
+    await new Promise((resolve) => client.publish(topic(code, 'offer'), '', { qos: 1, retain: true }, resolve));
+    client.end(true);
+  }
+});
+
+test('a meeting point restarted while the host waits, its messages lost: the host connects again and offers its code again', { skip }, async () => {
+  const { host, code } = await hostByCode(`${site.url}?meet=${broker.ws}`);
+  broker.child.kill('SIGKILL');
+  await new Promise((resolve) => broker.child.once('exit', resolve));
+  // The same ports, a broker that remembers nothing.
+  for (let tries = 0; ; ++tries) {
+    try {
+      broker = await startBroker(broker.ports);
+      break;
+    } catch (error) {
+      if (tries === 20) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+  }
+  const end = Date.now() + 10000;
+  while (!(await retained(code))) assert.ok(Date.now() < end, 'the offer is back at the meeting point');
+  const guest = await joinByCode(`${site.url}?meet=${broker.ws}`, code);
+  await Promise.all([host, guest].map((page) => met(page, 'fr', false)));
+  for (const page of [host, guest]) assert.deepEqual(problems(page), []);
+  await closeAll(host, guest);
+});
+
+test('without a meeting point Play online makes an invitation link as before, and fetches neither the client nor the messages', { skip }, async () => {
+  const page = await openPage(browser, site.url);
+  const fetched = [];
+  page.context().on('request', (r) => fetched.push(new URL(r.url()).pathname));
+  await page.click('#net-play');
+  await page.waitForFunction(() => document.getElementById('net-invite').value.includes('#join='));
+  assert.equal(await page.isHidden('#net-meet'), true);
+  assert.deepEqual(fetched.filter((f) => /mqtt|meeting/.test(f)), []);
+  assert.deepEqual(problems(page), []);
+  await closeAll(page);
+});
+
+test('a meeting point that is no WebSockets address is refused by name, and Play online makes an invitation link', { skip }, async () => {
+  for (const [lang, text] of [['fr', 'Réglage refusé, meet : http://example.org/'], ['en', 'Setting refused, meet: http://example.org/']]) {
+    const page = await openPage(browser, `${site.url}?meet=http://example.org/`, { context: await inLanguage(lang) });
+    await page.click('#net-play');
+    await waitMessage(page, text);
+    await page.waitForFunction(() => document.getElementById('net-invite').value.includes('#join='));
+    assert.deepEqual(problems(page), []);
+    await closeAll(page);
+  }
 });
