@@ -1,0 +1,386 @@
+// Spectators of a network match: the real game hosted on this side against
+// a side that is only its link, published on a meeting point in the same
+// process; then spectators, each playing the game as the players did (so one
+// after the other, afterwards), each on a clock of its own from the moment
+// it joined, from what the meeting point carried.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/keymap.h"
+#include "console/netplay/signing.h"
+#include "console/netplay/watch.h"
+#include "console/recording/replay.h"
+#include "console/recording/state_store.h"
+#include "shell/netplay/play.h"
+#include "shell/netplay/watch.h"
+#include "shell/shell.h"
+#include "shell/trace.h"
+#include "tests/net/broker.h"
+#include "tests/net/fake_line.h"
+#include "tests/net/seat.h"
+#include "tests/support.h"
+
+namespace {
+
+using netplay::Frame;
+using netplay::Press;
+using testing_support::Broker;
+using testing_support::FakeLine;
+using testing_support::LineShape;
+using testing_support::Peer;
+using testing_support::Seat;
+using namespace std::chrono_literals;
+namespace key = console::keycode;
+namespace net = console::net::watch;
+namespace signing = console::net::signing;
+
+constexpr std::chrono::milliseconds tick = 30ms;
+const std::string code = "K7QXM2P4";
+
+class Recorded : public console::RecordSink {
+ public:
+  bool append(std::string_view lines) override {
+    text.append(lines);
+    return true;
+  }
+  bool rewrite(std::string_view t) override {
+    text = t;
+    return true;
+  }
+  std::string text = std::string(console::replay::versus_header) + "\n";
+};
+
+// A match of three bouts. Player 2 walks up and punches through the first
+// bout while player 1 stands; player 1 answers in the second with kicks;
+// in the third player 2 again. Then both leave: Esc, "Quitter", the exit.
+struct Script {
+  std::map<Frame, Press> two;
+  std::vector<std::pair<console::Duration, console::Key>> one;
+};
+
+Script three_bouts() {
+  Script s;
+  const Press exe{Press::plain, key::exe}, left{Press::extended, key::left}, punch{Press::plain, key::optn};
+  auto attack = [&](Frame from, Frame to) {
+    for (Frame t = from; t < to; t += 8) {
+      s.two[t] = left;
+      s.two[t + 4] = punch;
+    }
+  };
+  attack(12, 1300);
+  attack(2300, 3140);
+  for (Frame t = 2; t <= 3210; t += 50) s.two[t] = exe;
+  // The menu again once the match is won: "Quitter", and the exit screen.
+  s.two[3230] = {Press::extended, key::up};
+  s.two[3240] = exe;
+  s.two[3250] = exe;
+  for (console::Duration at = 40s; at < 90s; at += 240ms) {
+    s.one.push_back({at, console::Key{key::right, true}});
+    s.one.push_back({at + 120ms, console::Key{key::optn}});
+  }
+  std::sort(s.one.begin(), s.one.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return s;
+}
+
+struct Hosted {
+  netplay::Result result;
+  std::string record, last_screen, statuses;
+  long rollbacks = 0;
+  console::Duration ended_at{0};
+};
+
+// The match, this side hosting, over `shape`; with `broker`, published on it.
+Hosted host(const Script& script, LineShape shape, Broker* broker, const signing::Signer* signer,
+            const std::vector<std::string>& here_ids = {}) {
+  FakeLine line(shape);
+  Peer peer(line.guest(), tick);
+  peer.press_for = [&](Frame slot) -> std::optional<Press> {
+    const auto it = script.two.find(slot);
+    if (it == script.two.end()) return std::nullopt;
+    return it->second;
+  };
+  peer.late = true;
+  std::size_t next_key = 0;
+  console::Duration now{0};
+  Seat seat(
+      [&](console::Duration at) {
+        now = at;
+        line.set_now(at);
+        peer.step(at);
+      },
+      [&]() -> std::optional<console::Key> {
+        if (next_key < script.one.size() && script.one[next_key].first <= now) return script.one[next_key++].second;
+        return std::nullopt;
+      });
+  line.connect();
+  netplay::Config config;
+  config.role = netplay::Role::host;
+  config.version = "1.0.0";
+  config.seed = 77;
+  config.tick = tick;
+  console::MemoryStore store;
+  Recorded record;
+  shell::Session::Options options;
+  options.store = &store;
+  options.record = &record;
+  Hosted out;
+  std::optional<Broker::Client> client;
+  std::optional<netplay::watch::Stream> stream;
+  std::optional<netplay::watch::Watched> watched;
+  console::Frontend* screen = &seat;
+  if (broker) {
+    // Spectators who say they are there, every 3 s through the match.
+    for (console::Duration at = 1s; at < 10min; at += 3s)
+      for (const std::string& id : here_ids) broker->inject(at, net::here_topic(code), net::write_here(id));
+    client.emplace(*broker, [&] { return now; });
+    stream.emplace(*client, code, *signer, now);
+    watched.emplace(seat, *stream);
+    screen = &*watched;
+  }
+  out.result = netplay::play_match(*screen, line.host(), config, options, {"127.0.0.1:47662"}, {},
+                                   stream ? &*stream : nullptr);
+  if (stream) stream->finish(now);
+  out.ended_at = now;
+  out.record = record.text;
+  out.last_screen = seat.shown.text.dump();
+  for (const std::string& s : seat.statuses) out.statuses += s + "\n";
+  out.rollbacks = out.result.rollbacks;
+  return out;
+}
+
+// A spectator's screen: what the session shows, and the line beside it.
+class ViewerSeat : public Seat {
+ public:
+  using Seat::Seat;
+  void playback_state(const console::PlaybackState& s) override {
+    state = s;
+    lines.push_back(s.text);
+  }
+  console::PlaybackState state;
+  std::vector<std::string> lines;
+};
+
+struct Seen {
+  netplay::watch::Watching result;
+  std::string last_screen, first_screen;
+  long dropped = 0, checked = 0, taken = 0;
+  std::vector<console::Duration> behind;  // sampled every 100 ms while it plays
+  std::vector<std::string> lines;
+};
+
+// A spectator who joins at `join` (the host's clock), pressing `keys` at
+// moments of its own clock, and q once the match is over.
+Seen spectate(Broker& broker, const signing::PublicKey& key, console::Duration join,
+              std::vector<std::pair<console::Duration, console::Key>> keys = {}, std::string id = "00000000000000a1") {
+  console::Duration now{0}, sampled{0};
+  std::size_t next_key = 0;
+  ViewerSeat* seen_seat = nullptr;
+  std::optional<netplay::watch::Spectator> spectator;
+  Seen out;
+  ViewerSeat seat(
+      [&](console::Duration at) {
+        now = at;
+        if (spectator && at - sampled >= 100ms && spectator->behind() && seen_seat->state.active &&
+            !seen_seat->state.at_end) {
+          sampled = at;
+          out.behind.push_back(*spectator->behind());
+        }
+      },
+      [&]() -> std::optional<console::Key> {
+        if (next_key < keys.size() && keys[next_key].first <= now) return keys[next_key++].second;
+        if (seen_seat->state.at_end) return console::Key{'q'};
+        return std::nullopt;
+      });
+  seen_seat = &seat;
+  seat.on_present = [&] {
+    if (out.first_screen.empty() && !seat.shown.showing_bitmap) out.first_screen = seat.shown.text.dump();
+  };
+  Broker::Client client(broker, [&] { return join + now; });
+  spectator.emplace(seat, client, code, key, id);
+  shell::Session::Options options;
+  options.settings.speed_percent = 100;
+  out.result = spectator->watch(options);
+  out.last_screen = seat.shown.text.dump();
+  out.dropped = spectator->dropped();
+  out.checked = spectator->checked();
+  out.taken = spectator->taken();
+  out.lines = seat.lines;
+  return out;
+}
+
+console::Duration median(std::vector<console::Duration> v) {
+  if (v.empty()) return console::Duration::max();
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// One match on a line with some jitter, published: every test watches it.
+struct Published {
+  Broker broker;
+  signing::Signer signer;
+  Hosted hosted;
+};
+const Published& published() {
+  static Published* p = [] {
+    auto* made = new Published;
+    made->hosted = host(three_bouts(), {.delay = 40ms, .jitter = 15ms, .seed = 3}, &made->broker, &made->signer,
+                        {"00000000000000b1", "00000000000000b2", "00000000000000b3"});
+    return made;
+  }();
+  return *p;
+}
+
+TEST(NetplayWatch, TheMatchPlaysThreeBoutsToTheEnd) {
+  const Published& p = published();
+  ASSERT_EQ(p.hosted.result.kind, netplay::Result::played);
+  std::ostringstream trace;
+  const auto outcome = console::replay::play_headless(testing_support::parsed(p.hosted.record), shell::main,
+                                                      shell::trace_state, trace);
+  EXPECT_EQ(outcome.kind, console::replay::Outcome::Complete);
+  EXPECT_NE(trace.str().find("|      Manche : 3     |"), std::string::npos);
+  EXPECT_NE(trace.str().find("|  JOUEUR 2 GAGNE !   |"), std::string::npos);
+  EXPECT_NE(p.hosted.last_screen.find("GRONAK version 1.00"), std::string::npos) << p.hosted.last_screen;
+}
+
+TEST(NetplayWatch, EverySpectatorsRecordingIsThePlayersByteForByte) {
+  const Published& p = published();
+  // From before the match, in the first bout, the second, the third, and
+  // after the match is over.
+  for (const console::Duration join : {0s, 20s, 50s, 80s, 200s}) {
+    SCOPED_TRACE(join.count());
+    Broker broker = p.broker;
+    const Seen s = spectate(broker, p.signer.public_key(), join);
+    EXPECT_EQ(s.result.kind, netplay::watch::Watching::ended);
+    EXPECT_EQ(s.result.recording, p.hosted.record);
+    EXPECT_EQ(s.last_screen, p.hosted.last_screen);
+    EXPECT_EQ(s.dropped, 0);
+    // The players' states, checked along the way (every 32nd tick that
+    // begins at a poll, from where it joined).
+    if (join < 100s) {
+      EXPECT_GT(s.checked, 10);
+    }
+  }
+}
+
+TEST(NetplayWatch, ALateJoinerInTheThirdBoutIsBroughtToTheMomentUnseenAndFollowsASecondBehind) {
+  const Published& p = published();
+  Broker broker = p.broker;
+  const Seen s = spectate(broker, p.signer.public_key(), 80s);
+  ASSERT_EQ(s.result.kind, netplay::watch::Watching::ended);
+  // The first screen it shows is the third bout's, and its last the players'.
+  EXPECT_EQ(s.first_screen.substr(0, 22), "***** Manche 3 ***** \n") << s.first_screen;
+  EXPECT_EQ(s.last_screen, p.hosted.last_screen);
+  EXPECT_EQ(s.result.recording, p.hosted.record);
+  // About a second behind the players, and says so.
+  ASSERT_GT(s.behind.size(), 100u);
+  EXPECT_LT(median(s.behind), 1500ms);
+  EXPECT_GT(median(s.behind), 300ms);
+  const bool says = std::any_of(s.lines.begin(), s.lines.end(), [](const std::string& l) {
+    return l.rfind("Regarde : Lecture 1x retard:", 0) == 0 && l.find(" spect:3 Fin:direct") != std::string::npos;
+  });
+  EXPECT_TRUE(says) << testing::PrintToString(s.lines);
+}
+
+TEST(NetplayWatch, PausedTheSpectatorFallsBehindAndEndBringsItBackToTheMoment) {
+  const Published& p = published();
+  Broker broker = p.broker;
+  const Seen s = spectate(broker, p.signer.public_key(), 10s,
+                          {{20s, console::Key{' '}}, {28s, console::Key{0, false, console::Command::live}}});
+  ASSERT_EQ(s.result.kind, netplay::watch::Watching::ended);
+  EXPECT_EQ(s.result.recording, p.hosted.record);
+  const auto most = *std::max_element(s.behind.begin(), s.behind.end());
+  EXPECT_GT(most, 7s);
+  // After End, a second behind again.
+  const std::vector<console::Duration> after(s.behind.end() - 50, s.behind.end());
+  EXPECT_LT(median(after), 1500ms);
+  const bool paused = std::any_of(s.lines.begin(), s.lines.end(),
+                                  [](const std::string& l) { return l.rfind("Regarde : Pause 1x retard:", 0) == 0; });
+  EXPECT_TRUE(paused);
+}
+
+TEST(NetplayWatch, ThePlayersLineCountsTheSpectatorsAndTheirRollbacksAreTheSameWithout) {
+  const LineShape bad{.delay = 80ms, .jitter = 30ms, .drop_percent = 5, .duplicate_percent = 3, .seed = 5};
+  Broker broker;
+  signing::Signer signer;
+  const Hosted watched = host(three_bouts(), bad, &broker, &signer, {"00000000000000c1", "00000000000000c2"});
+  const Hosted alone = host(three_bouts(), bad, nullptr, nullptr);
+  Broker unwatched;
+  const Hosted nobody = host(three_bouts(), bad, &unwatched, &signer);
+  ASSERT_EQ(watched.result.kind, netplay::Result::played);
+  EXPECT_GT(alone.rollbacks, 5);
+  EXPECT_EQ(watched.rollbacks, alone.rollbacks);
+  EXPECT_EQ(watched.result.ticks, alone.result.ticks);
+  EXPECT_EQ(watched.record, alone.record);
+  EXPECT_NE(watched.statuses.find(" retard:2 spect:2\n"), std::string::npos) << watched.statuses;
+  EXPECT_EQ(alone.statuses.find("spect:"), std::string::npos);
+  EXPECT_EQ(nobody.statuses.find("spect:"), std::string::npos);
+  // What the host publishes is the same, to a digit of the count, for two
+  // spectators as for none: the broker does the fan-out.
+  auto upload = [](const Broker& b) {
+    std::uint64_t bytes = 0;
+    for (const Broker::Published& m : b.log) bytes += m.from ? m.payload.size() : 0;
+    return bytes;
+  };
+  const double with = static_cast<double>(upload(broker)), without = static_cast<double>(upload(unwatched));
+  EXPECT_NEAR(with / without, 1.0, 0.01) << with << " " << without;
+  const double seconds = std::chrono::duration<double>(alone.ended_at).count();
+  std::cout << "host's upload to the meeting point: " << with / seconds << " B/s (2 spectators), " << without / seconds
+            << " B/s (none), over " << seconds << " s\n";
+}
+
+// Forgeries put on the code's topics by a third party.
+TEST(NetplayWatch, ForgedBatchesAreIgnoredByEverySpectator) {
+  const Published& p = published();
+  signing::Signer other;
+  // The real batches, in the order published.
+  std::vector<std::pair<console::Duration, net::Batch>> real;
+  for (const Broker::Published& m : p.broker.log)
+    if (m.topic == net::batch_topic(code))
+      real.push_back({m.at, *net::open(m.payload, p.signer.public_key())});
+  ASSERT_GT(real.size(), 200u);
+  Broker broker = p.broker;
+  int forged = 0;
+  for (std::size_t i = 40; i + 1 < real.size(); i += 37) {
+    const auto& [at, next] = real[i + 1];
+    // The next batch as it should come, with player 2's keys changed.
+    net::Batch lie = next;
+    for (auto& e : lie.events)
+      if (e.kind == console::replay::Event::Key) e.value = key::ctrl;
+    const console::Duration just_before = at - 1ms;
+    broker.inject(just_before, net::batch_topic(code), net::write(lie, other));  // another key
+    const std::string body = net::body_of(lie);
+    broker.inject(just_before, net::batch_topic(code), body);                    // none
+    broker.inject(just_before, net::batch_topic(code), body + "sig " + std::string(128, '0') + "\n");
+    // A real batch again, out of order, and one re-claiming settled ticks.
+    broker.inject(just_before, net::batch_topic(code), net::write(real[i - 10].second, p.signer));
+    net::Batch again = real[i].second;
+    again.seq = next.seq;
+    broker.inject(just_before, net::batch_topic(code), net::write(again, other));
+    forged += 5;
+  }
+  // A recording from another key, retained for those who come late.
+  std::optional<net::Batch> last_recording;
+  for (const Broker::Published& m : p.broker.log)
+    if (m.topic == net::recording_topic(code)) last_recording = net::open(m.payload, p.signer.public_key());
+  ASSERT_TRUE(last_recording);
+  net::Batch fake_recording = *last_recording;
+  fake_recording.events.resize(3);
+  fake_recording.to = {3, 0};
+  broker.inject(79s, net::recording_topic(code), net::write(fake_recording, other), true);
+  for (const console::Duration join : {0s, 80s}) {
+    SCOPED_TRACE(join.count());
+    Broker mine = broker;
+    const Seen s = spectate(mine, p.signer.public_key(), join);
+    EXPECT_EQ(s.result.kind, netplay::watch::Watching::ended);
+    EXPECT_EQ(s.result.recording, p.hosted.record);
+    EXPECT_GE(s.dropped, join == 0s ? forged : 1);
+  }
+}
+
+}  // namespace
