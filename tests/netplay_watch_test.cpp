@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -381,6 +383,59 @@ TEST(NetplayWatch, ForgedBatchesAreIgnoredByEverySpectator) {
     EXPECT_EQ(s.result.recording, p.hosted.record);
     EXPECT_GE(s.dropped, join == 0s ? forged : 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What a stranger may put on the code's topics reads only when it is
+// exactly what a host writes.
+TEST(NetplayWatchMessages, ABatchReadsOnlyAsWrittenAndOpensOnlyWithTheHostsKey) {
+  const std::string good =
+      "gronak-watch 1\nkind batch\nseq 7\nat 2000\nfrom 3 4\nto 5 0\nwatchers 0\nend 0\nsum 4 0 99\nlines 2\nidle 9\nkey 58\n";
+  const auto batch = net::parse_body(good);
+  ASSERT_TRUE(batch);
+  EXPECT_EQ(net::body_of(*batch), good);
+  const struct {
+    const char* what;
+    std::string from, to;
+  } bad[] = {
+      {"another version", "gronak-watch 1\n", "gronak-watch 2\n"},
+      {"a field out of order", "seq 7\nat 2000\n", "at 2000\nseq 7\n"},
+      {"a leading zero", "seq 7\n", "seq 07\n"},
+      {"a point going back", "to 5 0\n", "to 3 3\n"},
+      {"lines fewer than the events", "to 5 0\n", "to 6 0\n"},
+      {"an open run that shrinks", "idle 9\n", "idle 3\n"},
+      {"a versus line inside", "idle 9\n", "versus\n"},
+      {"a comment among the lines", "key 58\n", "# key 58\n"},
+      {"a count of lines that lies", "lines 2\n", "lines 3\n"},
+      {"a state outside the batch", "sum 4 0 99\n", "sum 2 0 99\n"},
+      {"a bare word", "end 0\n", "end\n"},
+      {"an end that is neither", "end 0\n", "end 2\n"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.what);
+    std::string text = good;
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    EXPECT_FALSE(net::parse_body(text)) << text;
+  }
+  signing::Signer host, stranger;
+  const std::string message = net::write(*batch, host);
+  EXPECT_TRUE(net::open(message, host.public_key()));
+  EXPECT_FALSE(net::open(message, stranger.public_key()));
+  EXPECT_FALSE(net::open(good, host.public_key()));
+  std::string flipped = message;
+  flipped[flipped.find("key 58")] = 'K';
+  EXPECT_FALSE(net::open(flipped, host.public_key()));
+  // The fuzzer's seeds are batches and a recording that read.
+  for (const char* seed : {"first.txt", "last.txt", "recording.txt"}) {
+    std::ifstream in(std::string(GRONAK_SOURCE_DIR) + "/tests/fuzz/seeds/watch_batch/" + seed, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(net::parse_body(text)) << seed;
+  }
+  EXPECT_EQ(net::parse_here(net::write_here("00000000000000a1")), "00000000000000a1");
+  EXPECT_FALSE(net::parse_here(net::write_here("0000000000000A1x")));
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ std::string net_packets(std::string_view bytes);
 // A message at the meeting point of an online match, as anyone who knows the
 // code could publish it: whatever reads is written again and read the same.
 std::string meeting(std::string_view bytes);
+// What a host publishes for its spectators (a batch or the recording so
+// far), as anyone who knows the code could publish it: whatever reads is
+// written again the same, signed it opens, and no other key's opens it.
+std::string watch_batch(std::string_view bytes);
 
 struct Target {
   std::string_view name;  // also the folder of its seeds and regressions
@@ -46,6 +50,7 @@ inline constexpr Target targets[] = {
     {"page_params", page_params},
     {"net_packets", net_packets},
     {"meeting", meeting},
+    {"watch_batch", watch_batch},
 };
 
 }  // namespace fuzz
