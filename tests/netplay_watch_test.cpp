@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/keymap.h"
+#include "console/netplay/meeting.h"
 #include "console/netplay/signing.h"
 #include "console/netplay/watch.h"
 #include "console/recording/replay.h"
@@ -436,6 +437,29 @@ TEST(NetplayWatchMessages, ABatchReadsOnlyAsWrittenAndOpensOnlyWithTheHostsKey) 
   }
   EXPECT_EQ(net::parse_here(net::write_here("00000000000000a1")), "00000000000000a1");
   EXPECT_FALSE(net::parse_here(net::write_here("0000000000000A1x")));
+}
+
+// The key that signs what spectators are sent comes with the code's first
+// message, the host's offer, and stays in the word that the match is full;
+// an answer has none.
+TEST(NetplayWatchMessages, TheHostsKeyComesWithTheCodesFirstMessage) {
+  namespace meet = console::net::meeting;
+  signing::Signer host;
+  const std::string key = signing::show_key(host.public_key());
+  const meet::Message offer{meet::Message::Kind::offer, "1.0.0", "0123456789abcdef", "", "v=0\r\n", key};
+  const meet::Message full{meet::Message::Kind::full, "1.0.0", "0123456789abcdef", "", "", key};
+  for (const meet::Message& m : {offer, full}) {
+    const auto read = meet::parse(meet::write(m));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, m);
+    EXPECT_EQ(signing::read_key(read->watch), host.public_key());
+  }
+  meet::Message answer{meet::Message::Kind::answer, "1.0.0", "fedcba9876543210", "0123456789abcdef", "v=0\r\n", key};
+  EXPECT_EQ(meet::write(answer), "");
+  meet::Message short_key = offer;
+  short_key.watch.pop_back();
+  EXPECT_EQ(meet::write(short_key), "");
+  EXPECT_FALSE(meet::parse(meet::write(offer) + "watch " + key + "\n"));
 }
 
 }  // namespace
