@@ -171,6 +171,9 @@ class ViewerSeat : public Seat {
 
 struct Seen {
   netplay::watch::Watching result;
+  std::uint64_t bytes_in = 0;             // what the meeting point sent it
+  console::Duration first_shown{-1};      // its clock when it first showed a screen
+  console::Duration watched_for{0};
   std::string last_screen, first_screen;
   long dropped = 0, checked = 0, taken = 0;
   std::vector<console::Duration> behind;  // sampled every 100 ms while it plays
@@ -202,6 +205,7 @@ Seen spectate(Broker& broker, const signing::PublicKey& key, console::Duration j
       });
   seen_seat = &seat;
   seat.on_present = [&] {
+    if (out.first_shown < console::Duration::zero()) out.first_shown = now;
     if (out.first_screen.empty() && !seat.shown.showing_bitmap) out.first_screen = seat.shown.text.dump();
   };
   Broker::Client client(broker, [&] { return join + now; });
@@ -214,6 +218,8 @@ Seen spectate(Broker& broker, const signing::PublicKey& key, console::Duration j
   out.checked = spectator->checked();
   out.taken = spectator->taken();
   out.lines = seat.lines;
+  out.bytes_in = client.bytes_in;
+  out.watched_for = now;
   return out;
 }
 
@@ -268,6 +274,14 @@ TEST(NetplayWatch, EverySpectatorsRecordingIsThePlayersByteForByte) {
     if (join < 100s) {
       EXPECT_GT(s.checked, 10);
     }
+    if (join == 0s) {
+      std::vector<console::Duration> b = s.behind;
+      std::sort(b.begin(), b.end());
+      ASSERT_FALSE(b.empty());
+      std::cout << "a spectator from the start: behind the players " << b[b.size() / 2].count() / 1000 << " ms (median), "
+                << b[b.size() * 99 / 100].count() / 1000 << " ms (99th percentile); the meeting point sent it "
+                << static_cast<double>(s.bytes_in) / std::chrono::duration<double>(s.watched_for).count() << " B/s\n";
+    }
   }
 }
 
@@ -276,6 +290,9 @@ TEST(NetplayWatch, ALateJoinerInTheThirdBoutIsBroughtToTheMomentUnseenAndFollows
   Broker broker = p.broker;
   const Seen s = spectate(broker, p.signer.public_key(), 80s);
   ASSERT_EQ(s.result.kind, netplay::watch::Watching::ended);
+  std::cout << "a spectator joining in the third bout: " << s.first_shown.count() / 1000
+            << " ms from joining to the first screen, at the moment\n";
+  EXPECT_LT(s.first_shown, 3s);
   // The first screen it shows is the third bout's, and its last the players'.
   EXPECT_EQ(s.first_screen.substr(0, 22), "***** Manche 3 ***** \n") << s.first_screen;
   EXPECT_EQ(s.last_screen, p.hosted.last_screen);
@@ -335,6 +352,18 @@ TEST(NetplayWatch, ThePlayersLineCountsTheSpectatorsAndTheirRollbacksAreTheSameW
   const double seconds = std::chrono::duration<double>(alone.ended_at).count();
   std::cout << "host's upload to the meeting point: " << with / seconds << " B/s (2 spectators), " << without / seconds
             << " B/s (none), over " << seconds << " s\n";
+}
+
+TEST(NetplayWatch, ASpectatorThatMissesBatchesGoesOnFromTheNextRecording) {
+  const Published& p = published();
+  Broker broker = p.broker;
+  std::erase_if(broker.log, [](const Broker::Published& m) {
+    return m.topic == net::batch_topic(code) && m.at > 50s && m.at < 51s;
+  });
+  const Seen s = spectate(broker, p.signer.public_key(), 10s);
+  EXPECT_EQ(s.result.kind, netplay::watch::Watching::ended);
+  EXPECT_EQ(s.result.recording, p.hosted.record);
+  EXPECT_EQ(s.last_screen, p.hosted.last_screen);
 }
 
 // Forgeries put on the code's topics by a third party.

@@ -61,6 +61,7 @@ class Channel {
  public:
   virtual ~Channel() = default;
   virtual void subscribe(const std::string& topic) = 0;
+  virtual void unsubscribe(const std::string& topic) = 0;
   virtual void publish(const std::string& topic, const std::string& payload, bool retain) = 0;
   // A message that came, if any; never waits.
   virtual bool receive(Message& message) = 0;

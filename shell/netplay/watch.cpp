@@ -312,6 +312,10 @@ void Spectator::take(const Batch& b) {
   }
   // After a gap (or before the start): kept until a recording fills it.
   if (early_.size() < 64) early_.emplace(b.seq, b);
+  if (!hears_recordings_) {
+    hears_recordings_ = true;
+    channel_.subscribe(net::recording_topic(code_));
+  }
 }
 
 void Spectator::take_recording(const Batch& r) {
@@ -377,6 +381,12 @@ void Spectator::drain_early() {
       continue;
     }
     apply(b);
+  }
+  // Following batch after batch, it needs no recording (the most of what the
+  // host publishes) until a batch goes missing.
+  if (hears_recordings_ && started_ && live_ && early_.empty()) {
+    hears_recordings_ = false;
+    channel_.unsubscribe(net::recording_topic(code_));
   }
 }
 

@@ -172,6 +172,7 @@ class Spectator : private shell::Session::Growing {
   std::uint64_t next_seq_ = 0;
   bool started_ = false, ended_ = false;
   bool live_ = false;  // the last taken was a batch as it came, not a recording
+  bool hears_recordings_ = true;  // subscribed to the recording: until it follows
   std::map<std::uint64_t, Batch> early_;  // batches after a gap, until a recording fills it
   std::map<Point, std::uint32_t> sums_;    // the players' states, to check
   // What is played: up to shown_, which follows point_ by held_back.

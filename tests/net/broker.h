@@ -45,6 +45,7 @@ class Broker {
         if (p.at <= now && p.retain && p.topic == topic) last = &p;
       if (last) queued_.push_back({last->topic, last->payload, true});
     }
+    void unsubscribe(const std::string& topic) override { std::erase(topics_, topic); }
     void publish(const std::string& topic, const std::string& payload, bool retain) override {
       // In the order of time: after all that came before, which this client
       // may have read already, before what strangers put there for later.
