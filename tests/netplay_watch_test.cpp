@@ -183,7 +183,8 @@ struct Seen {
 // A spectator who joins at `join` (the host's clock), pressing `keys` at
 // moments of its own clock, and q once the match is over.
 Seen spectate(Broker& broker, const signing::PublicKey& key, console::Duration join,
-              std::vector<std::pair<console::Duration, console::Key>> keys = {}, std::string id = "00000000000000a1") {
+              std::vector<std::pair<console::Duration, console::Key>> keys = {}, std::string id = "00000000000000a1",
+              console::RecordSink* record = nullptr) {
   console::Duration now{0}, sampled{0};
   std::size_t next_key = 0;
   ViewerSeat* seen_seat = nullptr;
@@ -212,6 +213,7 @@ Seen spectate(Broker& broker, const signing::PublicKey& key, console::Duration j
   spectator.emplace(seat, client, code, key, id);
   shell::Session::Options options;
   options.settings.speed_percent = 100;
+  options.record = record;
   out.result = spectator->watch(options);
   out.last_screen = seat.shown.text.dump();
   out.dropped = spectator->dropped();
@@ -288,8 +290,11 @@ TEST(NetplayWatch, EverySpectatorsRecordingIsThePlayersByteForByte) {
 TEST(NetplayWatch, ALateJoinerInTheThirdBoutIsBroughtToTheMomentUnseenAndFollowsASecondBehind) {
   const Published& p = published();
   Broker broker = p.broker;
-  const Seen s = spectate(broker, p.signer.public_key(), 80s);
+  Recorded record;
+  const Seen s = spectate(broker, p.signer.public_key(), 80s, {}, "00000000000000a1", &record);
   ASSERT_EQ(s.result.kind, netplay::watch::Watching::ended);
+  // Its --record file too, written as the match came.
+  EXPECT_EQ(record.text, p.hosted.record);
   std::cout << "a spectator joining in the third bout: " << s.first_shown.count() / 1000
             << " ms from joining to the first screen, at the moment\n";
   EXPECT_LT(s.first_shown, 3s);

@@ -1,6 +1,7 @@
 #include "shell/netplay/watch.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "console/console.h"
 #include "console/language/catalogue.h"
@@ -410,7 +411,22 @@ shell::Session::Growing::Grown Spectator::more(std::vector<Event>& events) {
   for (std::size_t i = shown_.events; i < to->events; ++i) events.push_back(stream_[i]);
   if (to->idle > 0) events.push_back({Event::Idle, static_cast<std::uint32_t>(to->idle), 0});
   shown_ = *to;
+  record();
   return Grown::yes;
+}
+
+// --record: the match as it comes, by whole lines of what is final (the
+// idle run still open is written once it is), within a recording's limit.
+void Spectator::record() {
+  if (!record_ || record_cut_) return;
+  std::string lines;
+  for (; recorded_ < shown_.events; ++recorded_) lines += console::replay::line_of(stream_[recorded_]);
+  if (lines.empty()) return;
+  if (recorded_bytes_ + lines.size() > console::replay::max_recording_bytes || !record_->append(lines)) {
+    record_cut_ = true;
+    return;
+  }
+  recorded_bytes_ += lines.size();
 }
 
 // Where the playback stands, and the players' state there to check.
@@ -473,6 +489,10 @@ Watching Spectator::watch(shell::Session::Options options) {
   options.take_over_at_end = false;
   options.versus = true;  // a network match is a versus match's recording
   speed_ = options.settings.speed_percent;
+  // What a playback would record is what it plays: here what came, written
+  // as it comes (record()).
+  record_ = std::exchange(options.record, nullptr);
+  recorded_bytes_ = console::replay::versus_header.size() + 1;
   shell::Session session(*screen_, options);
   session_ = &session;
   session.on_poll = [this](int player, long long, shell::Session::Point at) { on_poll(player, at); };

@@ -191,6 +191,11 @@ class Spectator : private shell::Session::Growing {
   int watchers_ = 0;
   long taken_ = 0, dropped_ = 0, checked_ = 0;
   bool desync_ = false;
+  // --record, written as the match comes: the events before recorded_.
+  void record();
+  console::RecordSink* record_ = nullptr;
+  std::size_t recorded_ = 0, recorded_bytes_ = 0;
+  bool record_cut_ = false;
   int speed_ = 100;  // the session's pace at 1x
   std::optional<Duration> behind_;
 };
