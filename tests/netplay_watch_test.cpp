@@ -371,6 +371,24 @@ TEST(NetplayWatch, ASpectatorThatMissesBatchesGoesOnFromTheNextRecording) {
   EXPECT_EQ(s.last_screen, p.hosted.last_screen);
 }
 
+TEST(NetplayWatch, ASpectatorWhoHearsNothingMoreFromTheHostIsTold) {
+  const Published& p = published();
+  Broker broker = p.broker;
+  std::erase_if(broker.log, [](const Broker::Published& m) { return m.from && m.at > 30s; });
+  const Seen s = spectate(broker, p.signer.public_key(), 10s, {{60s, console::Key{'q'}}});
+  EXPECT_EQ(s.result.kind, netplay::watch::Watching::stopped);
+  // What came is the match's beginning, but for its last line, an idle run
+  // that the players went on with.
+  const std::string& seen = s.result.recording;
+  const std::string whole_lines = seen.substr(0, seen.rfind('\n', seen.size() - 2) + 1);
+  EXPECT_GT(whole_lines.size(), 1000u);
+  EXPECT_EQ(p.hosted.record.compare(0, whole_lines.size(), whole_lines), 0);
+  const bool told = std::any_of(s.lines.begin(), s.lines.end(), [](const std::string& l) {
+    return l == "Regarde : plus rien de l'hote depuis 5 s (q pour sortir)";
+  });
+  EXPECT_TRUE(told) << testing::PrintToString(s.lines);
+}
+
 // Forgeries put on the code's topics by a third party.
 TEST(NetplayWatch, ForgedBatchesAreIgnoredByEverySpectator) {
   const Published& p = published();

@@ -19,6 +19,11 @@ constexpr const char* counted = M_("spect:%s");
 constexpr const char* watching = M_("Regarde : %s retard:%ss spect:%s Fin:direct");
 constexpr const char* waiting = M_("Regarde : en attente de la partie (q pour sortir)");
 constexpr const char* not_theirs = M_("Partie regardee differente de celle des joueurs : arretee");
+constexpr const char* silent = M_("Regarde : plus rien de l'hote depuis %s s (q pour sortir)");
+
+// Nothing from the host for this long (it sends something every second):
+// the host, or the meeting point, is gone, and the spectator is told.
+constexpr Duration silent_after = 5s;
 
 // How often the spectator's line says again how far behind it is.
 constexpr Duration line_every = 500ms;
@@ -245,9 +250,12 @@ class Spectator::Screen : public console::Frontend {
   void show() {
     last_line_ = s_.outer_.now();
     console::PlaybackState shown = state_;
+    const Duration quiet = s_.outer_.now() - s_.last_came_;
     if (!state_.active) {
       shown.active = true;
       shown.text = tr(waiting);
+    } else if (s_.started_ && !s_.ended_ && quiet >= silent_after) {
+      shown.text = console::fill(tr(silent), {std::to_string(std::chrono::duration_cast<std::chrono::seconds>(quiet).count())});
     } else {
       const auto behind = s_.behind_now();
       shown.text = console::fill(tr(watching), {state_.text, behind ? tenths(*behind) : "?",
