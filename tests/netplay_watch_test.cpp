@@ -307,7 +307,7 @@ TEST(NetplayWatch, ALateJoinerInTheThirdBoutIsBroughtToTheMomentUnseenAndFollows
   EXPECT_LT(median(s.behind), 1500ms);
   EXPECT_GT(median(s.behind), 300ms);
   const bool says = std::any_of(s.lines.begin(), s.lines.end(), [](const std::string& l) {
-    return l.rfind("Regarde : Lecture 1x retard:", 0) == 0 && l.find(" spect:3 Fin:direct") != std::string::npos;
+    return l.rfind("Regarde 1x retard:", 0) == 0 && l.find(" spect:3 Fin:direct") != std::string::npos && l.size() <= 47;
   });
   EXPECT_TRUE(says) << testing::PrintToString(s.lines);
 }
@@ -325,7 +325,7 @@ TEST(NetplayWatch, PausedTheSpectatorFallsBehindAndEndBringsItBackToTheMoment) {
   const std::vector<console::Duration> after(s.behind.end() - 50, s.behind.end());
   EXPECT_LT(median(after), 1500ms);
   const bool paused = std::any_of(s.lines.begin(), s.lines.end(),
-                                  [](const std::string& l) { return l.rfind("Regarde : Pause 1x retard:", 0) == 0; });
+                                  [](const std::string& l) { return l.rfind("Pause 1x retard:", 0) == 0; });
   EXPECT_TRUE(paused);
 }
 

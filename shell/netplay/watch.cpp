@@ -16,7 +16,11 @@ using console::replay::Event;
 
 // What spectators and the players are told, in their language.
 constexpr const char* counted = M_("spect:%s");
-constexpr const char* watching = M_("Regarde : %s retard:%ss spect:%s Fin:direct");
+// Within a terminal's 47 columns: the pace, how far behind, how many watch.
+constexpr const char* watching = M_("Regarde %s retard:%ss spect:%s Fin:direct");
+constexpr const char* watching_paused = M_("Pause %s retard:%ss spect:%s Fin:direct");
+// A playback's paces, as the session names them: 2^pace times, from -3.
+constexpr const char* pace_names[] = {"0.125x", "0.25x", "0.5x", "1x", "2x", "4x", "8x", "16x"};
 constexpr const char* waiting = M_("Regarde : en attente de la partie (q pour sortir)");
 constexpr const char* not_theirs = M_("Partie regardee differente de celle des joueurs : arretee");
 constexpr const char* silent = M_("Regarde : plus rien de l'hote depuis %s s (q pour sortir)");
@@ -258,8 +262,11 @@ class Spectator::Screen : public console::Frontend {
       shown.text = console::fill(tr(silent), {std::to_string(std::chrono::duration_cast<std::chrono::seconds>(quiet).count())});
     } else {
       const auto behind = s_.behind_now();
-      shown.text = console::fill(tr(watching), {state_.text, behind ? tenths(*behind) : "?",
-                                                std::to_string(std::max(s_.watchers_, 1))});
+      const int pace = std::clamp(state_.pace, -3, 4) + 3;
+      if (!state_.at_end)
+        shown.text = console::fill(tr(state_.paused ? watching_paused : watching),
+                                   {pace_names[pace], behind ? tenths(*behind) : "?",
+                                    std::to_string(std::max(s_.watchers_, 1))});
     }
     if (shown == last_) return;
     last_ = shown;
@@ -376,6 +383,9 @@ void Spectator::apply(const Batch& b) {
   made_.push_back({b.to, b.at_ms});
   while (made_.size() > 2048) made_.pop_front();
   releases_.push_back({outer_.now() + held_back, b.to});
+  // A playback paused for long holds back no more than this many: the later
+  // hold the points of the earlier.
+  while (releases_.size() > 4096) releases_.pop_front();
   live_ = true;
   ++taken_;
 }
