@@ -31,7 +31,7 @@ constexpr Duration silent_after = 5s;
 
 // How often the spectator's line says again how far behind it is.
 constexpr Duration line_every = 500ms;
-// A spectator this far behind plays faster (see catching_up); farther, it
+// A spectator this far behind plays faster (see catch_up); farther, it
 // was sent back by its viewer, and End brings it to the moment.
 constexpr Duration catch_up_from = 1200ms, catch_up_to = 5s;
 
@@ -137,7 +137,8 @@ void Stream::publish_recording(Duration now, bool last) {
 
 void Stream::service(Duration now) {
   net::Message m;
-  while (channel_.receive(m)) {
+  // No more than so many at a time: a flood of words waits its turn.
+  for (int n = 0; n < 1024 && channel_.receive(m); ++n) {
     if (m.topic != net::here_topic(code_)) continue;
     const auto id = net::parse_here(m.payload);
     if (!id || (heard_.size() >= max_counted && !heard_.count(*id))) continue;
@@ -231,23 +232,20 @@ class Spectator::Screen : public console::Frontend {
 
   // A rollback shortens the players' pauses where it came (what they had
   // guessed is played again unseen), which a playback shows whole: so a
-  // spectator a little too far behind plays a little faster until it is
-  // back. Never one the viewer paused, sent back or paced.
-  // The game's pace is the session's but while catching up; a playback
-  // seeking (speed 0) or paced by its viewer is left alone.
+  // spectator a little too far behind plays at twice the pace until it is
+  // back. Never one its viewer paused, sent back or paced, nor a seek
+  // (speed 0).
   void pace() {
     const int base = s_.speed_;
+    if (base <= 0 || !state_.active || state_.pace != 0) return;
     const int now = console::settings().speed_percent;
-    if (base <= 0 || (now != base && now != base / 2)) return;
-    const int want = base * catch_up() / 4;
+    if (now != base && now != base / 2) return;
+    const int want = catch_up() ? base / 2 : base;
     if (want != now) console::set_speed(want);
   }
-
-  // Quarters of each pause played: all of them, or half while behind.
-  int catch_up() const {
-    if (!state_.active || state_.paused || state_.at_end || state_.pace != 0 || !s_.behind_) return 4;
-    const Duration behind = *s_.behind_;
-    return behind > catch_up_from && behind < catch_up_to ? 2 : 4;
+  bool catch_up() const {
+    if (state_.paused || state_.at_end || !s_.behind_) return false;
+    return *s_.behind_ > catch_up_from && *s_.behind_ < catch_up_to;
   }
 
   // The line: what the playback does, how far behind, how many watch.
@@ -295,7 +293,9 @@ void Spectator::service() {
     channel_.publish(net::here_topic(code_), net::write_here(id_), false);
   }
   net::Message m;
-  while (channel_.receive(m)) {
+  // No more than so many at a time (each is a signature to check): a flood
+  // of strangers' messages slows the spectator, never stops its screen.
+  for (int n = 0; n < 256 && channel_.receive(m); ++n) {
     const bool batch = m.topic == net::batch_topic(code_), recording = m.topic == net::recording_topic(code_);
     if (!batch && !recording) continue;
     // Anything not signed by the host, or not of the kind its topic says.
