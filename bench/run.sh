@@ -92,3 +92,7 @@ echo "   bytes a second each way in a bout (target < 2 kB/s)"
 "$build/bench/gronak_netplay_bench"
 echo "== A key to the other side's screen through the relay at 80 ms each way (target: the delay plus < 1 tick, 30 ms)"
 python3 "$here/measure_netplay.py" "$build/gronak" "$build/tests/gronak_relay"
+
+echo
+echo "== Spectators of a network match: 100, joining over a three-bout match (the host's upload must not grow)"
+"$build/bench/gronak_watch_bench"
