@@ -209,6 +209,27 @@ TEST(NetplayWatch, ASpectatorWhoHearsNothingMoreFromTheHostIsTold) {
   EXPECT_TRUE(told) << testing::PrintToString(s.lines);
 }
 
+// A stream the host's key signed but whose game is not the players' (a host
+// gone wrong): the spectator's own game is checked against their states.
+TEST(NetplayWatch, ASpectatorWhoseGameIsNotThePlayersStopsAndSaysSo) {
+  const Published& p = published();
+  Broker broker = p.broker;
+  int changed = 0;
+  for (Broker::Published& m : broker.log) {
+    if (m.topic != net::batch_topic(code) || !m.from) continue;
+    net::Batch b = *net::open(m.payload, p.signer.public_key());
+    if (b.sums.empty() || m.at < 40s) continue;
+    for (net::Sum& sum : b.sums) sum.value ^= 1;
+    m.payload = net::write(b, p.signer);
+    ++changed;
+  }
+  ASSERT_GT(changed, 10);
+  const Seen s = spectate(broker, p.signer.public_key(), 10s);
+  EXPECT_EQ(s.result.kind, netplay::watch::Watching::out_of_sync);
+  EXPECT_LT(s.result.recording.size(), p.hosted.record.size());
+  EXPECT_EQ(s.notices, std::vector<std::string>{"Partie regardee differente de celle des joueurs : arretee"});
+}
+
 // Forgeries put on the code's topics by a third party.
 TEST(NetplayWatch, ForgedBatchesAreIgnoredByEverySpectator) {
   const Published& p = published();

@@ -151,6 +151,8 @@ inline Hosted host(const Script& script, LineShape shape, Broker* broker, const 
 class ViewerSeat : public Seat {
  public:
   using Seat::Seat;
+  void notice(const std::string& text) override { notices.push_back(text); }
+  std::vector<std::string> notices;
   void playback_state(const console::PlaybackState& s) override {
     state = s;
     lines.push_back(s.text);
@@ -167,7 +169,7 @@ struct Seen {
   std::string last_screen, first_screen;
   long dropped = 0, checked = 0, taken = 0;
   std::vector<console::Duration> behind;  // sampled every 100 ms while it plays
-  std::vector<std::string> lines;
+  std::vector<std::string> lines, notices;
 };
 
 // A spectator who joins at `join` (the host's clock), pressing `keys` at
@@ -210,6 +212,7 @@ inline Seen spectate(Broker& broker, const signing::PublicKey& key, console::Dur
   out.checked = spectator->checked();
   out.taken = spectator->taken();
   out.lines = seat.lines;
+  out.notices = seat.notices;
   out.bytes_in = client.bytes_in;
   out.watched_for = now;
   return out;
