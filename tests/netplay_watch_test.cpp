@@ -207,6 +207,11 @@ TEST(NetplayWatch, ASpectatorWhoHearsNothingMoreFromTheHostIsTold) {
     return l == "Regarde : plus rien de l'hote depuis 5 s (q pour sortir)";
   });
   EXPECT_TRUE(told) << testing::PrintToString(s.lines);
+  // One who comes after the host went quiet has a recording and nothing
+  // since: it waits, and q stops it.
+  const Seen late = spectate(broker, p.signer.public_key(), 40s, {{5s, console::Key{'q'}}});
+  EXPECT_EQ(late.result.kind, netplay::watch::Watching::stopped);
+  EXPECT_EQ(late.lines.front(), "Regarde : en attente de la partie (q pour sortir)");
 }
 
 // A stream the host's key signed but whose game is not the players' (a host

@@ -483,22 +483,26 @@ std::optional<Duration> Spectator::behind_now() {
 
 Watching Spectator::watch(shell::Session::Options options) {
   Watching out;
-  // Until the stream begins: what there is to start from.
-  screen_->show();
-  while (!started_) {
-    while (outer_.key_waiting()) {
-      const console::Key k = outer_.read_key();
-      if (!k.extended && k.command == console::Command::none && (k.code == 'q' || k.code == 'Q' || k.code == 27)) {
-        out.kind = Watching::stopped;
-        return out;
+  // Waits until `ready`, or the viewer gives up (q, Esc).
+  const auto wait_for = [&](auto ready) {
+    while (!ready()) {
+      while (outer_.key_waiting()) {
+        const console::Key k = outer_.read_key();
+        if (!k.extended && k.command == console::Command::none && (k.code == 'q' || k.code == 'Q' || k.code == 27))
+          return false;
       }
+      screen_->sleep(20ms);
     }
-    screen_->sleep(20ms);
+    return true;
+  };
+  screen_->show();
+  // Until the stream begins; and one who comes late starts from the
+  // recording retained, which may be a few seconds old: the batches since
+  // come first, and then all of it is played unseen at once, to the moment.
+  if (!wait_for([&] { return started_; }) || !wait_for([&] { return ended_ || (early_.empty() && live_); })) {
+    out.kind = Watching::stopped;
+    return out;
   }
-  // One who comes late starts from the recording retained, which may be a
-  // few seconds old: the batches since come first, and then all of it is
-  // played unseen at once, to the moment.
-  while (!ended_ && (!early_.empty() || !live_)) screen_->sleep(20ms);
   releases_.clear();
   releases_.push_back({outer_.now(), point_});
   // A spectator plays the match at its own pace, on the clock: never the
