@@ -268,17 +268,25 @@ void Session::follow(std::vector<Event> events, Growing& growing) {
 bool Session::wait_for_more() {
   constexpr console::Duration step = std::chrono::milliseconds(20);
   for (;;) {
-    const Growing::Grown grown = growing_->more(events_);
+    const Growing::Grown grown = take_more();
     if (grown == Growing::Grown::never) return false;
     if (grown == Growing::Grown::yes) {
-      starts_ = replay::key_starts(events_);
-      player_->grow(events_);
       report_progress();
       return true;
     }
     check();
     inner_.sleep(step);
   }
+}
+
+// What came, into the recording and the playback.
+Session::Growing::Grown Session::take_more() {
+  const Growing::Grown grown = growing_->more(events_);
+  if (grown == Growing::Grown::yes) {
+    starts_ = replay::key_starts(events_);
+    player_->grow(events_);
+  }
+  return grown;
 }
 
 // ------------------------------------------------------------------ running
@@ -908,10 +916,7 @@ void Session::viewer_key(const Key& typed) {
   if (k.command == Command::live && growing_) {
     // Back to the newest there is, playing: what came while paused too.
     paused_ = false;
-    if (growing_->more(events_) == Growing::Grown::yes) {
-      starts_ = replay::key_starts(events_);
-      player_->grow(events_);
-    }
+    take_more();
     return seek_event(events_.size());
   }
   if (k.command == Command::seek) return seek(k.code);

@@ -206,6 +206,7 @@ class Session : public console::replay::Viewer {
   void report_progress();
   void report_state(bool active = true);
   bool wait_for_more();
+  Growing::Grown take_more();
   void append(Event e);
   void claim_kept();
   void set_aside_kept();
