@@ -39,6 +39,7 @@ enum class Command {
   redraw,      // the page's language switch: the screen again, in the new language
   gif_clip,    // F9: the last 30 seconds as a GIF
   gif_game,    // Shift+F9, the page's Save GIF: the game so far (a playback: its recording) as a GIF
+  live,        // End: a playback that grows (a spectator's) back to the newest
 };
 
 // A key as a front end reports it: an extended key (arrows) reaches the game

@@ -15,6 +15,8 @@ command -v locale >/dev/null || need+=(locales)
 want tmux libncurses-dev libgtest-dev libbenchmark-dev
 # The network match (ENet), found by pkg-config.
 want libenet-dev pkg-config
+# The spectators' stream: its Ed25519 signatures.
+want libsodium-dev
 # make bench's instruction counts.
 want valgrind
 # The window, its screenshots and its end-to-end tests under Xvfb.

@@ -277,6 +277,38 @@ void Session::watch(std::vector<Event> events) {
   visible_from_ = 0;
 }
 
+void Session::follow(std::vector<Event> events, Growing& growing) {
+  watch(std::move(events));
+  growing_ = &growing;
+  visible_from_ = events_.size();
+}
+
+// The playback has played all there is: it waits for more, the viewer's
+// keys taken meanwhile (pause, a seek back, q).
+bool Session::wait_for_more() {
+  constexpr console::Duration step = std::chrono::milliseconds(20);
+  for (;;) {
+    const Growing::Grown grown = take_more();
+    if (grown == Growing::Grown::never) return false;
+    if (grown == Growing::Grown::yes) {
+      report_progress();
+      return true;
+    }
+    check();
+    inner_.sleep(step);
+  }
+}
+
+// What came, into the recording and the playback.
+Session::Growing::Grown Session::take_more() {
+  const Growing::Grown grown = growing_->more(events_);
+  if (grown == Growing::Grown::yes) {
+    starts_ = replay::key_starts(events_);
+    player_->grow(events_);
+  }
+  return grown;
+}
+
 // ------------------------------------------------------------------ running
 
 Session::Result Session::run() {
@@ -295,6 +327,7 @@ Session::Result Session::run() {
     player_->viewer = this;
     player_->step_limit = options_.step_limit;
     player_->key_beat = options_.key_beat * pace_speed() / 100;
+    if (growing_) player_->more = [this] { return wait_for_more(); };
     console::Settings settings = options_.settings;
     if (settings.seed) {
       // The seeds the recording holds were taken already: the next is new.
@@ -928,6 +961,12 @@ void Session::viewer_key(const Key& typed) {
   const Key k = as_typed(typed);
   if (k.command == Command::redraw) return redraw();
   if (k.command == Command::home) return seek(0);
+  if (k.command == Command::live && growing_) {
+    // Back to the newest there is, playing: what came while paused too.
+    paused_ = false;
+    take_more();
+    return seek_event(events_.size());
+  }
   if (k.command == Command::seek) return seek(k.code);
   if (k.command == Command::gif_clip || k.command == Command::gif_game) return ask_gif(k.command);
   if (k.command != Command::none) return;
@@ -952,6 +991,10 @@ void Session::viewer_key(const Key& typed) {
     case 'q':
     case 'Q':
       throw replay::Stopped{};
+    case 'l':
+    case 'L':
+      if (growing_) viewer_key({0, false, Command::live});
+      return;
     default:
       return;
   }

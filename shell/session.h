@@ -88,6 +88,22 @@ class Session : public console::replay::Viewer {
   // arrows step while paused, + and - change the pace, Home goes back to the
   // start, t takes over, q stops.
   void watch(std::vector<Event> events);
+  // A recording that grows while it is watched (a spectator's of a network
+  // match): more() adds what came to `events` (the last of them, an idle
+  // run, may grow), says whether anything did, or that nothing ever will.
+  class Growing {
+   public:
+    enum class Grown { no, yes, never };
+    virtual Grown more(std::vector<Event>& events) = 0;
+
+   protected:
+    ~Growing() = default;
+  };
+  // Watching a recording as it grows: `events`, what there is so far, are
+  // played unseen to their end, as a continue is; from there the playback
+  // shows what `growing` brings as it comes, with the controls of watch()
+  // and End (Command::live) back to the newest.
+  void follow(std::vector<Event> events, Growing& growing);
 
   struct Result {
     enum Kind { ended, stopped, out_of_sync } kind = ended;
@@ -123,6 +139,8 @@ class Session : public console::replay::Viewer {
   std::function<void()> on_caught_up;
   // Where live play stands now.
   Point point() const { return {events_.size(), pending_idle_}; }
+  // The events so far (those before point()).
+  const std::vector<Event>& events() const { return events_; }
   // Sends live play back to `at`, dropping the events since: the game is
   // played again from the start, unseen, at speed 0, and goes on from there.
   // A network match's rollback: the mechanism of rewind.
@@ -207,6 +225,8 @@ class Session : public console::replay::Viewer {
   long keys_played() const;
   void report_progress();
   void report_state(bool active = true);
+  bool wait_for_more();
+  Growing::Grown take_more();
   void append(Event e);
   void claim_kept();
   void set_aside_kept();
@@ -281,6 +301,7 @@ class Session : public console::replay::Viewer {
   bool recording_cut_ = false;
   std::size_t kept_bytes_ = 0, recorded_bytes_ = 0;
   std::unique_ptr<Events> events_input_;
+  Growing* growing_ = nullptr;    // a playback that grows as it is watched
 };
 
 }  // namespace shell

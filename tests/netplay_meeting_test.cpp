@@ -14,9 +14,9 @@ using Kind = meet::Message::Kind;
 
 const std::string sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\na=candidate:1 1 UDP 2122260223 203.0.113.7 40000 typ host\r\n";
 
-meet::Message offer() { return {Kind::offer, "1.0.0", "0123456789abcdef", "", sdp}; }
-meet::Message answer() { return {Kind::answer, "1.0.0", "fedcba9876543210", "0123456789abcdef", sdp}; }
-meet::Message full() { return {Kind::full, "1.0.0", "0123456789abcdef", "", ""}; }
+meet::Message offer() { return {Kind::offer, "1.0.0", "0123456789abcdef", "", sdp, ""}; }
+meet::Message answer() { return {Kind::answer, "1.0.0", "fedcba9876543210", "0123456789abcdef", sdp, ""}; }
+meet::Message full() { return {Kind::full, "1.0.0", "0123456789abcdef", "", "", ""}; }
 
 TEST(MeetingCode, IsTwoGroupsOfFourFromTheAlphabetWithoutLookAlikes) {
   std::array<std::uint8_t, 8> random{};
@@ -51,7 +51,7 @@ TEST(MeetingCode, IsReadAsAPlayerTypesIt) {
 
 TEST(MeetingMessage, IsWrittenAsTextAndReadBackTheSame) {
   EXPECT_EQ(meet::write(full()), "gronak-meet 1\nkind full\ngame 1.0.0\nid 0123456789abcdef\n");
-  EXPECT_EQ(meet::write({Kind::answer, "1.0.0", "fedcba9876543210", "0123456789abcdef", "v=0\r\n"}),
+  EXPECT_EQ(meet::write({Kind::answer, "1.0.0", "fedcba9876543210", "0123456789abcdef", "v=0\r\n", ""}),
             "gronak-meet 1\nkind answer\ngame 1.0.0\nid fedcba9876543210\nto 0123456789abcdef\nsdp dj0wDQo=\n");
   for (const meet::Message& m : {offer(), answer(), full()}) EXPECT_EQ(meet::parse(meet::write(m)), m);
   // Keys in another order read the same.

@@ -77,11 +77,18 @@ bool is_sdp(std::string_view s) {
 
 constexpr std::array<std::string_view, 3> kind_names = {"offer", "answer", "full"};
 
+bool is_key(std::string_view s) {
+  if (s.size() != 64) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 bool valid(const Message& m) {
   const bool has_sdp = m.kind != Message::Kind::full;
   const bool is_answer = m.kind == Message::Kind::answer;
   return is_version(m.game) && is_hex_id(m.id) && (is_answer ? is_hex_id(m.to) : m.to.empty()) &&
-         (has_sdp ? is_sdp(m.sdp) : m.sdp.empty());
+         (has_sdp ? is_sdp(m.sdp) : m.sdp.empty()) && (m.watch.empty() || (!is_answer && is_key(m.watch)));
 }
 
 }  // namespace
@@ -125,6 +132,7 @@ std::string write(const Message& message) {
   out += "\ngame " + message.game + "\nid " + message.id;
   if (message.kind == Message::Kind::answer) out += "\nto " + message.to;
   if (message.kind != Message::Kind::full) out += "\nsdp " + to_base64(message.sdp);
+  if (!message.watch.empty()) out += "\nwatch " + message.watch;
   out += "\n";
   return out.size() <= max_message ? out : "";
 }
@@ -135,7 +143,8 @@ std::optional<Message> parse(std::span<const std::uint8_t> bytes) {
   if (text.empty() || text.back() != '\n') return std::nullopt;
   text.remove_suffix(1);
   Message m;
-  bool seen_first = false, seen_kind = false, seen_game = false, seen_id = false, seen_to = false, seen_sdp = false;
+  bool seen_first = false, seen_kind = false, seen_game = false, seen_id = false, seen_to = false, seen_sdp = false,
+       seen_watch = false;
   while (true) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
@@ -163,6 +172,9 @@ std::optional<Message> parse(std::span<const std::uint8_t> bytes) {
         auto sdp = from_base64(value);
         if (!sdp || sdp->empty()) return std::nullopt;
         m.sdp = std::move(*sdp);
+      } else if (key == "watch" && once(seen_watch)) {
+        m.watch = value;
+        if (m.watch.empty()) return std::nullopt;
       } else {
         return std::nullopt;  // an unknown key, or one said twice
       }

@@ -15,6 +15,9 @@
 //   to    an answer's: the id of the offer it answers (nothing else has it)
 //   sdp   an offer's or an answer's: its session description, base64, with
 //         every ICE candidate in it (gathered before it is sent)
+//   watch an offer's or a full's, if the match may be watched: the public
+//         key (Ed25519, 64 lower-case hexadecimal digits) that signs what
+//         its spectators are sent (console/netplay/watch.h)
 #pragma once
 
 #include <cstddef>
@@ -54,6 +57,7 @@ struct Message {
   std::string id;
   std::string to;   // an answer's only
   std::string sdp;  // an offer's or an answer's, decoded
+  std::string watch;  // an offer's or a full's: the spectators' key, or none
   bool operator==(const Message&) const = default;
 };
 

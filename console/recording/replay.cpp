@@ -207,9 +207,20 @@ void Player::check_viewer() {
   if (viewer) viewer->check();
 }
 
+void Player::grow(const std::vector<Event>& events) {
+  // An idle run used up at the end, grown: its polls taken stay taken.
+  if (done() && !events_.empty() && events_.back().kind == Event::Idle && events.size() >= events_.size() &&
+      events[events_.size() - 1].value > events_.back().value) {
+    idle_used_ = events_.back().value;
+    --next_;
+  }
+  events_ = events;
+}
+
 const Event& Player::next(bool blocking) {
   check_viewer();
-  if (done()) throw Finished{};
+  while (done())
+    if (!more || !more()) throw Finished{};
   const Event& e = events_[next_];
   // A blocking read cannot meet an idle run: the live game never polled there.
   if (blocking && e.kind == Event::Idle) throw OutOfSync{e.line};
@@ -257,6 +268,9 @@ std::uint32_t Player::seed() {
 
 // Asked once, before any other request: it neither waits nor counts.
 bool Player::versus() {
+  // A recording that grows says which game it is once it has begun.
+  while (done() && more && more()) {
+  }
   if (done() || events_[next_].kind != Event::Versus) return false;
   ++next_;
   return true;

@@ -134,6 +134,13 @@ class Player : public Input {
   Duration key_beat{0};
   // Requests (polls, reads, seeds) allowed before StepLimit; negative: no end.
   long long step_limit = -1;
+  // A recording that grows as it is played (a spectator's): asked when every
+  // event is consumed, it waits for more and gives them to grow(), or says
+  // there are none to come (false): the playback is then Finished.
+  std::function<bool()> more;
+  // The recording is now `events`: those already there, the last of which,
+  // an idle run, may have grown, and then more.
+  void grow(const std::vector<Event>& events);
 
   // True when every event has been consumed.
   bool done() const { return next_ == events_.size(); }

@@ -21,7 +21,7 @@ const FunctionKey function_keys[] = {
     {KEY_ENTER, {keycode::exe, false}},  {KEY_F(6), {keycode::f6, false}},
     // The session's own keys, which the game never reads.
     {KEY_F(2), {0, false, Command::quick_save}}, {KEY_F(3), {0, false, Command::rewind}},
-    {KEY_F(4), {0, false, Command::quick_load}}, {KEY_HOME, {0, false, Command::home}},
+    {KEY_F(4), {0, false, Command::quick_load}}, {KEY_HOME, {0, false, Command::home}}, {KEY_END, {0, false, Command::live}},
 };
 
 // A terminal that ignores the request for application cursor keys sends the

@@ -20,7 +20,7 @@ constexpr KeydownKey keydown_keys[] = {
     {SDLK_TAB, {}, '\t'},
     // The session's own keys, which the game never reads.
     {SDLK_F2, {0, false, Command::quick_save}, 0}, {SDLK_F3, {0, false, Command::rewind}, 0},
-    {SDLK_F4, {0, false, Command::quick_load}, 0}, {SDLK_HOME, {0, false, Command::home}, 0},
+    {SDLK_F4, {0, false, Command::quick_load}, 0}, {SDLK_HOME, {0, false, Command::home}, 0}, {SDLK_END, {0, false, Command::live}, 0},
 };
 
 }  // namespace

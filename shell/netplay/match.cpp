@@ -306,7 +306,11 @@ void Match::start(Frame t, bool lockstep) {
 void Match::note_tick(Frame t) {
   marks_[t % ring] = session_->point();
   seeds_at_[t % ring] = seeds_;
-  if (t % checksum_every == 0) link_.checksum(t, state_sum());
+  if (t % checksum_every == 0) {
+    const std::uint32_t sum = state_sum();
+    link_.checksum(t, sum);
+    if (observer) observer->compared(t, marks_[t % ring], sum);
+  }
   current_ = t;
   sleeps_ = 0;
   next_ = t + 1;
@@ -319,6 +323,7 @@ void Match::settle() {
   const std::optional<Frame> wrong = link_.rollback_from();
   while (settled_ < current_ && link_.confirmed(settled_) && !(wrong && *wrong <= settled_)) ++settled_;
   session_->settle(marks_[settled_ % ring]);
+  if (observer) observer->settled(*session_, marks_[settled_ % ring]);
 }
 
 Press Match::press(int player, Frame t) { return player == me() ? link_.local(t) : link_.remote(t); }
@@ -362,7 +367,7 @@ int Match::blocking_read() {
   }
 }
 
-std::uint32_t Match::state_sum() const {
+std::uint32_t Match::state_sum() {
   // The state both games must agree on: every field the trace shows, where
   // the random generator stands, the cursor and the picture shown. Not the
   // screen's text, which each side shows in its own player's language.
@@ -381,6 +386,7 @@ std::uint32_t Match::state_sum() const {
 void Match::game_over() {
   session_->finish();
   session_->settle(session_->point());
+  if (observer) observer->settled(*session_, session_->point());
   // The other side may still lack some of this side's presses to end its
   // game: they go again until it has them all, or leaves.
   const Duration until = screen_.now() + linger_for;

@@ -28,6 +28,7 @@
 #include "console/frontend.h"
 #include "console/netplay/transport.h"
 #include "shell/netplay/link.h"
+#include "shell/netplay/observer.h"
 #include "shell/session.h"
 
 namespace netplay {
@@ -66,6 +67,10 @@ class Match {
   void show_ending();
 
   Link& link() { return link_; }
+  // Told what is settled, for the spectators; none by default.
+  Observer* observer = nullptr;
+  // The state both sides compare: the game's, whatever its language.
+  static std::uint32_t state_sum();
   // 1 for the host, 2 for the guest.
   int me() const { return link_.role() == Role::host ? 1 : 2; }
 
@@ -99,7 +104,6 @@ class Match {
   bool poll(int player);
   int take_code(int player);
   int blocking_read();
-  std::uint32_t state_sum() const;
   void show_lines(const std::vector<std::string>& rows);
   std::vector<std::string> meeting_rows(const std::vector<std::string>& where) const;
   std::optional<long> seconds_to_give_up() const;

@@ -11,9 +11,10 @@ Duration tick_at(int speed_percent) {
 
 Result play_match(console::Frontend& screen, console::net::Transport& transport, const Config& config,
                   shell::Session::Options options, const std::vector<std::string>& where,
-                  const std::function<void(const std::string&)>& log) {
+                  const std::function<void(const std::string&)>& log, Observer* observer) {
   Result result;
   Match match(screen, transport, config, log);
+  match.observer = observer;
   // What the match cost, whichever way it ends.
   const auto figures = [&] {
     result.rollbacks = match.link().rollbacks();

@@ -10,6 +10,7 @@
 #include "console/frontend.h"
 #include "console/netplay/transport.h"
 #include "shell/netplay/link.h"
+#include "shell/netplay/observer.h"
 #include "shell/session.h"
 
 namespace netplay {
@@ -31,10 +32,10 @@ struct Result {
 // Meets the other side on `transport` (this side's `where` on the waiting
 // screen), then plays the game in a session made of `options` at the pace
 // both agreed, until it ends; a match that ends early shows why, until a key.
-// `log`, if set, hears of each rollback.
+// `log`, if set, hears of each rollback; `observer`, what is settled.
 Result play_match(console::Frontend& screen, console::net::Transport& transport, const Config& config,
                   shell::Session::Options options, const std::vector<std::string>& where,
-                  const std::function<void(const std::string&)>& log = {});
+                  const std::function<void(const std::string&)>& log = {}, Observer* observer = nullptr);
 
 // The pace's tick, for a speed in percent.
 Duration tick_at(int speed_percent);

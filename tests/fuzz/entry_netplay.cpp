@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "console/netplay/meeting.h"
+#include "console/netplay/signing.h"
+#include "console/netplay/watch.h"
 #include "shell/netplay/protocol.h"
 #include "tests/fuzz/entry_points.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -91,6 +93,21 @@ std::string meeting(std::string_view bytes) {
   const std::string again = meet::write(*message);
   if (again.empty()) return "a message that reads cannot be written again";
   if (meet::parse(again) != message) return "a message written again reads otherwise";
+  return "";
+}
+
+std::string watch_batch(std::string_view bytes) {
+  namespace watch = console::net::watch;
+  static const console::net::signing::Signer host, stranger;
+  // As published, signed or not: it never reads without the host's key.
+  if (watch::open(bytes, host.public_key())) return "a message the host never signed opens";
+  const auto batch = watch::parse_body(bytes);
+  if (!batch) return "";
+  if (watch::body_of(*batch) != bytes) return "a batch that reads is written otherwise";
+  const std::string message = watch::write(*batch, host);
+  const auto opened = watch::open(message, host.public_key());
+  if (!opened || !(*opened == *batch)) return "a batch signed by the host does not open as it was";
+  if (watch::open(message, stranger.public_key())) return "a batch opens with another key";
   return "";
 }
 

@@ -34,6 +34,10 @@ std::string net_packets(std::string_view bytes);
 std::string meeting(std::string_view bytes);
 // A state of the libretro core, as RetroArch hands one back.
 std::string libretro_state(std::string_view bytes);
+// What a host publishes for its spectators (a batch or the recording so
+// far), as anyone who knows the code could publish it: whatever reads is
+// written again the same, signed it opens, and no other key's opens it.
+std::string watch_batch(std::string_view bytes);
 
 struct Target {
   std::string_view name;  // also the folder of its seeds and regressions
@@ -49,6 +53,7 @@ inline constexpr Target targets[] = {
     {"net_packets", net_packets},
     {"meeting", meeting},
     {"libretro_state", libretro_state},
+    {"watch_batch", watch_batch},
 };
 
 }  // namespace fuzz
