@@ -48,9 +48,11 @@ class Transport {
   // included: what a match costs the line.
   virtual std::uint64_t bytes_sent() const = 0;
   virtual std::uint64_t bytes_received() const = 0;
-  // A guest's line that closed because its host has a match under way and
-  // took no other player (where a transport can tell).
-  virtual bool host_busy() const { return false; }
+  // Why the line closed, where a transport can tell: a guest's host has a
+  // match under way and took no other player; the peer let the line go (a
+  // page closed) rather than fell silent.
+  enum class Closing { unknown, host_busy, peer_left };
+  virtual Closing why_closed() const { return Closing::unknown; }
 };
 
 }  // namespace console::net

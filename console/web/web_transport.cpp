@@ -9,6 +9,7 @@ EM_JS(void, js_net_send, (const std::uint8_t* data, int size, int reliable), {
 EM_JS(int, js_net_receive, (std::uint8_t* buffer, int room), { return Module.page.net.receive(HEAPU8, buffer, room); });
 EM_JS(void, js_net_hang_up, (), { Module.page.net.hangUp(); });
 EM_JS(double, js_net_bytes, (int sent), { return Module.page.net.bytes(sent); });
+EM_JS(int, js_net_why_closed, (), { return Module.page.net.whyClosed(); });
 
 namespace console::web {
 
@@ -37,6 +38,10 @@ bool PageTransport::receive(std::vector<std::uint8_t>& packet) {
 }
 
 void PageTransport::hang_up() { js_net_hang_up(); }
+
+net::Transport::Closing PageTransport::why_closed() const {
+  return js_net_why_closed() == 1 ? Closing::peer_left : Closing::unknown;
+}
 
 std::uint64_t PageTransport::bytes_sent() const { return static_cast<std::uint64_t>(js_net_bytes(1)); }
 std::uint64_t PageTransport::bytes_received() const { return static_cast<std::uint64_t>(js_net_bytes(0)); }

@@ -16,6 +16,8 @@ class PageTransport : public net::Transport {
   void hang_up() override;
   std::uint64_t bytes_sent() const override;
   std::uint64_t bytes_received() const override;
+  // The other page closed the channels (its tab went), or the line failed.
+  Closing why_closed() const override;
 };
 
 }  // namespace console::web

@@ -57,10 +57,15 @@ void Link::service(Duration now) {
   if (state_ == State::ended) return;
   Transport::State line = transport_.state();
   if (line == Transport::State::closed) {
-    const bool guest = config_.role == Role::guest;
-    // A host with a match under way lets the guest in, then out.
-    if (guest && state_ != State::playing && transport_.host_busy()) end({Ending::busy});
-    else end({guest && state_ == State::waiting ? Ending::unreachable : Ending::lost});
+    // A host with a match under way lets a guest in, then out; a page's
+    // line says when the other page went.
+    const Transport::Closing why = transport_.why_closed();
+    if (config_.role == Role::guest && state_ != State::playing && why == Transport::Closing::host_busy)
+      end({Ending::busy});
+    else if (state_ == State::playing && why == Transport::Closing::peer_left)
+      end({Ending::left_there});
+    else
+      end({state_ == State::waiting ? Ending::unreachable : Ending::lost});
     return;
   }
   if (state_ == State::waiting && line == Transport::State::open) {

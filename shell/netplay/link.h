@@ -76,7 +76,7 @@ struct Ending {
     left_there,   // the other side said goodbye
     left_here,    // this side did (leave)
     lost,         // nothing heard for lost_after, or the line dropped
-    unreachable,  // a guest's line closed before it reached its host
+    unreachable,  // the line closed before the two sides met
     busy,         // a guest's host has a match under way, and took no other player
     desync,       // the states differ at tick `frame` (0 when the other side found it)
   } kind = none;
