@@ -92,3 +92,8 @@ echo "   bytes a second each way in a bout (target < 2 kB/s)"
 "$build/bench/gronak_netplay_bench"
 echo "== A key to the other side's screen through the relay at 80 ms each way (target: the delay plus < 1 tick, 30 ms)"
 python3 "$here/measure_netplay.py" "$build/gronak" "$build/tests/gronak_relay"
+echo "== Rollbacks a minute of each side and their split over the relay, both players stepping 2 to 4 times a second"
+echo "   (targets over 150 ± 50 ms 10 %: neither side above 60 %; after a 3 s hang of the guest, the same)"
+python3 "$here/measure_netplay.py" "$build/gronak" "$build/tests/gronak_relay" --rollbacks 80 30 5 60
+python3 "$here/measure_netplay.py" "$build/gronak" "$build/tests/gronak_relay" --rollbacks 150 50 10 60
+python3 "$here/measure_netplay.py" "$build/gronak" "$build/tests/gronak_relay" --rollbacks 150 50 10 60 STALL
