@@ -249,6 +249,24 @@ test('pages that cannot reach each other both give up within 15 s, in the same w
   }
 });
 
+test('an invited page that can reach the other waits on, however long its answer takes to be pasted', async () => {
+  const host = await openPage(browser, site.url);
+  await host.click('#net-play');
+  await host.waitForFunction(() => document.getElementById('net-invite').value.includes('#join='));
+  const guest = await openPage(browser, await host.inputValue('#net-invite'));
+  await guest.waitForFunction(() => document.getElementById('net-answer').value.length > 100);
+  await guest.waitForTimeout(17000);
+  assert.equal(await guest.isHidden('#net-panel'), false);
+  assert.equal(await messageOf(guest), '');
+  await host.fill('#net-answer-in', await guest.inputValue('#net-answer'));
+  await host.click('#net-connect');
+  for (const page of [host, guest]) {
+    await page.waitForFunction(() => /^ping:\d+ms/.test(document.getElementById('net-ping').textContent));
+    assert.deepEqual(page.problems, []);
+    await page.context().close();
+  }
+});
+
 test('a guest whose tab closes is told to the host as gone, not as a lost line', async () => {
   const { host, guest } = await meet();
   // At the menu, past the intro, whose pictures play on what has come.
