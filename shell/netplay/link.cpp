@@ -72,7 +72,8 @@ void Link::service(Duration now) {
     state_ = State::greeting;
     last_heard_ = greeted_at_ = now_;
   }
-  if (state_ == State::greeting && config_.role == Role::host && now_ - greeted_at_ > hello_within) {
+  if (state_ == State::greeting && config_.role == Role::host && config_.hello_within &&
+      now_ - greeted_at_ > *config_.hello_within) {
     // Connected, and no hello: not a player, or not one who will play.
     transport_.hang_up();
     line = transport_.state();

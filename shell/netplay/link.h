@@ -33,9 +33,8 @@ enum class Role { host, guest };
 
 // No packet for this long and the other side is taken for gone.
 inline constexpr Duration lost_after = 5s;
-// A host's player who has not said hello within this loses the seat to the
-// next, so that a stranger who connects and stays silent holds it no longer.
-inline constexpr Duration hello_within = 2s;
+// How long a terminal's host waits for the hello of a player who connected.
+inline constexpr Duration default_hello_within = 2s;
 // Ticks the game may run on predictions before it waits for the other side.
 inline constexpr Frame max_prediction = 10;
 // Both sides compare the state of every tick that is a multiple of this.
@@ -57,6 +56,12 @@ struct Config {
   // unreachable; none, until its player gives up (the page's, whose host
   // may take minutes to paste the answer).
   std::optional<Duration> reach_for;
+  // A host's: a player who has not said hello this long after connecting
+  // loses the seat to the next, so that a stranger who connects and stays
+  // silent holds it no longer; none, where no stranger can connect (the
+  // page's line, made for the one answer pasted, whose other tab may be in
+  // the background and slow to speak).
+  std::optional<Duration> hello_within;
 };
 
 // How long a terminal's guest tries to reach its host.
