@@ -52,7 +52,11 @@ void Link::service(Duration now) {
   std::vector<std::uint8_t> packet;
   while ((state_ == State::greeting || state_ == State::playing) && transport_.receive(packet)) {
     // Heard from once a packet is one of ours, whatever it says.
-    if (parse(packet, *this)) last_heard_ = now_;
+    const bool after_a_stall = now_ - last_heard_ >= stall_after;
+    if (parse(packet, *this)) {
+      if (after_a_stall) resumed_at_ = now_;
+      last_heard_ = now_;
+    }
   }
   if (state_ == State::ended) return;
   Transport::State line = transport_.state();
@@ -337,6 +341,9 @@ void Link::on(const Pong& m) {
   if (m.stamp > now) return;  // an answer to a ping never sent
   const Duration sample = std::chrono::milliseconds(now - m.stamp);
   if (sample > lost_after) return;
+  // A ping sent before a stall ended measures the stall, not the line.
+  if (now_ - last_heard_ >= stall_after) resumed_at_ = now_;
+  if (started_ + std::chrono::milliseconds(m.stamp) < resumed_at_) return;
   // Smoothed as TCP smooths it: one sample moves it an eighth of the way.
   rtt_ = rtt_ ? (*rtt_ * 7 + sample) / 8 : sample;
 }

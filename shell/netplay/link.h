@@ -33,6 +33,9 @@ enum class Role { host, guest };
 
 // No packet for this long and the other side is taken for gone.
 inline constexpr Duration lost_after = 5s;
+// Nothing heard for this long is a stall of the other side (or of the line),
+// said beside the screen; the round trips across it are not the line's.
+inline constexpr Duration stall_after = 1s;
 // How long a terminal's host waits for the hello of a player who connected.
 inline constexpr Duration default_hello_within = 2s;
 // Ticks the game may run on predictions before it waits for the other side.
@@ -195,6 +198,7 @@ class Link : private Receiver {
   Ending ending_;
   std::string refused_version_;
   Duration now_{0}, started_{0}, last_heard_{0}, last_ping_{0}, last_inputs_{0}, greeted_at_{0};
+  Duration resumed_at_{0};  // when the other side was heard again after a stall
   bool hello_sent_ = false;
 
   std::array<Press, ring> local_{}, remote_{};
