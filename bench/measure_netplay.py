@@ -12,9 +12,10 @@ With --rollbacks DELAY JITTER DROP SECONDS instead: a bout over the relay
 of DELAY +- JITTER ms each way losing DROP % of the packets, both players
 stepping left or right at random moments (2 to 4 keys a second each), for
 SECONDS; each side's rollbacks a minute from its GRONAK_NETPLAY_LOG, their
-split, and the ticks each played again on average. STALL, if given: the
-guest's process is stopped for 3 s first (as a machine that hangs), and
-the seconds counted begin a second after it goes on.
+split, and the ticks each played again on average. STALL, if given:
+nothing of the guest's reaches the host for 3 s first (the relay's
+SIGUSR1; as a machine that hangs: SIGSTOP does not stop a process here),
+and the seconds counted begin a second after.
 
 usage: measure_netplay.py PATH/TO/gronak PATH/TO/gronak_relay
        measure_netplay.py PATH/TO/gronak PATH/TO/gronak_relay --rollbacks DELAY JITTER DROP SECONDS [STALL]
@@ -142,10 +143,8 @@ def rollbacks(binary, relay_binary, delay, jitter, drop, seconds, stall=False):
             return out
         if stall:
             both(2.0)
-            os.kill(guest.pid, signal.SIGSTOP)
-            both(3.0)
-            os.kill(guest.pid, signal.SIGCONT)
-            both(1.0)
+            relay.send_signal(signal.SIGUSR1)
+            both(4.0)
             out["stall_s"] = 3
         pick = random.Random(7)
         start_ms = time.monotonic()

@@ -5,7 +5,12 @@
 //   from the news to the screen shown again (wall clock), by how many ticks
 //   it played again;
 // - natively, the bytes a side sends and receives a second in a bout, over
-//   ENet on 127.0.0.1, both players pressing a key every 5 to 7 ticks.
+//   ENet on 127.0.0.1, both players pressing a key every 5 to 7 ticks;
+// - natively, the same sides while 20,000 empty datagrams a second come to
+//   the host's port from a socket of the bench's, and without them: the
+//   round trip, the time from one of the host's ticks to the next (its
+//   frame time, 30 ms when nothing holds it back), and one service of its
+//   link.
 //
 //   gronak_netplay_bench
 #include <algorithm>
@@ -23,7 +28,15 @@
 #include "tests/net/fake_line.h"
 #include "tests/net/seat.h"
 #ifndef __EMSCRIPTEN__
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+
 #include "console/netplay/enet.h"
+#include "shell/netplay/match.h"
 #include "tests/net/side.h"
 #endif
 
@@ -174,6 +187,75 @@ void bytes_figures(std::chrono::seconds length) {
               (host_line->bytes_sent() - sent0) / seconds, (host_line->bytes_received() - received0) / seconds,
               (guest_line->bytes_sent() - guest_sent0) / seconds, host.link.begun());
 }
+
+// `per_second` empty datagrams at a port of 127.0.0.1, a millisecond's worth
+// at a time, while `running`.
+void flood(std::uint16_t port, int per_second, const std::atomic<bool>& running, std::atomic<long>& sent) {
+  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  if (s < 0) return;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (auto next = Clock::now(); running; next += 1ms) {
+    for (int i = 0; i < per_second / 1000; ++i)
+      if (::sendto(s, "", 0, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) ++sent;
+    std::this_thread::sleep_until(next);
+  }
+  ::close(s);
+}
+
+void flood_figures(int per_second, std::chrono::seconds length) {
+  std::string error;
+  auto host_line = console::net::Enet::host(0, error);
+  auto guest_line = host_line ? console::net::Enet::join("127.0.0.1", host_line->port(), error) : nullptr;
+  if (!guest_line) {
+    std::printf("under a flood: no ENet on 127.0.0.1 (%s)\n", error.c_str());
+    return;
+  }
+  const auto start = Clock::now();
+  const auto since = [&] { return std::chrono::duration_cast<console::Duration>(Clock::now() - start); };
+  testing_support::Side host(*host_line, testing_support::config(netplay::Role::host, 2));
+  testing_support::Side guest(*guest_line, testing_support::config(netplay::Role::guest, 2));
+  testing_support::script_keys(host, guest, length + 2s);
+  while (host.link.state() != netplay::Link::State::playing || guest.link.state() != netplay::Link::State::playing) {
+    host.step(since());
+    guest.step(since());
+    std::this_thread::sleep_for(netplay::slice);
+  }
+  std::atomic<bool> running{per_second > 0};
+  std::atomic<long> sent{0};
+  std::thread flooder;
+  if (per_second > 0) flooder = std::thread([&] { flood(host_line->port(), per_second, running, sent); });
+  std::vector<double> frames, services, trips;
+  const auto from = Clock::now();
+  auto last_tick = from;
+  netplay::Frame ticks = host.link.begun();
+  while (Clock::now() - from < length) {
+    const auto before = Clock::now();
+    host.step(since());
+    services.push_back(std::chrono::duration<double, std::micro>(Clock::now() - before).count());
+    if (host.link.begun() != ticks) {
+      const auto now = Clock::now();
+      if (now - from > 1s) frames.push_back(std::chrono::duration<double, std::milli>(now - last_tick).count());
+      ticks = host.link.begun();
+      last_tick = now;
+    }
+    guest.step(since());
+    if (const auto rtt = host.link.round_trip(); rtt && Clock::now() - from > 1s)
+      trips.push_back(std::chrono::duration<double, std::milli>(*rtt).count());
+    std::this_thread::sleep_for(netplay::slice);
+  }
+  running = false;
+  if (flooder.joinable()) flooder.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
+  const auto most = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
+  std::printf("%s: %.0f datagrams a second came; ping median %.1f ms, most %.1f ms; frame time median %.1f ms, most %.1f ms"
+              " (%zu ticks); one service median %.0f us, most %.0f us; %s\n",
+              per_second ? "under a flood of empty datagrams" : "without it", sent / seconds, median(trips), most(trips),
+              median(frames), most(frames), frames.size(), median(services), most(services),
+              host.link.state() == netplay::Link::State::playing ? "the match goes on" : "the match ENDED");
+}
 #endif
 
 }  // namespace
@@ -182,6 +264,8 @@ int main() {
   rollback_figures();
 #ifndef __EMSCRIPTEN__
   bytes_figures(10s);
+  flood_figures(0, 5s);
+  flood_figures(20000, 5s);
 #endif
   return 0;
 }

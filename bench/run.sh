@@ -99,3 +99,8 @@ echo "   (target < 5 ms), rewind held for 10 s (target: 60 frames a second)"
 "$build/bench/gronak_libretro_bench" "$build/gronak_libretro.so" "$build/whole_game.rec" "$here/../tests/replays/special_moves.rec"
 echo "== Spectators of a network match: 100, joining over a three-bout match (the host's upload must not grow)"
 "$build/bench/gronak_watch_bench"
+echo "== Rollbacks a minute of each side and their split over the relay, both players stepping 2 to 4 times a second"
+echo "   (targets over 150 ± 50 ms 10 %: neither side above 60 %; after a 3 s hang of the guest, the same)"
+python3 "$here/measure_netplay.py" "$build/gronak" "$build/tests/gronak_relay" --rollbacks 80 30 5 60
+python3 "$here/measure_netplay.py" "$build/gronak" "$build/tests/gronak_relay" --rollbacks 150 50 10 60
+python3 "$here/measure_netplay.py" "$build/gronak" "$build/tests/gronak_relay" --rollbacks 150 50 10 60 STALL

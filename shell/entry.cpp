@@ -341,6 +341,7 @@ int play_network(const shell::Options& options) {
   config.speed = static_cast<std::uint16_t>(options.speed_percent);
   config.tick = netplay::tick_at(options.speed_percent);
   if (!hosting) config.reach_for = netplay::default_reach_for;
+  if (hosting) config.hello_within = netplay::default_hello_within;
   shell::Session::Options so;
   so.store = &keeping.store();
   so.record = record.get();

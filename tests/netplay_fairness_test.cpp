@@ -142,7 +142,13 @@ TEST(NetplayFairness, WhileTheOtherSideHangsTheLineBesideTheScreenSaysItIsWaited
   EXPECT_EQ(said[1], "attente de l'autre joueur: rien depuis 1 s");
   EXPECT_EQ(said[2], "attente de l'autre joueur: rien depuis 2 s");
   EXPECT_EQ(said[3], "attente de l'autre joueur: rien depuis 3 s");  // and 40 ms
+  // The round trip of the line again, not the silence's: 80 ms or so.
   EXPECT_EQ(said[4].rfind("ping:", 0), 0u) << said[4];
+  for (std::size_t i = 4; i < said.size(); ++i) {
+    int ms = 0;
+    ASSERT_EQ(std::sscanf(said[i].c_str(), "ping:%dms", &ms), 1) << said[i];
+    EXPECT_LT(ms, 120) << said[i];
+  }
   for (const auto& [at, text] : s.statuses)
     if (text.rfind("attente", 0) == 0) {
       EXPECT_GE(at, 9s);

@@ -140,7 +140,9 @@ TEST_P(NetplaySquatters, AStrangerWhoTakesTheSeatAndSaysNothingLosesIt) {
   std::string error;
   auto host_line = Enet::host(0, error);
   if (!host_line) GTEST_SKIP() << error;
-  Link host(*host_line, testing_support::config(Role::host, 2), since());
+  netplay::Config config = testing_support::config(Role::host, 2);
+  config.hello_within = netplay::default_hello_within;  // as a terminal's
+  Link host(*host_line, config, since());
   // The host serves its link while the stranger knocks, as it waits.
   std::optional<Squatter> squatter;
   std::thread knock([&] { squatter.emplace(host_line->port(), GetParam().answered); });

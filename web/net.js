@@ -15,17 +15,46 @@ const MAX_CODE = 8192;
 // A browser on the same network gathers its addresses in a blink; this is
 // the longest it is waited for.
 const GATHERING_MS = 5000;
+// Two pages that can reach each other connect in a blink too: a connection
+// not made this long after the last step is not coming.
+const CONNECTING_MS = 15000;
+// The offers of the matches played in this browser, by their ICE user name,
+// so that an invitation opened again is said to be used: the last few.
+const USED = 'gronak-used-invitations';
+const KEPT_USED = 32;
+const ufragOf = (sdp) => /a=ice-ufrag:(\S+)/.exec(sdp ?? '')?.[1] ?? null;
+function usedOffers() {
+  try {
+    const list = JSON.parse(localStorage.getItem(USED) ?? '[]');
+    return Array.isArray(list) ? list : [];
+  } catch {
+    return [];
+  }
+}
+function markUsed(sdp) {
+  const id = ufragOf(sdp);
+  if (!id) return;
+  try {
+    localStorage.setItem(USED, JSON.stringify([...usedOffers().filter((x) => x !== id), id].slice(-KEPT_USED)));
+  } catch {
+    // A full storage keeps the game, not this list.
+  }
+}
 
 // ----------------------------------------------------------- the transport
-// States as the game counts them: 0 connecting, 1 open, 2 closed.
+// States as the game counts them: 0 connecting, 1 open, 2 closed; and why
+// it closed: 1 the other page let the channels go (its tab closed), else 0.
 const CONNECTING = 0, OPEN = 1, CLOSED = 2;
+const PEER_LEFT = 1;
 
-function transport(onOpen) {
-  let pc = null, inputs = null, control = null, closed = false;
+// `onClosed` hears of a line that closed by itself (the other page, a failed
+// connection), not by hangUp.
+function transport(onOpen, onClosed) {
+  let pc = null, inputs = null, control = null, closed = false, met = false, why = 0;
   // A match by code (online.js) hears when the two pages meet, or part
-  // before; says why when it ends the link itself; and the line beside the
-  // screen says when the pair of addresses chosen is a relay's.
-  let watcher = null, why = '', relay = false;
+  // before; says why when it ends the link itself (`failure`); and the line
+  // beside the screen says when the pair of addresses chosen is a relay's.
+  let watcher = null, failure = '', relay = false;
   // Before a connection is made, the match waits for one; hanging up then
   // ends it.
   const inbox = [];
@@ -41,9 +70,17 @@ function transport(onOpen) {
     c.binaryType = 'arraybuffer';
     c.onmessage = take;
     // A channel of a connection let go meanwhile says nothing of this one.
-    c.onclose = () => { if (c === inputs || c === control) closed = true; };
+    // Once met, channels that close under an open connection were closed
+    // by the other page; a line lost fails its connection instead.
+    c.onclose = () => {
+      if ((c !== inputs && c !== control) || closed) return;
+      if (met && pc?.connectionState !== 'failed') why = PEER_LEFT;
+      closed = true;
+      onClosed();
+    };
     c.onopen = () => {
       if (inputs?.readyState !== 'open' || control?.readyState !== 'open') return;
+      met = true;
       onOpen();
       watcher?.opened?.();
       followPair(pc);
@@ -68,10 +105,11 @@ function transport(onOpen) {
     // `config` names the STUN and TURN servers of a match by code.
     open(config = { iceServers: [] }) {
       this.hangUp();
-      closed = false;
+      closed = met = false;
+      why = 0;
       inbox.length = 0;
       sent = received = 0;
-      why = '';
+      failure = '';
       relay = false;
       const connection = new RTCPeerConnection(config);
       pc = connection;
@@ -79,7 +117,10 @@ function transport(onOpen) {
       control = channel('control', { id: 1, ordered: true });
       connection.addEventListener('connectionstatechange', () => {
         const gone = connection.connectionState === 'failed' || connection.connectionState === 'closed';
-        if (gone && connection === pc) closed = true;
+        if (gone && connection === pc && !closed) {
+          closed = true;
+          onClosed();
+        }
       });
       return connection;
     },
@@ -125,14 +166,15 @@ function transport(onOpen) {
     },
     bytes(which) { return which ? sent : received; },
     relayed() { return relay && !closed; },
-    reason() { return why; },
+    reason() { return failure; },
     // Hears of this connection's meeting (`opened`) or parting (`gone`).
     watch(calls) { watcher = calls; },
     // Gives up on a connection that did not form, saying why.
     fail(text) {
       this.hangUp();
-      why = text;
+      failure = text;
     },
+    whyClosed() { return why; },
   };
 }
 
@@ -205,6 +247,7 @@ const texts = {
   copyByHand: () => t('Copie-le à la main (Ctrl+C).'),
   badInvite: () => t('Ce lien d\'invitation est abîmé : demandes-en un nouveau à l\'autre joueur.'),
   badAnswer: () => t('Ce n\'est pas un code de réponse : colle tout le code que l\'autre joueur a envoyé.'),
+  used: () => t('Cette invitation a déjà servi à une partie : demande un nouveau lien à l\'autre joueur.'),
 };
 
 // `start(role)` asks the game for a network match: 1 hosts it, 2 joins one;
@@ -213,12 +256,20 @@ const texts = {
 // invites to (invitation), if it does.
 export function setUpNet(page, { $, message, keysToGame, start }) {
   const panel = $('net-panel'), hostPart = $('net-host'), guestPart = $('net-guest');
-  // The panel goes once the two pages meet; the game says the rest.
-  const net = transport(() => {
+  // The panel goes once the two pages meet, or the line fails; the game
+  // says the rest. Each page keeps the offer of its match as used.
+  let waiting = null;
+  const leavePanel = () => {
+    clearTimeout(waiting);
     if (panel.hidden) return;
     panel.hidden = true;
     keysToGame();
-  });
+  };
+  const net = transport(() => {
+    const pc = net.connection;
+    markUsed((pc?.localDescription?.type === 'offer' ? pc.localDescription : pc?.remoteDescription)?.sdp);
+    leavePanel();
+  }, leavePanel);
   page.net = net;
   const invite = $('net-invite'), answer = $('net-answer'), answerIn = $('net-answer-in');
   const status = $('net-status');
@@ -309,6 +360,15 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
     gathered(pc).then(async () => {
       answer.value = await pack(pc.localDescription);
       say(texts.sendAnswer);
+      // This page cannot tell when the other pastes the answer, but it tries
+      // the other's addresses at once: with not one it could try by then
+      // (names of another network, say), the match is not coming.
+      clearTimeout(waiting);
+      waiting = setTimeout(() => {
+        if (net.connection !== pc || net.state() !== CONNECTING || pc.iceConnectionState !== 'new') return;
+        net.hangUp();
+        leavePanel();
+      }, CONNECTING_MS);
     });
     return true;
   }
@@ -320,6 +380,13 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
       await pc.setRemoteDescription(await unpack(answerIn.value, 'answer'));
       say(texts.connecting);
       keysToGame();
+      // Not met by then: the match ends, and the game says what to try.
+      clearTimeout(waiting);
+      waiting = setTimeout(() => {
+        if (net.connection !== pc || net.state() !== CONNECTING) return;
+        net.hangUp();
+        leavePanel();
+      }, CONNECTING_MS);
     } catch {
       say(texts.badAnswer);
     }
@@ -351,6 +418,11 @@ export function setUpNet(page, { $, message, keysToGame, start }) {
       offer = await unpack(code, 'offer');
     } catch {
       message(texts.badInvite());
+      return false;
+    }
+    // Its match was played here: the other page is in it, or gone.
+    if (usedOffers().includes(ufragOf(offer.sdp))) {
+      message(texts.used());
       return false;
     }
     return join(offer);

@@ -36,7 +36,7 @@ class Enet : public Transport {
   void hang_up() override;
   std::uint64_t bytes_sent() const override;
   std::uint64_t bytes_received() const override;
-  bool host_busy() const override { return busy_; }
+  Closing why_closed() const override { return busy_ ? Closing::host_busy : Closing::unknown; }
 
   // The UDP port this side is bound to.
   std::uint16_t port() const;

@@ -51,9 +51,11 @@ class Transport {
   // Whether the packets go through a relay (a TURN server) rather than
   // straight to the peer: the line beside the screen says so.
   virtual bool relayed() const { return false; }
-  // A guest's line that closed because its host has a match under way and
-  // took no other player (where a transport can tell).
-  virtual bool host_busy() const { return false; }
+  // Why the line closed, where a transport can tell: a guest's host has a
+  // match under way and took no other player; the peer let the line go (a
+  // page closed) rather than fell silent.
+  enum class Closing { unknown, host_busy, peer_left };
+  virtual Closing why_closed() const { return Closing::unknown; }
 };
 
 }  // namespace console::net

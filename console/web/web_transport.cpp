@@ -12,6 +12,7 @@ EM_JS(double, js_net_bytes, (int sent), { return Module.page.net.bytes(sent); })
 EM_JS(int, js_net_relayed, (), { return Module.page.net.relayed() ? 1 : 0; });
 EM_JS(int, js_net_reason_length, (), { return lengthBytesUTF8(Module.page.net.reason()); });
 EM_JS(void, js_net_reason, (char* buffer, int size), { stringToUTF8(Module.page.net.reason(), buffer, size); });
+EM_JS(int, js_net_why_closed, (), { return Module.page.net.whyClosed(); });
 
 namespace console::web {
 
@@ -40,6 +41,10 @@ bool PageTransport::receive(std::vector<std::uint8_t>& packet) {
 }
 
 void PageTransport::hang_up() { js_net_hang_up(); }
+
+net::Transport::Closing PageTransport::why_closed() const {
+  return js_net_why_closed() == 1 ? Closing::peer_left : Closing::unknown;
+}
 
 std::uint64_t PageTransport::bytes_sent() const { return static_cast<std::uint64_t>(js_net_bytes(1)); }
 std::uint64_t PageTransport::bytes_received() const { return static_cast<std::uint64_t>(js_net_bytes(0)); }

@@ -23,6 +23,8 @@ class PageTransport : public net::Transport {
   // Why the page ended the link itself, in the player's words (a match by
   // code that did not form in time); empty when it did not.
   static std::string reason();
+  // The other page closed the channels (its tab went), or the line failed.
+  Closing why_closed() const override;
 };
 
 }  // namespace console::web

@@ -52,22 +52,32 @@ void Link::service(Duration now) {
   std::vector<std::uint8_t> packet;
   while ((state_ == State::greeting || state_ == State::playing) && transport_.receive(packet)) {
     // Heard from once a packet is one of ours, whatever it says.
-    if (parse(packet, *this)) last_heard_ = now_;
+    const bool after_a_stall = now_ - last_heard_ >= stall_after;
+    if (parse(packet, *this)) {
+      if (after_a_stall) resumed_at_ = now_;
+      last_heard_ = now_;
+    }
   }
   if (state_ == State::ended) return;
   Transport::State line = transport_.state();
   if (line == Transport::State::closed) {
-    const bool guest = config_.role == Role::guest;
-    // A host with a match under way lets the guest in, then out.
-    if (guest && state_ != State::playing && transport_.host_busy()) end({Ending::busy});
-    else end({guest && state_ == State::waiting ? Ending::unreachable : Ending::lost});
+    // A host with a match under way lets a guest in, then out; a page's
+    // line says when the other page went.
+    const Transport::Closing why = transport_.why_closed();
+    if (config_.role == Role::guest && state_ != State::playing && why == Transport::Closing::host_busy)
+      end({Ending::busy});
+    else if (state_ == State::playing && why == Transport::Closing::peer_left)
+      end({Ending::left_there});
+    else
+      end({state_ == State::waiting ? Ending::unreachable : Ending::lost});
     return;
   }
   if (state_ == State::waiting && line == Transport::State::open) {
     state_ = State::greeting;
     last_heard_ = greeted_at_ = now_;
   }
-  if (state_ == State::greeting && config_.role == Role::host && now_ - greeted_at_ > hello_within) {
+  if (state_ == State::greeting && config_.role == Role::host && config_.hello_within &&
+      now_ - greeted_at_ > *config_.hello_within) {
     // Connected, and no hello: not a player, or not one who will play.
     transport_.hang_up();
     line = transport_.state();
@@ -331,6 +341,9 @@ void Link::on(const Pong& m) {
   if (m.stamp > now) return;  // an answer to a ping never sent
   const Duration sample = std::chrono::milliseconds(now - m.stamp);
   if (sample > lost_after) return;
+  // A ping sent before a stall ended measures the stall, not the line.
+  if (now_ - last_heard_ >= stall_after) resumed_at_ = now_;
+  if (started_ + std::chrono::milliseconds(m.stamp) < resumed_at_) return;
   // Smoothed as TCP smooths it: one sample moves it an eighth of the way.
   rtt_ = rtt_ ? (*rtt_ * 7 + sample) / 8 : sample;
 }

@@ -33,9 +33,11 @@ enum class Role { host, guest };
 
 // No packet for this long and the other side is taken for gone.
 inline constexpr Duration lost_after = 5s;
-// A host's player who has not said hello within this loses the seat to the
-// next, so that a stranger who connects and stays silent holds it no longer.
-inline constexpr Duration hello_within = 2s;
+// Nothing heard for this long is a stall of the other side (or of the line),
+// said beside the screen; the round trips across it are not the line's.
+inline constexpr Duration stall_after = 1s;
+// How long a terminal's host waits for the hello of a player who connected.
+inline constexpr Duration default_hello_within = 2s;
 // Ticks the game may run on predictions before it waits for the other side.
 inline constexpr Frame max_prediction = 10;
 // Both sides compare the state of every tick that is a multiple of this.
@@ -57,6 +59,12 @@ struct Config {
   // unreachable; none, until its player gives up (the page's, whose host
   // may take minutes to paste the answer).
   std::optional<Duration> reach_for;
+  // A host's: a player who has not said hello this long after connecting
+  // loses the seat to the next, so that a stranger who connects and stays
+  // silent holds it no longer; none, where no stranger can connect (the
+  // page's line, made for the one answer pasted, whose other tab may be in
+  // the background and slow to speak).
+  std::optional<Duration> hello_within;
 };
 
 // How long a terminal's guest tries to reach its host.
@@ -76,7 +84,7 @@ struct Ending {
     left_there,   // the other side said goodbye
     left_here,    // this side did (leave)
     lost,         // nothing heard for lost_after, or the line dropped
-    unreachable,  // a guest's line closed before it reached its host
+    unreachable,  // the line closed before the two sides met
     busy,         // a guest's host has a match under way, and took no other player
     desync,       // the states differ at tick `frame` (0 when the other side found it)
   } kind = none;
@@ -191,6 +199,7 @@ class Link : private Receiver {
   Ending ending_;
   std::string refused_version_;
   Duration now_{0}, started_{0}, last_heard_{0}, last_ping_{0}, last_inputs_{0}, greeted_at_{0};
+  Duration resumed_at_{0};  // when the other side was heard again after a stall
   bool hello_sent_ = false;
 
   std::array<Press, ring> local_{}, remote_{};

@@ -17,9 +17,6 @@ using console::tr;
 
 // How often the line beside the screen says the round trip again.
 constexpr Duration status_every = 1s;
-// Nothing heard for this long: the line beside the screen says the other
-// side is waited for.
-constexpr Duration waiting_said_after = 1s;
 // How long a side whose game has ended waits for the other to have all its
 // presses, so that the other's game can end too.
 constexpr Duration linger_for = 2s;
@@ -199,7 +196,7 @@ void Match::service() {
   if (link_.state() == Link::State::ended && link_.ending().kind == Ending::desync) throw Over{};
   // A stall of the other side is said at once, and counted each second.
   const auto quiet = std::chrono::floor<std::chrono::seconds>(link_.quiet());
-  const bool stalled = link_.state() == Link::State::playing && quiet >= waiting_said_after;
+  const bool stalled = link_.state() == Link::State::playing && quiet >= stall_after;
   if (stalled || stalled_ || now - last_status_ >= status_every || status_.empty()) {
     last_status_ = now;
     stalled_ = stalled;

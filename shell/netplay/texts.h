@@ -73,7 +73,9 @@ inline constexpr const char* page_lost = M_("La connexion avec l'autre joueur es
 inline constexpr const char* page_gone = M_("L'autre joueur a quitté la partie.");
 inline constexpr const char* page_desync = M_("Les parties des deux côtés ne sont plus les mêmes (désynchronisation au tic %s).");
 inline constexpr const char* page_desync_elsewhere = M_("Les parties des deux côtés ne sont plus les mêmes (désynchronisation vue de l'autre côté).");
-inline constexpr const char* page_unreachable = M_("L'autre page n'a pas pu être jointe.");
+// The same words on both pages, as the page's own after 15 s (web/net.js).
+inline constexpr const char* page_unreachable =
+    M_("La connexion entre les deux pages ne s'est pas faite : jouez depuis le même réseau, ou passez par un point de rencontre.");
 
 // The command line's sentences, after "gronak: ".
 inline constexpr const char* cli_refused = "the other player has GRONAK %s and this is GRONAK %s: both need the same version";

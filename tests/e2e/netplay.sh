@@ -5,7 +5,7 @@
 #   alike, both --record files are the same byte for byte and play back
 #   headless, and guesses were wrong now and then (rollbacks of either
 #   side, counted in GRONAK_NETPLAY_LOG). A third player who knocks
-#   meanwhile gets nowhere.
+#   meanwhile is told that a match is under way there.
 # - The same match on the straight line, with an input delay longer than the
 #   round trip: no rollback at all.
 # - A side killed mid-bout, the two sides in two languages: the other shows
@@ -120,10 +120,10 @@ start_side guest --join "127.0.0.1:$relay_port" --input-delay 2
 # then says the round trip).
 both_show "retard:2"
 $T new-session -d -s third -x 80 -y 24 "XDG_STATE_HOME='$WORK/third.state' '$BIN' --join 127.0.0.1:$host_port; echo \$? > '$WORK/third.status'; sleep 600"
-wait_side third "Connexion a :"
+# It is told at once that a match is under way there, and ends (status 4).
+wait_side third "a match is under way there"
 play_scripted_match
-side_shows third "Connexion a :" || [ -s "$WORK/third.status" ] || fail "the third player got somewhere"
-[ "$(cat "$WORK/third.status" 2>/dev/null)" != 0 ] || fail "the third player's game played"
+[ "$(cat "$WORK/third.status" 2>/dev/null)" = 4 ] || fail "the third player's game did not end with status 4"
 kill "$relay_pid"
 wait "$relay_pid"
 relay_pid=

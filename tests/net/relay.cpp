@@ -6,7 +6,8 @@
 //   gronak_relay LISTEN TARGET [--delay MS] [--jitter MS] [--drop PERCENT]
 //                [--duplicate PERCENT] [--corrupt PERCENT] [--seed N]
 // Prints "relay on PORT" once it listens (LISTEN 0: any free port); on
-// SIGTERM or SIGINT, what it carried, and ends.
+// SIGTERM or SIGINT, what it carried, and ends. SIGUSR1: for 3 s, nothing
+// from the client goes on, as if it had hung.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -27,8 +28,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-volatile std::sig_atomic_t stop = 0;
+volatile std::sig_atomic_t stop = 0, hang = 0;
 void on_signal(int) { stop = 1; }
+void on_hang(int) { hang = 1; }
 
 struct Shape {
   int delay_ms = 80, jitter_ms = 30, drop_percent = 5, duplicate_percent = 2, corrupt_percent = 0;
@@ -107,6 +109,8 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGTERM, on_signal);
   std::signal(SIGINT, on_signal);
+  std::signal(SIGUSR1, on_hang);
+  Clock::time_point hung_until{};
 
   // Clients reach `outer`; `inner` speaks to the target, which sees the
   // relay as its one client.
@@ -139,6 +143,10 @@ int main(int argc, char** argv) {
     }
     pollfd fds[2] = {{outer, POLLIN, 0}, {inner, POLLIN, 0}};
     if (::poll(fds, 2, timeout) < 0 && errno != EINTR) fail("poll");
+    if (hang) {
+      hang = 0;
+      hung_until = Clock::now() + std::chrono::seconds(3);
+    }
     for (int d = 0; d < 2; ++d) {
       if (!(fds[d].revents & POLLIN)) continue;
       sockaddr_in from{};
@@ -157,6 +165,7 @@ int main(int argc, char** argv) {
       } else if (!have_client) {
         continue;
       }
+      if (d == 0 && Clock::now() < hung_until) continue;
       ++carried;
       if (percent() < shape.drop_percent) {
         ++dropped;

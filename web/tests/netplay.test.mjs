@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
-import { deflateSync } from 'node:zlib';
+import { deflateSync, inflateSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { servedSite, openPage, rows, waitRows, downloadRecording, nativeBinary, checkAxe } from './support.mjs';
@@ -199,4 +199,105 @@ test('a damaged invitation says so in the page\'s language, and the page plays o
       await page.context().close();
     }
   }
+});
+
+// Two pages met by an invitation and an answer, each code passed through
+// `change` on its way (as a network would make it useless).
+async function meet({ change = (code) => code, met = true } = {}) {
+  const host = await openPage(browser, site.url);
+  await host.click('#net-play');
+  await host.waitForFunction(() => document.getElementById('net-invite').value.includes('#join='));
+  const invitation = await host.inputValue('#net-invite');
+  const [base, code] = invitation.split('#join=');
+  const guest = await openPage(browser, `${base}#join=${change(code)}`);
+  await guest.waitForFunction(() => document.getElementById('net-answer').value.length > 100);
+  await host.fill('#net-answer-in', change(await guest.inputValue('#net-answer')));
+  await host.click('#net-connect');
+  if (met) {
+    for (const page of [host, guest])
+      await page.waitForFunction(() => /^ping:\d+ms/.test(document.getElementById('net-ping').textContent));
+  }
+  return { host, guest, invitation };
+}
+const messageOf = (page) => page.textContent('#message');
+async function waitMessage(page, start, timeout) {
+  try {
+    await page.waitForFunction((text) => document.getElementById('message').textContent.startsWith(text), start, { timeout });
+  } catch {
+    assert.fail(`the message line reads ${JSON.stringify(await messageOf(page))}, not ${JSON.stringify(start)}`);
+  }
+}
+
+test('pages that cannot reach each other both give up within 15 s, in the same words, with what to try', async () => {
+  // Codes with no address in them: neither page has one of the other's to
+  // try, as with names only the other network resolves.
+  const noAddresses = (code) => deflateSync(Buffer.from(inflateSync(Buffer.from(code, 'base64url')).toString()
+    .split('\r\n').filter((line) => !line.startsWith('a=candidate')).join('\r\n'))).toString('base64url');
+  const started = Date.now();
+  const { host, guest } = await meet({ change: noAddresses, met: false });
+  const words = 'La connexion entre les deux pages ne s\'est pas faite : jouez depuis le même réseau, ou passez par un point de rencontre.';
+  for (const page of [host, guest]) {
+    await waitMessage(page, words, 25000);
+    assert.equal(await messageOf(page), words);
+    assert.equal(await page.isHidden('#net-panel'), true);
+  }
+  const took = (Date.now() - started) / 1000;
+  assert.ok(took >= 14 && took < 22, `given up after ${took} s`);
+  for (const page of [host, guest]) {
+    assert.deepEqual(page.problems, []);
+    await page.context().close();
+  }
+});
+
+test('an invited page that can reach the other waits on, however long its answer takes to be pasted', async () => {
+  const host = await openPage(browser, site.url);
+  await host.click('#net-play');
+  await host.waitForFunction(() => document.getElementById('net-invite').value.includes('#join='));
+  const guest = await openPage(browser, await host.inputValue('#net-invite'));
+  await guest.waitForFunction(() => document.getElementById('net-answer').value.length > 100);
+  await guest.waitForTimeout(17000);
+  assert.equal(await guest.isHidden('#net-panel'), false);
+  assert.equal(await messageOf(guest), '');
+  await host.fill('#net-answer-in', await guest.inputValue('#net-answer'));
+  await host.click('#net-connect');
+  for (const page of [host, guest]) {
+    await page.waitForFunction(() => /^ping:\d+ms/.test(document.getElementById('net-ping').textContent));
+    assert.deepEqual(page.problems, []);
+    await page.context().close();
+  }
+});
+
+test('a guest whose tab closes is told to the host as gone, not as a lost line', async () => {
+  const { host, guest } = await meet();
+  // At the menu, past the intro, whose pictures play on what has come.
+  await host.waitForTimeout(4500);
+  await host.keyboard.press('x');
+  await showsOnBoth(host, guest, (r) => r[2]?.includes('Fight !'), 'the menu');
+  const closed = Date.now();
+  await guest.close();
+  // The screen that ends the match, long before 5 s of silence would, then
+  // the message line once it is passed.
+  await waitRows(host, (r) => r[2]?.includes("L'AUTRE JOUEUR") && r[3]?.includes('EST PARTI.'), 'the other player left', 4000);
+  assert.ok(Date.now() - closed < 4000);
+  await host.keyboard.press('Enter');
+  await waitMessage(host, 'L\'autre joueur a quitté la partie.', 2000);
+  assert.deepEqual(host.problems, []);
+  await host.context().close();
+});
+
+test('an invitation opened again once its match has started is said to be used', async () => {
+  // In the browser of the guest, once its tab has closed (while it is
+  // open, that tab keeps the game, and the new one says so).
+  const { host, guest, invitation } = await meet();
+  const browserOfGuest = guest.context();
+  await guest.close();
+  const again = await openPage(browser, invitation, { context: browserOfGuest });
+  await waitMessage(again, 'Cette invitation a déjà servi à une partie', 5000);
+  assert.equal(await again.isHidden('#net-panel'), true);
+  assert.equal(await again.inputValue('#net-answer'), '');
+  await again.waitForTimeout(1000);
+  assert.ok((await messageOf(again)).startsWith('Cette invitation a déjà servi'), await messageOf(again));
+  for (const page of [host, again]) assert.deepEqual(page.problems, []);
+  await host.context().close();
+  await browserOfGuest.close();
 });
