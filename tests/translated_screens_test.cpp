@@ -427,6 +427,8 @@ const std::map<std::string, std::vector<std::string>> the_same_in = {
          "Testing:            \n",   // the credits' English heading, as the French has it
          "E-mail: qev.studios@\n",   // an address
          "pause",                     // a word of both languages
+         "Code",                      // so is the label of a match's code
+         "*[ESC] Menu     Esc |",     // the versus help's row of a key both share, names alone
      }},
 };
 
