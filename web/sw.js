@@ -6,11 +6,12 @@ const CACHE = 'gronak-site';
 const FILES = ['index.html', 'page.css', 'page.js', 'language.js', 'layout.js', 'catalogue.js', 'store.js', 'tabs.js',
   'texts.js', 'gronak.js', 'gronak.wasm', 'gif.js', 'versus.js', 'manifest.webmanifest', 'icon-16.png', 'icon-32.png',
   'icon-128.png', 'icon-256.png', 'icon.svg'];
-// What only some visits need (the GIF encoder, the network match): the page
+// What only some visits need (the GIF encoder, the network match and its
+// way by a code, with the site's meeting point): the page
 // fetches it when it is asked for, and asks for it to be kept once its first
 // visit has settled (it posts 'keep-the-rest'), off the way to the first
 // frame, so that it works offline too.
-const LATER = ['omggif.js', 'net.js'];
+const LATER = ['omggif.js', 'net.js', 'online.js', 'online.json'];
 
 // One cache entry per file: the page's parameters (?seed=, ?speed=) do not
 // change its files, and the folder itself is its index.html.

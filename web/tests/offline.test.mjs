@@ -50,7 +50,7 @@ test('the first visit fetches neither the GIF encoder nor the network match; onc
     await waitRows(page, (r) => r[0] === pictureLine, 'the intro');
     await page.waitForFunction(async () => (await navigator.serviceWorker.ready) && navigator.serviceWorker.controller !== null);
     await page.waitForTimeout(500);
-    const lazy = ['omggif.js', 'net.js'];
+    const lazy = ['omggif.js', 'net.js', 'online.js'];
     assert.deepEqual(lazy.filter((f) => fetched.includes(f)), [], `fetched before any key: ${fetched.join(' ')}`);
     assert.ok(['gronak.wasm', 'page.js', 'gif.js'].every((f) => fetched.includes(f)), fetched.join(' '));
 
