@@ -97,3 +97,5 @@ echo
 echo "== The libretro core: retro_run (target: 99th percentile < 1 ms), retro_unserialize at the end of three bouts"
 echo "   (target < 5 ms), rewind held for 10 s (target: 60 frames a second)"
 "$build/bench/gronak_libretro_bench" "$build/gronak_libretro.so" "$build/whole_game.rec" "$here/../tests/replays/special_moves.rec"
+echo "== RetroArch's rewind held for 10 s on the core (target: 60 frames a second)"
+bash "$here/measure_retroarch_rewind.sh" "$build/gronak"
