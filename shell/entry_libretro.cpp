@@ -436,7 +436,11 @@ RETRO_API bool retro_unserialize(const void* data, size_t size) {
   // The game as it stands, to come back to if the state's does not play.
   std::vector<std::uint8_t> now(lr::state_bytes);
   const bool saved_now = save(now);
-  if (restore(std::move(*state))) return true;
+  const std::size_t bytes = state->recording.size();
+  if (restore(std::move(*state))) {
+    say(RETRO_LOG_DEBUG, "state loaded: %zu bytes of recording", bytes);
+    return true;
+  }
   say(RETRO_LOG_WARN, "state refused: its recording does not play");
   if (saved_now) {
     std::string ignored;
