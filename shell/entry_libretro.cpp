@@ -398,7 +398,7 @@ RETRO_API void retro_run(void) {
     for (const lr::PadButton& b : lr::pad_buttons())
       if (input_state_cb(port, RETRO_DEVICE_JOYPAD, 0, static_cast<unsigned>(b.id)))
         masks[port] = static_cast<std::uint16_t>(masks[port] | 1u << b.id);
-  core->front.begin_frame(masks, core->players);
+  core->front.begin_frame(masks);
   if (!core->over) {
     try {
       core->game->resume();

@@ -676,3 +676,29 @@ TEST_F(Core, TheLanguageOptionTurnsTheScreenToEnglishWhereTheGameStands) {
 }
 
 }  // namespace
+
+namespace {
+
+// Port 2 is player 2's only in a versus match: against the computer it plays
+// nobody, even once the option says two players (for the next game).
+TEST_F(Core, AgainstTheComputerPort2PlaysNobody) {
+  to_the_first_bout();
+  host->options["gronak_players"] = "2";
+  host->options_updated = true;
+  const std::string before = recording_of(state());
+  for (int i = 0; i < 10; ++i) press(i % 2 ? b_button : bit(RETRO_DEVICE_ID_JOYPAD_LEFT), 1);
+  run(60);
+  const std::string after = recording_of(state());
+  EXPECT_EQ(after.find("key", before.size() - 10), std::string::npos) << after.substr(before.size() - 10);
+  // And the bout went on, tick after tick: its polls kept coming.
+  const auto polls = [](const std::string& recording) {
+    long n = 0;
+    std::istringstream lines(recording);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("idle ", 0) == 0) n += std::stol(line.substr(5));
+    return n;
+  };
+  EXPECT_GT(polls(after) - polls(before), 30);
+}
+
+}  // namespace
