@@ -104,3 +104,5 @@ echo "   (targets over 150 ± 50 ms 10 %: neither side above 60 %; after a 3 s h
 python3 "$here/measure_netplay.py" "$build/gronak" "$build/tests/gronak_relay" --rollbacks 80 30 5 60
 python3 "$here/measure_netplay.py" "$build/gronak" "$build/tests/gronak_relay" --rollbacks 150 50 10 60
 python3 "$here/measure_netplay.py" "$build/gronak" "$build/tests/gronak_relay" --rollbacks 150 50 10 60 STALL
+echo "== RetroArch's rewind held for 10 s on the core (target: 60 frames a second)"
+bash "$here/measure_retroarch_rewind.sh" "$build/gronak"

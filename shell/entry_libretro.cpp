@@ -211,12 +211,12 @@ void drop_game() {
 
 // A game on its own stack: the content's playback from its start, or live
 // play from the point `events` reach (none: the intro).
-void start_game(std::optional<std::vector<Event>> events, bool watch) {
+void start_game(std::optional<std::vector<Event>> events, bool watch, shell::Session::Point from = {}) {
   const bool restoring = core->restoring;
   drop_game();
   core->restoring = restoring;
   core->over = false;
-  core->game = std::make_unique<lr::Coroutine>([events = std::move(events), watch]() mutable {
+  core->game = std::make_unique<lr::Coroutine>([events = std::move(events), watch, from]() mutable {
     shell::Session::Options options;
     // Only a playback holds the keys the player stopped for: a point played
     // back to (a state) goes on at once, as the game that left it did.
@@ -239,7 +239,7 @@ void start_game(std::optional<std::vector<Event>> events, bool watch) {
       console::set_tick_deadline(at ? std::optional<console::Duration>(console::Duration{*at}) : std::nullopt);
     };
     if (watch)
-      session.watch(std::move(*events));
+      session.watch(std::move(*events), from);
     else
       session.continue_from(events ? std::move(*events) : std::vector<Event>{});
     try {
@@ -266,14 +266,41 @@ bool save(std::span<std::uint8_t> out) {
   state.waiting = core->front.waiting();
   state.pads = core->front.pads();
   state.recording = recording_now();
+  state.watching = core->front.playing_back();
   return !state.recording.empty() && lr::write_state(state, out);
+}
+
+// Where a playback's state stands in the content: what it played of it is
+// the content's beginning, but for the idle run it stood in, of which it
+// played part. Nothing when it is not the content's.
+std::optional<shell::Session::Point> point_in_content(const std::vector<Event>& played) {
+  if (!core->content) return std::nullopt;
+  const std::vector<Event>& all = *core->content;
+  const auto same = [](const Event& a, const Event& b) {
+    return a.kind == b.kind && a.value == b.value && a.player == b.player;
+  };
+  if (played.size() > all.size()) return std::nullopt;
+  for (std::size_t i = 0; i + 1 < played.size(); ++i)
+    if (!same(played[i], all[i])) return std::nullopt;
+  if (played.empty()) return shell::Session::Point{};
+  const Event& last = played.back();
+  const Event& there = all[played.size() - 1];
+  if (same(last, there)) return shell::Session::Point{played.size(), 0};
+  if (last.kind == Event::Idle && there.kind == Event::Idle && last.value < there.value)
+    return shell::Session::Point{played.size() - 1, last.value};
+  return std::nullopt;
 }
 
 // Live play from a state, run up to where the saved game stood within its
 // frame. False when the game does not take its recording.
 bool restore(lr::State state) {
   core->restoring = !state.events.empty();
-  start_game(std::move(state.events), false);
+  // A playback's state goes on as the playback, from where it stood.
+  const auto point = state.watching ? point_in_content(state.events) : std::nullopt;
+  if (point)
+    start_game(*core->content, true, *point);
+  else
+    start_game(std::move(state.events), false);
   core->front.restore(state.clock, state.waiting, state.pads);
   try {
     core->game->resume();
@@ -398,7 +425,7 @@ RETRO_API void retro_run(void) {
     for (const lr::PadButton& b : lr::pad_buttons())
       if (input_state_cb(port, RETRO_DEVICE_JOYPAD, 0, static_cast<unsigned>(b.id)))
         masks[port] = static_cast<std::uint16_t>(masks[port] | 1u << b.id);
-  core->front.begin_frame(masks, core->players);
+  core->front.begin_frame(masks);
   if (!core->over) {
     try {
       core->game->resume();
@@ -436,7 +463,11 @@ RETRO_API bool retro_unserialize(const void* data, size_t size) {
   // The game as it stands, to come back to if the state's does not play.
   std::vector<std::uint8_t> now(lr::state_bytes);
   const bool saved_now = save(now);
-  if (restore(std::move(*state))) return true;
+  const std::size_t bytes = state->recording.size();
+  if (restore(std::move(*state))) {
+    say(RETRO_LOG_DEBUG, "state loaded: %zu bytes of recording", bytes);
+    return true;
+  }
   say(RETRO_LOG_WARN, "state refused: its recording does not play");
   if (saved_now) {
     std::string ignored;

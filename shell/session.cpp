@@ -269,12 +269,15 @@ void Session::tell(const char* notice) {
     inner_.notice(text);
 }
 
-void Session::watch(std::vector<Event> events) {
+void Session::watch(std::vector<Event> events) { watch(std::move(events), Point{}); }
+
+void Session::watch(std::vector<Event> events, Point from) {
   take_game_of(events);
   events_ = std::move(events);
   starts_ = replay::key_starts(events_);
   mode_ = Mode::watching;
-  visible_from_ = 0;
+  visible_from_ = std::min(from.events, events_.size());
+  visible_idle_ = static_cast<std::uint32_t>(from.idle);
 }
 
 void Session::follow(std::vector<Event> events, Growing& growing) {
@@ -454,8 +457,13 @@ void Session::become_visible() {
 // time, and the game would go on a pause early.
 template <class T>
 T Session::caught_up_after(T answer) {
-  if (options_.resume_in_step && mode_ == Mode::live && !live_now_ && player_->done()) {
+  if (!options_.resume_in_step) return answer;
+  if (mode_ == Mode::live && !live_now_ && player_->done()) {
     console::set_speed(options_.settings.speed_percent);
+    if (on_caught_up) on_caught_up();
+  } else if (mode_ == Mode::watching && silent_ && !in_pause_ && player_ && !before_visible()) {
+    // A playback's point: seen from the event on, not from the next.
+    become_visible();
     if (on_caught_up) on_caught_up();
   }
   return answer;

@@ -66,12 +66,22 @@ class Session : public console::replay::Viewer {
     Source* source = nullptr;
     // A point reached by playing back goes on in step with the game that
     // left it, for a front end whose clock comes back with the point (a
-    // libretro state): the pauses from its last event on are live ones, the
-    // match loop's tick counting on (on_caught_up sets it back). Otherwise
-    // the game goes on from the point at once, its tick started afresh.
+    // libretro state): the pauses from its last event on are live ones (a
+    // playback's are seen), the match loop's tick counting on (on_caught_up
+    // sets it back). Otherwise the game goes on from the point at once, its
+    // tick started afresh, and a playback is seen from the next event on.
     bool resume_in_step = false;
   };
   using Event = console::replay::Event;
+
+  // Where the game stands in its recording: the events before it, and the
+  // polls already taken of the idle run that follows them. Polls come in
+  // the order console/input.h gives, so a player's N-th poll in the game
+  // stands at the same point whenever the game is played again.
+  struct Point {
+    std::size_t events = 0;
+    std::uint64_t idle = 0;
+  };
 
   Session(console::Frontend& screen, Options options);
   ~Session() override;
@@ -104,6 +114,9 @@ class Session : public console::replay::Viewer {
   // shows what `growing` brings as it comes, with the controls of watch()
   // and End (Command::live) back to the newest.
   void follow(std::vector<Event> events, Growing& growing);
+  // The same from a point of it (a libretro state of the playback), reached
+  // unseen first.
+  void watch(std::vector<Event> events, Point from);
 
   struct Result {
     enum Kind { ended, stopped, out_of_sync } kind = ended;
@@ -118,14 +131,6 @@ class Session : public console::replay::Viewer {
   // The recording so far, as --record writes it.
   std::string text() const;
 
-  // Where the game stands in its recording: the events before it, and the
-  // polls already taken of the idle run that follows them. Polls come in
-  // the order console/input.h gives, so a player's N-th poll in the game
-  // stands at the same point whenever the game is played again.
-  struct Point {
-    std::size_t events = 0;
-    std::uint64_t idle = 0;
-  };
   // The recording up to `at`: what brings the game back to that point.
   std::vector<Event> cut_at(Point at) const;
   // Called at every poll of a player's, replayed or live, before it is

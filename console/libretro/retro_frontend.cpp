@@ -62,10 +62,10 @@ std::vector<Key> Pads::step(const std::uint16_t masks[2], int players) {
   return keys;
 }
 
-void RetroFrontend::begin_frame(const std::uint16_t masks[2], int players) {
+void RetroFrontend::begin_frame(const std::uint16_t masks[2]) {
   ++clock_.frame;
   frame_end_ = frame_time(clock_.frame);
-  for (const Key& k : pads_.step(masks, players)) press(k);
+  for (const Key& k : pads_.step(masks, players_)) press(k);
 }
 
 void RetroFrontend::attach(Coroutine* game) {

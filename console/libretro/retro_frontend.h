@@ -80,8 +80,9 @@ class RetroFrontend : public Frontend {
   // The coroutine a new game runs in, which the waits yield from; the keys
   // waiting are dropped with the game before it.
   void attach(Coroutine* game);
-  // A frame begins: its time is the game's to run up to, these keys arrive.
-  void begin_frame(const std::uint16_t masks[2], int players);
+  // A frame begins: its time is the game's to run up to, these keys arrive
+  // (port 2's only in a versus match).
+  void begin_frame(const std::uint16_t masks[2]);
   // A key arrives now (as long as fewer than a keyboard buffer of its
   // player's wait; the session's own keys always).
   void press(const Key& key);
@@ -116,6 +117,9 @@ class RetroFrontend : public Frontend {
   std::int64_t calendar_seconds() override;
   void notice(const std::string& text) override;
   void playback_state(const PlaybackState& state) override { playing_back_ = state.active; }
+  // The game being played says how many play: port 2 is player 2's in a
+  // versus match, nobody's against the computer.
+  void players(int count) override { players_ = count; }
   // Whether a recording is being played back (the content), not played.
   bool playing_back() const { return playing_back_; }
   // Keys come only at frames, which the game's polls take: the session's
@@ -135,6 +139,7 @@ class RetroFrontend : public Frontend {
   Pads pads_;
   bool dropping_ = false;
   bool playing_back_ = false;
+  int players_ = 1;
   Display shown_;
   bool picture_stale_ = true;
   std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(lcd_width * lcd_height);

@@ -14,10 +14,10 @@ constexpr std::size_t version_bytes = 16;
 // Where each field sits; all numbers little-endian.
 constexpr std::size_t at_format = 8, at_version = 12, at_frame = 28, at_last_event = 36, at_base = 44,
                       at_waiting = 52, at_pads = 180, at_length = 192, at_checksum = 196,
-                      at_tick = 200;
+                      at_tick = 200, at_watching = 209;
 constexpr std::size_t most_waiting = 2 * max_waiting_keys;
 static_assert(at_waiting + 1 + 4 * most_waiting <= at_pads, "the keys fit their room");
-static_assert(at_tick + 9 <= state_header_bytes, "the header fits its room");
+static_assert(at_watching + 1 <= state_header_bytes, "the header fits its room");
 // A state's frame count stays far from overflowing the game's clock.
 constexpr std::uint64_t most_frames = std::uint64_t{1} << 40;
 
@@ -73,6 +73,7 @@ bool write_state(const State& state, std::span<std::uint8_t> out) {
     out[at_tick] = 1;
     put(out, at_tick + 1, static_cast<std::uint64_t>(*state.clock.tick_deadline_us), 8);
   }
+  out[at_watching] = state.watching ? 1 : 0;
   out[at_waiting] = static_cast<std::uint8_t>(state.waiting.size());
   std::size_t at = at_waiting + 1;
   for (const Key& k : state.waiting) {
@@ -129,6 +130,8 @@ std::optional<State> read_state(std::span<const std::uint8_t> in, std::string_vi
       return refuse("a clock out of range");
     s.clock.tick_deadline_us = deadline;
   }
+  if (in[at_watching] > 1) return refuse("a playback's mark out of range");
+  s.watching = in[at_watching] == 1;
   const std::size_t waiting = in[at_waiting];
   if (waiting > most_waiting) return refuse("too many keys waiting");
   for (std::size_t i = 0; i < waiting; ++i) {

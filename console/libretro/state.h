@@ -27,6 +27,8 @@ struct State {
   std::deque<Key> waiting;
   Pads pads;
   std::string recording;  // as --record writes it
+  // A playback of the core's content, the recording what was played of it.
+  bool watching = false;
   std::vector<replay::Event> events;  // the recording, parsed (read_state)
 };
 

@@ -4,11 +4,19 @@
 # lands. At each try RetroArch's picture of the frame it saved (the state's
 # thumbnail) is what the game recorded: the
 # recording the core's state holds, played back by gronak --replay, ends on
-# that very picture; the last one shows the computer's fighter hit.
+# that very picture; the last one shows the computer's fighter hit. The
+# same again with RetroArch's run-ahead on.
 source "$(dirname "$0")/lib/retroarch.bash" "$@"
 
+for mode in plain run-ahead; do
 read -r CMD PAD < <(free_udp_ports 2)
-ra_config keys 'vrr_runloop_enable = "true"' 'network_cmd_enable = "true"' "network_cmd_port = \"$CMD\"" \
+ahead=()
+# Run-ahead runs two frames ahead and, at each change of the pads, loads the
+# state it saved and runs those frames again: a restore that did not go on
+# exactly would show in the pictures after it.
+[ "$mode" = run-ahead ] && ahead=('run_ahead_enabled = "true"' 'run_ahead_frames = "2"')
+rm -rf "$WORK/keys"
+ra_config keys "${ahead[@]}" 'vrr_runloop_enable = "true"' 'network_cmd_enable = "true"' "network_cmd_port = \"$CMD\"" \
   'network_remote_enable = "true"' 'network_remote_enable_user_p1 = "true"' "network_remote_base_port = \"$PAD\"" \
   'savestate_thumbnail_enable = "true"'
 ra_start keys
@@ -52,4 +60,11 @@ done
 [ -n "$landed" ] || fail "no strike landed in 40 tries ($health; $matched pictures the game's, $mismatches saved mid-strike)"
 [ "$mismatches" -le 5 ] || fail "$mismatches of the pictures saved were not the game's"
 grep -q 'key 29' "$WORK/game.rec" || fail "no head-butt recorded"
-echo "PASS: RetroArch's pad took the game to a bout and a landed strike ($landed)"
+if [ "$mode" = run-ahead ]; then
+  loads=$(grep -c 'state loaded' "$WORK/keys/log")
+  [ "$loads" -ge 10 ] || fail "run-ahead loaded $loads states only"
+fi
+kill "$RA_PID"
+wait "$RA_PID" 2>/dev/null
+echo "PASS ($mode): RetroArch's pad took the game to a bout and a landed strike ($landed)"
+done

@@ -676,3 +676,67 @@ TEST_F(Core, TheLanguageOptionTurnsTheScreenToEnglishWhereTheGameStands) {
 }
 
 }  // namespace
+
+namespace {
+
+// Port 2 is player 2's only in a versus match: against the computer it plays
+// nobody, even once the option says two players (for the next game).
+TEST_F(Core, AgainstTheComputerPort2PlaysNobody) {
+  to_the_first_bout();
+  host->options["gronak_players"] = "2";
+  host->options_updated = true;
+  const std::string before = recording_of(state());
+  for (int i = 0; i < 10; ++i) press(i % 2 ? b_button : bit(RETRO_DEVICE_ID_JOYPAD_LEFT), 1);
+  run(60);
+  const std::string after = recording_of(state());
+  EXPECT_EQ(after.find("key", before.size() - 10), std::string::npos) << after.substr(before.size() - 10);
+  // And the bout went on, tick after tick: its polls kept coming.
+  const auto polls = [](const std::string& recording) {
+    long n = 0;
+    std::istringstream lines(recording);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("idle ", 0) == 0) n += std::stol(line.substr(5));
+    return n;
+  };
+  EXPECT_GT(polls(after) - polls(before), 30);
+}
+
+}  // namespace
+
+namespace {
+
+// A state saved during a playback of the content goes on as that playback:
+// loaded, the recording plays on from there to its own last screen.
+TEST_F(Core, AStateOfAPlaybackGoesOnAsThePlayback) {
+  std::string error;
+  const auto text = replay::read_recording(std::string(GRONAK_SOURCE_DIR) + "/tests/replays/won_bout.rec", error);
+  ASSERT_TRUE(text) << error;
+  const auto events = replay::parse(*text, "won_bout", error);
+  // Saved in the intro's pictures, in a bout, in a later one; each time the
+  // frames after the load are those after the save.
+  for (const int at : {60 * 3, 60 * 20, 60 * 34}) {
+    SCOPED_TRACE(at);
+    api().unload_game();
+    ASSERT_TRUE(load(&*text));
+    run(at);
+    const std::vector<std::uint8_t> saved = state();
+    std::vector<std::vector<std::uint32_t>> first, again;
+    for (int i = 0; i < 600; ++i) {
+      run(1);
+      first.push_back(host->frame);
+    }
+    ASSERT_TRUE(api().unserialize(saved.data(), saved.size()));
+    for (int i = 0; i < 600; ++i) {
+      run(1);
+      again.push_back(host->frame);
+    }
+    for (std::size_t i = 0; i < first.size(); ++i)
+      ASSERT_TRUE(first[i] == again[i]) << "frame " << i << " after the state: " << rows_of(again[i])[1];
+  }
+  run(60 * 60 * 12);
+  EXPECT_EQ(rows(), rows_of(pixels_of(last_screen_of(*events))));
+  // Its end waits for the player's key, as the playback's own end does.
+  EXPECT_FALSE(host->messages.empty());
+}
+
+}  // namespace
