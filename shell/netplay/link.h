@@ -54,6 +54,9 @@ struct Config {
   // unreachable; none, until its player gives up (the page's, whose host
   // may take minutes to paste the answer).
   std::optional<Duration> reach_for;
+  // The line goes through a relay (an online match's TURN server): the
+  // round-trip line says so.
+  bool relayed = false;
 };
 
 // How long a terminal's guest tries to reach its host.

@@ -58,6 +58,9 @@ inline constexpr const char* any_key = N_(" Appuyez sur [EXE] ! ");
 // the key legend's entries are written.
 inline constexpr const char* status = M_("ping:%sms retard:%s");
 inline constexpr const char* status_no_ping = M_("ping:- retard:%s");
+// The same through a relay (an online match's TURN server).
+inline constexpr const char* status_relayed = M_("ping:%sms retard:%s relais");
+inline constexpr const char* status_no_ping_relayed = M_("ping:- retard:%s relais");
 // A host that turned a player away, with their version, then its own.
 inline constexpr const char* turned_away = M_("Refus de GRONAK %s (ici %s)");
 
