@@ -1,5 +1,5 @@
 // Online matches' command line and settings: --online [CODE], --meet, --stun,
-// --turn, --relay-only, GRONAK_TURN_PASSWORD and online.conf, as the program
+// --turn, --turn-only, GRONAK_TURN_PASSWORD and online.conf, as the program
 // reads them before it touches the terminal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -53,7 +53,7 @@ TEST(OnlineOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--online", "--host"}, "--online cannot be used with --host or --join"},
       {{"--join", "example.org", "--online"}, "--online cannot be used with --host or --join"},
       {{"--meet", "mqtt://example.org"}, "--meet only applies to an online match"},
-      {{"--relay-only"}, "--relay-only only applies to an online match"},
+      {{"--turn-only"}, "--turn-only only applies to an online match"},
       {{"--online", "--turn", "turn:me:secret@example.org"}, "a password never goes on the command line"},
       {{"--online", "K7QX-M2P4", "--seed", "4"}, "the host chooses the seed"},
       {{"--online", "--replay", "x.rec"}, "--online and --replay cannot be used together"},
@@ -127,7 +127,7 @@ TEST_F(OnlineSettings, BadSettingsAreRefusedInOneLine) {
       {{"--stun", "203.0.113.5"}, "stun:HOST[:PORT]"},
       {{"--turn", "turn:turn.example.net"}, "turn:USER@HOST[:PORT]"},
       {{"--turn", "turn:alice@turn.example.net"}, "needs a password"},
-      {{"--relay-only"}, "--relay-only needs a TURN relay"},
+      {{"--turn-only"}, "--turn-only needs a TURN relay"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -139,7 +139,7 @@ TEST_F(OnlineSettings, BadSettingsAreRefusedInOneLine) {
 
 TEST_F(OnlineSettings, TheFileGivesWhatTheCommandLineDoesNot) {
   write_conf("# the club's meeting point\nmeet = mqtt://meet.example.org:1884\nstun = stun:203.0.113.5:3480\n"
-             "turn = turn:club@turn.example.net\nturn-password = club-secret\nrelay-only = yes\n",
+             "turn = turn:club@turn.example.net\nturn-password = club-secret\nturn-only = yes\n",
              0600);
   std::string error;
   auto s = read({"--stun", "stun:203.0.113.9"}, error);

@@ -50,9 +50,9 @@ bool take_net_option(int argc, const char* const* argv, int& i, NetOptions& net,
   const bool inline_value = equals != std::string_view::npos;
   const std::string_view given = inline_value ? arg.substr(equals + 1) : std::string_view();
   if (name != "--host" && name != "--join" && name != "--input-delay" && name != "--online" && name != "--meet" &&
-      name != "--stun" && name != "--turn" && name != "--relay-only")
+      name != "--stun" && name != "--turn" && name != "--turn-only")
     return false;
-  if (name == "--relay-only") {
+  if (name == "--turn-only") {
     net.relay_only = true;
     return true;
   }
@@ -143,7 +143,7 @@ std::string net_conflicts(const Options& o) {
     if (net.input_delay) return "--input-delay only applies to a network match: use it with --host or --join";
   }
   if (!net.online && (!net.meet.empty() || !net.stun.empty() || !net.turn.empty() || net.relay_only))
-    return std::string(!net.meet.empty() ? "--meet" : !net.stun.empty() ? "--stun" : !net.turn.empty() ? "--turn" : "--relay-only") +
+    return std::string(!net.meet.empty() ? "--meet" : !net.stun.empty() ? "--stun" : !net.turn.empty() ? "--turn" : "--turn-only") +
            " only applies to an online match: use it with --online";
   if (net.role == NetOptions::none) return {};
   const char* mine = net.online ? "--online" : net.role == NetOptions::host ? "--host" : "--join";
@@ -168,7 +168,7 @@ const char* const net_usage =
     "  --stun URL        a STUN server for --online, stun:HOST[:PORT]\n"
     "  --turn URL        a TURN relay for --online, turn:USER@HOST[:PORT]; its password\n"
     "                    from GRONAK_TURN_PASSWORD or $XDG_CONFIG_HOME/gronak/online.conf\n"
-    "  --relay-only      with --online, only through the TURN relay: the other player\n"
+    "  --turn-only      with --online, only through the TURN relay: the other player\n"
     "                    never learns your address, and two strict routers are crossed\n"
     "  --input-delay N   ticks of 30 ms before your own key shows, 0 to 8 (default 2): a\n"
     "                    longer delay plays again less often on a slow line\n";

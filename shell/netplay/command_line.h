@@ -21,7 +21,7 @@ struct NetOptions {
   bool online = false;
   std::string code;
   std::string meet, stun, turn;  // as given; the settings file fills the rest
-  bool relay_only = false;       // --relay-only
+  bool relay_only = false;       // --turn-only
 };
 
 // When argv[i] is one of the network match's options, takes it and its

@@ -271,9 +271,9 @@ bool read_file(std::map<std::string, std::string>& values, std::string& error) {
     const std::size_t equals = t.find('=');
     const std::string key = equals == std::string::npos ? t : trimmed(std::string_view(t).substr(0, equals));
     if (equals == std::string::npos ||
-        (key != "meet" && key != "stun" && key != "turn" && key != "turn-password" && key != "relay-only")) {
+        (key != "meet" && key != "stun" && key != "turn" && key != "turn-password" && key != "turn-only")) {
       error = console::one_line(path) + ":" + std::to_string(number) +
-              ": not a setting (meet, stun, turn, turn-password, relay-only = VALUE)";
+              ": not a setting (meet, stun, turn, turn-password, turn-only = VALUE)";
       return false;
     }
     values[key] = trimmed(std::string_view(t).substr(equals + 1));
@@ -298,16 +298,16 @@ std::optional<Settings> read_settings(const shell::NetOptions& net, std::string&
   if (const char* p = std::getenv("GRONAK_TURN_PASSWORD"); p && *p) password = p;
   if (const std::string turn = pick(net.turn, "turn"); !turn.empty() && !read_turn(turn, password, s, error)) return std::nullopt;
   s.ice.relay_only = net.relay_only;
-  if (file.count("relay-only")) {
-    const std::string& v = file["relay-only"];
+  if (file.count("turn-only")) {
+    const std::string& v = file["turn-only"];
     if (v != "yes" && v != "no") {
-      error = "relay-only in online.conf is yes or no, not '" + console::one_line(v) + "'";
+      error = "turn-only in online.conf is yes or no, not '" + console::one_line(v) + "'";
       return std::nullopt;
     }
     s.ice.relay_only = s.ice.relay_only || v == "yes";
   }
   if (s.ice.relay_only && s.ice.turn.empty()) {
-    error = "--relay-only needs a TURN relay: --turn turn:USER@HOST[:PORT], or turn in online.conf";
+    error = "--turn-only needs a TURN relay: --turn turn:USER@HOST[:PORT], or turn in online.conf";
     return std::nullopt;
   }
   return s;

@@ -33,9 +33,9 @@ homes_up symmetric
 start_broker
 start_coturn
 export GRONAK_TURN_PASSWORD=$TURN_PASSWORD
-host_side h1 --stun "stun:$PUBLIC_IP" --turn "turn:$TURN_USER@$PUBLIC_IP:3478" --relay-only --seed 7
+host_side h1 --stun "stun:$PUBLIC_IP" --turn "turn:$TURN_USER@$PUBLIC_IP:3478" --turn-only --seed 7
 code=$(code_of host) || fail "the host shows no code"
-guest_side h2 "$code" --stun "stun:$PUBLIC_IP" --turn "turn:$TURN_USER@$PUBLIC_IP:3478" --relay-only
+guest_side h2 "$code" --stun "stun:$PUBLIC_IP" --turn "turn:$TURN_USER@$PUBLIC_IP:3478" --turn-only
 play_scripted_match
 grep -q "ping:[0-9]*ms retard:2 relais" "$WORK/host.legend" || fail "the host's line does not say relais: $(cat "$WORK/host.legend")"
 grep -q "ping:[0-9]*ms retard:2 relais" "$WORK/guest.legend" || fail "the guest's line does not say relais: $(cat "$WORK/guest.legend")"
