@@ -101,6 +101,65 @@ NFT
   done
 }
 
+# homes_delay MS: each router's line to the internet delays MS each way
+# (vde's wirefilter between two taps: this kernel has no netem). What runs
+# for it lives in the public namespace, and goes with it.
+homes_delay() {
+  local ms=$1 n dir
+  for n in 1 2; do
+    dir="$WORK/vde$n"
+    mkdir -p "$dir"
+    in_ns pub ip link add "dl$n" type bridge
+    in_ns pub ip link set "dl$n" up
+    in_ns pub ip link set "up$n" nomaster
+    in_ns pub ip link set "up$n" master "dl$n"
+    in_ns pub ip tuntap add "ta$n" mode tap
+    in_ns pub ip tuntap add "tb$n" mode tap
+    in_ns pub ip link set "ta$n" master "dl$n" up
+    in_ns pub ip link set "tb$n" master pubnet up
+    in_ns pub vde_switch --daemon --hub --tap "ta$n" --sock "$dir/switch" </dev/null >"$dir/switch.log" 2>&1 ||
+      fail "vde_switch did not start: $(cat "$dir/switch.log")"
+    in_ns pub setsid -f sh -c "sleep infinity | wirefilter -v '$dir/switch:tap://tb$n' -d $ms" </dev/null >"$dir/wirefilter.log" 2>&1
+  done
+  local n
+  for n in 1 2; do
+    poll 5 homes_rtt "$n" >/dev/null || fail "no line through the delays: $(cat "$WORK"/vde*/wirefilter.log)"
+  done
+}
+
+# homes_rtt N: the median round trip in ms from home N to the public side,
+# over UDP (there is no ping here).
+homes_rtt() {
+  local port=$((40000 + RANDOM % 2000))
+  in_ns pub python3 -c '
+import socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind((sys.argv[1], int(sys.argv[2]))); s.settimeout(8)
+try:
+    while True:
+        d, a = s.recvfrom(64); s.sendto(d, a)
+except socket.timeout:
+    pass' "$PUBLIC_IP" "$port" &
+  local echo=$!
+  sleep 0.3
+  in_ns "h$1" python3 -c '
+import socket, sys, time, statistics
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.settimeout(2)
+times = []
+for i in range(7):
+    t = time.perf_counter(); s.sendto(b"x", (sys.argv[1], int(sys.argv[2])))
+    try:
+        s.recvfrom(64); times.append(1000 * (time.perf_counter() - t))
+    except socket.timeout:
+        pass
+    time.sleep(0.05)
+if not times: sys.exit(1)
+print(round(statistics.median(times), 1))' "$PUBLIC_IP" "$port"
+  local status=$?
+  kill "$echo" 2>/dev/null
+  wait "$echo" 2>/dev/null
+  return $status
+}
+
 # A background process of the test's, stopped by homes_down.
 homes_keep() { HOMES_PIDS+=("$1"); }
 
