@@ -50,7 +50,12 @@ bench: deps
 	@cmake --build build-bench -j $(JOBS)
 	@cmake -S . -B build-bench-nowindow -DCMAKE_BUILD_TYPE=Release -DGRONAK_E2E=OFF -DGRONAK_WINDOW=OFF >/dev/null
 	@cmake --build build-bench-nowindow -j $(JOBS) --target gronak
+	@cmake -S . -B build-bench-noonline -DCMAKE_BUILD_TYPE=Release -DGRONAK_E2E=OFF -DGRONAK_ONLINE=OFF >/dev/null
+	@cmake --build build-bench-noonline -j $(JOBS) --target gronak
 	@bash bench/run.sh build-bench build-bench-nowindow
+	@echo; echo "== What online matches cost those who do not play one: build-bench against build-bench-noonline"
+	@python3 bench/compare_builds.py build-bench/gronak build-bench-noonline/gronak tests/replays/menus.rec tests/replays/lost_game.rec 7
+	@echo; bash bench/online.sh build-bench/gronak 3 || echo "(online matches through NATs skipped: no network namespaces here)"
 
 # A meeting point on this machine for online matches (gronak --online): the
 # MQTT broker (1883, WebSockets 9001) and STUN/TURN (3478, user gronak,
