@@ -7,6 +7,8 @@
 #   both recordings byte-identical, over a direct pair (no "relais").
 # - Both routers symmetric (a new port for every destination): no hole can
 #   be punched; the same match goes through TURN, and the line says "relais".
+# - The other side killed mid-bout: the host says so within 6 s, as over
+#   ENet, and its recording plays back.
 # Skipped (77) where network namespaces cannot be made.
 source "$(dirname "$0")/lib/tmux.bash"
 source "$(dirname "$0")/../nat/lib/homes.bash"
@@ -39,4 +41,30 @@ guest_side h2 "$code" --stun "stun:$PUBLIC_IP" --turn "turn:$TURN_USER@$PUBLIC_I
 play_scripted_match
 grep -q "ping:[0-9]*ms retard:2 relais" "$WORK/host.legend" || fail "the host's line does not say relais: $(cat "$WORK/host.legend")"
 grep -q "ping:[0-9]*ms retard:2 relais" "$WORK/guest.legend" || fail "the guest's line does not say relais: $(cat "$WORK/guest.legend")"
+
+# ------------------------------------------------- the other side killed
+new_server
+rm -rf "$WORK"/host.* "$WORK"/guest.*
+host_side h1 --turn "turn:$TURN_USER@$PUBLIC_IP:3478" --turn-only
+code=$(code_of host) || fail "the host shows no code"
+guest_side h2 "$code" --turn "turn:$TURN_USER@$PUBLIC_IP:3478" --turn-only --lang en
+wait_side host "retard:" 20
+wait_side guest "delay:"
+$T send-keys -t host x
+wait_side host "* █ Fight !         X"
+$T send-keys -t host Enter
+wait_side host "Manche : 1"
+$T send-keys -t host Enter
+wait_side host "***** Manche 1 *****"
+sleep 1
+kill -9 "$(cat "$WORK/guest.pid")"
+killed_at=$(date +%s.%N)
+wait_side host "CONNEXION PERDUE" 8
+took=$(echo "$(date +%s.%N) - $killed_at" | bc)
+[ "$(echo "$took < 6" | bc)" = 1 ] || fail "the lost connection showed after $took s"
+$T send-keys -t host Enter
+poll 10 test -s "$WORK/host.status" || fail "the host did not end after the lost connection"
+[ "$(cat "$WORK/host.status")" = 4 ] || fail "the host ended with status $(cat "$WORK/host.status") after the lost connection"
+"$BIN" --replay "$WORK/host.rec" --headless > "$WORK/trace" || fail "the recording of the lost match does not play back"
+grep -qF "***** Manche 1 *****" "$WORK/trace" || fail "the recording of the lost match does not reach the bout"
 echo "online: ok"

@@ -31,7 +31,7 @@ side() {
   local name=$1 home=$2
   shift 2
   $T new-session -d -s "$name" -x 80 -y 24 \
-    "ip netns exec $(ns_of "$home") sh -c 'export XDG_STATE_HOME=\"$WORK/$name.state\" XDG_CONFIG_HOME=\"$WORK/$name.config\"; exec ${SIDE_ENV:+env $SIDE_ENV} \"$BIN\" $* --record \"$WORK/$name.rec\" --force 2> \"$WORK/$name.err\"'; echo \$? > '$WORK/$name.status'; sleep 600"
+    "ip netns exec $(ns_of "$home") sh -c 'echo \$\$ > \"$WORK/$name.pid\"; export XDG_STATE_HOME=\"$WORK/$name.state\" XDG_CONFIG_HOME=\"$WORK/$name.config\"; exec ${SIDE_ENV:+env $SIDE_ENV} \"$BIN\" $* --record \"$WORK/$name.rec\" --force 2> \"$WORK/$name.err\"'; echo \$? > '$WORK/$name.status'; sleep 600"
 }
 host_side() { local home=$1; shift; side host "$home" --online --meet "mqtt://$PUBLIC_IP" "$@"; }
 guest_side() { local home=$1 code=$2; shift 2; side guest "$home" --online "$code" --meet "mqtt://$PUBLIC_IP" "$@"; }
