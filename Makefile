@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 # CI's builds (CI=true) fail on any warning; a user's build only shows them.
 WERROR := $(if $(filter-out false 0,$(CI)),ON,OFF)
 
-.PHONY: all build run test test-plain test-asan deps bench soak replays clean web serve test-web bench-web
+.PHONY: meet all build run test test-plain test-asan deps bench soak replays clean web serve test-web bench-web
 
 all: build
 
@@ -50,7 +50,23 @@ bench: deps
 	@cmake --build build-bench -j $(JOBS)
 	@cmake -S . -B build-bench-nowindow -DCMAKE_BUILD_TYPE=Release -DGRONAK_E2E=OFF -DGRONAK_WINDOW=OFF >/dev/null
 	@cmake --build build-bench-nowindow -j $(JOBS) --target gronak
+	@cmake -S . -B build-bench-noonline -DCMAKE_BUILD_TYPE=Release -DGRONAK_E2E=OFF -DGRONAK_ONLINE=OFF >/dev/null
+	@cmake --build build-bench-noonline -j $(JOBS) --target gronak
 	@bash bench/run.sh build-bench build-bench-nowindow
+	@echo; echo "== What online matches cost those who do not play one: build-bench against build-bench-noonline"
+	@python3 bench/compare_builds.py build-bench/gronak build-bench-noonline/gronak tests/replays/menus.rec tests/replays/lost_game.rec 7
+	@echo; bash bench/online.sh build-bench/gronak 3 || echo "(online matches through NATs skipped: no network namespaces here)"
+
+# A meeting point on this machine for online matches (gronak --online): the
+# MQTT broker (1883, WebSockets 9001) and STUN/TURN (3478, user gronak,
+# password meet-here) on 127.0.0.1, until Ctrl-C.
+meet:
+	@command -v turnserver >/dev/null && { command -v mosquitto >/dev/null || test -x /usr/sbin/mosquitto; } || bash scripts/install-deps.sh
+	@echo "meeting point: mqtt://127.0.0.1:1883 (page: ws://127.0.0.1:9001), STUN/TURN 127.0.0.1:3478 (gronak / meet-here); Ctrl-C stops"
+	@PATH="$$PATH:/usr/sbin"; trap 'kill $$m $$t 2>/dev/null; wait' INT TERM EXIT; \
+	  mosquitto -c data/meet/mosquitto.conf & m=$$!; \
+	  turnserver -c data/meet/turnserver.conf --pidfile=/tmp/gronak-meet-turnserver.$$$$.pid & t=$$!; \
+	  wait
 
 # The long soak: a million random keys under the sanitizers.
 soak: deps

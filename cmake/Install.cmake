@@ -62,6 +62,10 @@ if(TARGET gronak_window_module)
   install(TARGETS gronak_window_module LIBRARY DESTINATION lib/gronak
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
+if(TARGET gronak_online_module)
+  install(TARGETS gronak_online_module LIBRARY DESTINATION lib/gronak
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 install(FILES ${GRONAK_INSTALL_STAGE}/gronak.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${GRONAK_DATA}/${GRONAK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${GRONAK_DATA}/${GRONAK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

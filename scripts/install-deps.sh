@@ -32,6 +32,11 @@ want mosquitto coturn
 want dpkg-dev fakeroot file lintian desktop-file-utils appstream groff man-db
 # The catalogues (xgettext, msgfmt, msgmerge) and the test locales (localedef).
 want gettext locales
+# Online matches by a code: the meeting point's client (libmosquitto), native
+# WebRTC (GStreamer's webrtcbin and libnice); mosquitto and coturn for make meet
+# and the tests through NATs (nftables, iproute2), vde2's wirefilter for their delay.
+want libmosquitto-dev gstreamer1.0-plugins-bad gstreamer1.0-nice libgstreamer-plugins-bad1.0-dev
+want mosquitto mosquitto-clients coturn nftables iproute2 vde2
 # The coverage-guided fuzzers.
 want clang libclang-rt-14-dev
 # The libretro core: its API header, and RetroArch, which its tests run.

@@ -32,6 +32,9 @@
 #include "shell/shell.h"
 #include "shell/trace.h"
 #include "shell/netplay/play.h"
+#ifdef GRONAK_ONLINE
+#include "shell/netplay/online.h"
+#endif
 #include "shell/netplay/texts.h"
 
 #ifndef GRONAK_VERSION
@@ -320,19 +323,52 @@ int play_network(const shell::Options& options) {
   }
   const bool hosting = options.net.role == shell::NetOptions::host;
   const std::uint16_t port = options.net.port ? options.net.port : net::default_port;
-  std::unique_ptr<net::Enet> line = hosting ? net::Enet::host(port, error) : net::Enet::join(options.net.address, port, error);
-  if (!line) return complain(error, status_network);
+  std::unique_ptr<net::Transport> line;
   std::vector<std::string> where;
-  if (hosting) {
-    for (const std::string& address : net::local_addresses()) where.push_back(address + ":" + std::to_string(line->port()));
-  } else {
-    where.push_back(options.net.address + ":" + std::to_string(port));
+#ifdef GRONAK_ONLINE
+  std::optional<netplay::online::Settings> online;
+  if (options.net.online) {
+    online = netplay::online::read_settings(options.net, error);
+    if (!online) {
+      if (record && !options.force) ::unlink(options.record_file.c_str());
+      return complain(error, status_bad_input);
+    }
+  }
+#else
+  if (options.net.online) return complain("this build has no online matches (it was built without GStreamer)", status_cannot_start);
+#endif
+  if (!options.net.online) {
+    std::unique_ptr<net::Enet> enet = hosting ? net::Enet::host(port, error) : net::Enet::join(options.net.address, port, error);
+    if (!enet) return complain(error, status_network);
+    if (hosting) {
+      for (const std::string& address : net::local_addresses()) where.push_back(address + ":" + std::to_string(enet->port()));
+    } else {
+      where.push_back(options.net.address + ":" + std::to_string(port));
+    }
+    line = std::move(enet);
   }
   auto screen = open_screen(options, error);
   if (!screen) {
     if (record && !options.force) ::unlink(options.record_file.c_str());
     return complain(error, status_cannot_start);
   }
+  bool relayed = false;
+#ifdef GRONAK_ONLINE
+  if (online) {
+    // Met by a code: a transport that is open already, or why not.
+    netplay::online::Meeting met;
+    const int closed = play_until_closed([&] { met = netplay::online::meet(*screen, *online, hosting, options.net.code, GRONAK_VERSION); });
+    if (closed || !met.transport) {
+      screen.reset();
+      if (record && !options.force) ::unlink(options.record_file.c_str());
+      if (closed) die_by(closed);
+      if (met.gave_up || met.error.empty()) return 0;  // Esc, or the window closed
+      return complain(met.error, met.cannot_start ? status_cannot_start : status_network);
+    }
+    relayed = met.transport->relayed();
+    line = std::move(met.transport);
+  }
+#endif
   netplay::Config config;
   config.role = hosting ? netplay::Role::host : netplay::Role::guest;
   config.version = GRONAK_VERSION;
@@ -340,8 +376,9 @@ int play_network(const shell::Options& options) {
   config.seed = options.seed ? *options.seed : static_cast<std::uint32_t>(screen->calendar_seconds());
   config.speed = static_cast<std::uint16_t>(options.speed_percent);
   config.tick = netplay::tick_at(options.speed_percent);
-  if (!hosting) config.reach_for = netplay::default_reach_for;
+  if (!hosting && !options.net.online) config.reach_for = netplay::default_reach_for;
   if (hosting) config.hello_within = netplay::default_hello_within;
+  config.relayed = relayed;
   shell::Session::Options so;
   so.store = &keeping.store();
   so.record = record.get();
@@ -378,7 +415,7 @@ int play_network(const shell::Options& options) {
                     GRONAK_VERSION);
       return complain(line_text, status_network);
     case netplay::Ending::unreachable:
-      std::snprintf(line_text, sizeof line_text, netplay::texts::cli_unreachable, console::one_line(where.front()).c_str());
+      std::snprintf(line_text, sizeof line_text, netplay::texts::cli_unreachable, where.empty() ? "the other player" : console::one_line(where.front()).c_str());
       return complain(line_text, status_network);
     case netplay::Ending::busy:
       std::snprintf(line_text, sizeof line_text, netplay::texts::cli_busy, console::one_line(where.front()).c_str());

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "console/netplay/enet.h"
+#include "console/netplay/meeting.h"
 #include "console/one_line.h"
 #include "shell/netplay/link.h"
 #include "shell/numbers.h"
@@ -48,7 +49,13 @@ bool take_net_option(int argc, const char* const* argv, int& i, NetOptions& net,
   const std::string_view name = arg.substr(0, equals);
   const bool inline_value = equals != std::string_view::npos;
   const std::string_view given = inline_value ? arg.substr(equals + 1) : std::string_view();
-  if (name != "--host" && name != "--join" && name != "--input-delay") return false;
+  if (name != "--host" && name != "--join" && name != "--input-delay" && name != "--online" && name != "--meet" &&
+      name != "--stun" && name != "--turn" && name != "--turn-only")
+    return false;
+  if (name == "--turn-only") {
+    net.relay_only = true;
+    return true;
+  }
   // The value after '=', or the next argument.
   auto value = [&](const char* what) -> std::optional<std::string_view> {
     if (inline_value) return given;
@@ -58,6 +65,10 @@ bool take_net_option(int argc, const char* const* argv, int& i, NetOptions& net,
     }
     return std::string_view(argv[++i]);
   };
+  if ((name == "--host" || name == "--join") && net.online) {
+    error = "--online cannot be used with --host or --join: it meets by a code";
+    return true;
+  }
   if (name == "--host") {
     net.role = NetOptions::host;
     // The port is optional: the next argument, unless it is an option; a
@@ -76,6 +87,39 @@ bool take_net_option(int argc, const char* const* argv, int& i, NetOptions& net,
       }
       net.port = *port;
     }
+    return true;
+  }
+  if (name == "--online") {
+    // Hosting unless a code follows: the next argument, unless it is an option.
+    std::optional<std::string_view> text;
+    if (inline_value) text = given;
+    else if (i + 1 < argc && argv[i + 1][0] != '-') text = argv[++i];
+    if (net.online || net.role != NetOptions::none) {
+      error = net.online ? "--online is given twice" : "--online cannot be used with --host or --join: it meets by a code";
+      return true;
+    }
+    net.online = true;
+    net.role = text ? NetOptions::join : NetOptions::host;
+    if (text) {
+      const auto code = console::net::meeting::read_code(*text);
+      if (!code) {
+        error = "bad value for --online: '" + console::one_line(*text) +
+                "' (a code of 8 letters and digits, as the host shows it: K7QX-M2P4)";
+        return true;
+      }
+      net.code = *code;
+    }
+    return true;
+  }
+  if (name == "--meet" || name == "--stun" || name == "--turn") {
+    const auto text = value(name == "--meet" ? "a URL, mqtt://HOST[:PORT]" : name == "--stun" ? "a URL, stun:HOST[:PORT]" : "a URL, turn:USER@HOST[:PORT]");
+    if (!text) return true;
+    if (name == "--turn" && text->find(':', 5) != std::string_view::npos && text->find('@') != std::string_view::npos &&
+        text->find(':', 5) < text->find('@')) {
+      error = "bad value for --turn: a password never goes on the command line (others can read it there): set GRONAK_TURN_PASSWORD or turn-password in online.conf";
+      return true;
+    }
+    (name == "--meet" ? net.meet : name == "--stun" ? net.stun : net.turn) = std::string(*text);
     return true;
   }
   if (name == "--join") {
@@ -101,15 +145,18 @@ std::string net_conflicts(const Options& o) {
   const NetOptions& net = o.net;
   if (net.role == NetOptions::none) {
     if (net.input_delay) return "--input-delay only applies to a network match: use it with --host or --join";
-    return {};
   }
-  const char* mine = net.role == NetOptions::host ? "--host" : "--join";
+  if (!net.online && (!net.meet.empty() || !net.stun.empty() || !net.turn.empty() || net.relay_only))
+    return std::string(!net.meet.empty() ? "--meet" : !net.stun.empty() ? "--stun" : !net.turn.empty() ? "--turn" : "--turn-only") +
+           " only applies to an online match: use it with --online";
+  if (net.role == NetOptions::none) return {};
+  const char* mine = net.online ? "--online" : net.role == NetOptions::host ? "--host" : "--join";
   if (o.host_and_join) return "--host and --join cannot be used together: one side hosts, the other joins";
   if (!o.replay_file.empty()) return std::string(mine) + " and --replay cannot be used together";
   if (o.continue_game) return std::string(mine) + " and --continue cannot be used together: a network match starts afresh";
-  if (net.role == NetOptions::join && o.seed) return "--seed cannot be used with --join: the host chooses the seed";
+  if (net.role == NetOptions::join && o.seed) return std::string("--seed cannot be used with ") + mine + (net.online ? " CODE" : "") + ": the host chooses the seed";
   if (net.role == NetOptions::join && o.speed_percent != 100)
-    return "--speed cannot be used with --join: the host sets the pace of both sides";
+    return std::string("--speed cannot be used with ") + mine + (net.online ? " CODE" : "") + ": the host sets the pace of both sides";
   if (o.speed_percent == 0) return "--speed 0 cannot be used in a network match: both sides keep time";
   return {};
 }
@@ -118,6 +165,15 @@ const char* const net_usage =
     "  --host [PORT]     wait for another player on UDP PORT (default 47662) and play a\n"
     "                    match across the network as player 1 (O); PORT also as --host=PORT\n"
     "  --join HOST[:PORT] play a match against the player waiting at HOST, as player 2 (0)\n"
+    "  --online [CODE]   play a match across the internet met by a code: without CODE,\n"
+    "                    make one and wait (as player 1, O); with it, join its host (0)\n"
+    "  --meet URL        the meeting point of --online, an MQTT broker: mqtt://HOST[:PORT]\n"
+    "                    or mqtts://HOST[:PORT] (default mqtt://127.0.0.1:1883)\n"
+    "  --stun URL        a STUN server for --online, stun:HOST[:PORT]\n"
+    "  --turn URL        a TURN relay for --online, turn:USER@HOST[:PORT]; its password\n"
+    "                    from GRONAK_TURN_PASSWORD or $XDG_CONFIG_HOME/gronak/online.conf\n"
+    "  --turn-only      with --online, only through the TURN relay: the other player\n"
+    "                    never learns your address, and two strict routers are crossed\n"
     "  --input-delay N   ticks of 30 ms before your own key shows, 0 to 8 (default 2): a\n"
     "                    longer delay plays again less often on a slow line\n";
 

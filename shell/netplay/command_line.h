@@ -1,5 +1,5 @@
-// The network match's options: --host [PORT], --join HOST[:PORT] and
-// --input-delay N, read apart from the others so that their rules stay in
+// The network match's options: --host [PORT], --join HOST[:PORT],
+// --online [CODE] with --meet, --stun and --turn, and --input-delay N, read apart from the others so that their rules stay in
 // one place.
 #pragma once
 
@@ -16,6 +16,12 @@ struct NetOptions {
   std::string address;             // --join's host
   std::uint16_t port = 0;          // 0 until set: the default port
   std::optional<int> input_delay;  // ticks; unset: the default
+  // --online: met by a code at a meeting point rather than at an address;
+  // a guest's code is its 8 characters.
+  bool online = false;
+  std::string code;
+  std::string meet, stun, turn;  // as given; the settings file fills the rest
+  bool relay_only = false;       // --turn-only
 };
 
 // When argv[i] is one of the network match's options, takes it and its

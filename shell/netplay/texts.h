@@ -63,6 +63,7 @@ inline constexpr const char* status_relayed = M_("ping:%sms retard:%s relais");
 // Nothing from the other side for a second or more (5 s end the match):
 // the seconds so far.
 inline constexpr const char* status_waiting = M_("attente de l'autre joueur: rien depuis %s s");
+inline constexpr const char* status_no_ping_relayed = M_("ping:- retard:%s relais");
 // A host that turned a player away, with their version, then its own.
 inline constexpr const char* turned_away = M_("Refus de GRONAK %s (ici %s)");
 

@@ -17,7 +17,7 @@ expected_files() {
   {
     grep -v '^#' "$PACKAGE_TESTS/files.txt"
     grep -v '^#' "$SOURCE_DIR/po/LINGUAS" | sed -n 's|^ *\([^ ]\{1,\}\) *$|share/locale/\1/LC_MESSAGES/gronak.mo|p'
-  } | if [ "${GRONAK_HAS_WINDOW:-ON}" = OFF ]; then grep -v '^lib/gronak/'; else cat; fi |
+  } | if [ "${GRONAK_HAS_WINDOW:-ON}" = OFF ]; then grep -v '^lib/gronak/window\.so$'; else cat; fi |
     sed "s|@MULTIARCH@|$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)|" | LC_ALL=C sort
 }
 # The options --help lists: the first word of each line that starts with
