@@ -57,7 +57,7 @@ struct Message {
   std::string id;
   std::string to;   // an answer's only
   std::string sdp;  // an offer's or an answer's, decoded
-  std::string watch;  // an offer's or a full's: the spectators' key, or none
+  std::string watch = {};  // an offer's or a full's: the spectators' key, or none
   bool operator==(const Message&) const = default;
 };
 
