@@ -324,7 +324,7 @@ TEST(TranslatedScreens, AFewScreensInEnglishReadAsWrittenHere) {
        {"   NETWORK MATCH     ", blank, "  OUT OF SYNC        ", blank, " The two games are   ",
         " no longer the same. ", blank, "    Press [EXE]!     "}},
       {"a guest reaching the page of an invitation", network_frames,
-       {"   NETWORK MATCH     ", blank, " Connecting to the   ", " other player...     ", blank, blank, blank,
+       {"   NETWORK MATCH     ", blank, " Reaching the other  ", " player...           ", blank, blank, blank,
         " [ESC] cancels       "}},
   };
   for (const auto& screen : screens) {
@@ -429,6 +429,7 @@ const std::map<std::string, std::vector<std::string>> the_same_in = {
          "pause",                     // a word of both languages
          "Code",                      // so is the label of a match's code
          "*[ESC] Menu     Esc |",     // the versus help's row of a key both share, names alone
+         "code:%s",                   // the legend's word for an online match's code
      }},
 };
 
