@@ -352,7 +352,6 @@ int play_network(const shell::Options& options) {
     if (record && !options.force) ::unlink(options.record_file.c_str());
     return complain(error, status_cannot_start);
   }
-  bool relayed = false;
 #ifdef GRONAK_ONLINE
   if (online) {
     // Met by a code: a transport that is open already, or why not.
@@ -365,7 +364,6 @@ int play_network(const shell::Options& options) {
       if (met.gave_up || met.error.empty()) return 0;  // Esc, or the window closed
       return complain(met.error, met.cannot_start ? status_cannot_start : status_network);
     }
-    relayed = met.transport->relayed();
     line = std::move(met.transport);
   }
 #endif
@@ -378,7 +376,6 @@ int play_network(const shell::Options& options) {
   config.tick = netplay::tick_at(options.speed_percent);
   if (!hosting && !options.net.online) config.reach_for = netplay::default_reach_for;
   if (hosting) config.hello_within = netplay::default_hello_within;
-  config.relayed = relayed;
   shell::Session::Options so;
   so.store = &keeping.store();
   so.record = record.get();

@@ -65,9 +65,6 @@ struct Config {
   // page's line, made for the one answer pasted, whose other tab may be in
   // the background and slow to speak).
   std::optional<Duration> hello_within;
-  // The line goes through a relay (an online match's TURN server): the
-  // round-trip line says so.
-  bool relayed = false;
 };
 
 // How long a terminal's guest tries to reach its host.

@@ -203,7 +203,7 @@ void Match::service() {
     const auto rtt = link_.round_trip();
     const int delay = link_.terms().input_delay;
     const std::string ms = rtt ? std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*rtt).count()) : "";
-    const bool relayed = link_.relayed() || config_.relayed;
+    const bool relayed = link_.relayed();
     std::string text = stalled ? console::fill(tr(texts::status_waiting), {std::to_string(quiet.count())})
                        : rtt   ? console::fill(tr(relayed ? texts::status_relayed : texts::status), {ms, std::to_string(delay)})
                                : console::fill(tr(relayed ? texts::status_no_ping_relayed : texts::status_no_ping),

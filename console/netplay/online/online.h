@@ -75,8 +75,8 @@ class WebRtc : public Transport {
   virtual std::string failure() = 0;
   // The offerer takes the other side's answer (false: it does not read).
   virtual bool take_answer(const std::string& sdp) = 0;
-  // Whether the pair ICE chose goes through a relay (TURN); known once open.
-  virtual bool relayed() = 0;
+  // relayed(), Transport's: whether the pair ICE chose goes through a relay
+  // (TURN); known once open.
 };
 
 }  // namespace console::net::online

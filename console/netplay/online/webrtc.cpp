@@ -121,7 +121,7 @@ class Gst final : public WebRtc {
   // Whether the pair ICE chose has a relayed candidate at either end, asked
   // of the ICE agent for the data channels' stream (webrtcbin's statistics
   // name no candidates where there are only data channels).
-  bool relayed() override {
+  bool relayed() const override {
     GstWebRTCSCTPTransport* sctp = nullptr;
     g_object_get(webrtc_, "sctp-transport", &sctp, nullptr);
     if (!sctp) return false;
