@@ -270,7 +270,9 @@ std::string options(std::string_view bytes) {
   if (o.gif_scale < 1 || o.gif_scale > 16) return "GIF scale " + std::to_string(o.gif_scale);
   if (o.net.role != shell::NetOptions::none && (!o.replay_file.empty() || o.continue_game))
     return "a network match with --replay or --continue";
-  if (o.net.role == shell::NetOptions::join && (o.net.address.empty() || o.seed)) return "--join without a host, or with --seed";
+  // A guest reaches its host by an address, or an online match's by its code.
+  if (o.net.role == shell::NetOptions::join && ((o.net.online ? o.net.code.empty() : o.net.address.empty()) || o.seed))
+    return "--join without a host (--online without its code), or with --seed";
   if (o.net.role == shell::NetOptions::none && o.net.input_delay) return "--input-delay without a match";
   return {};
 }
