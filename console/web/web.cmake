@@ -12,6 +12,10 @@ file(GLOB GRONAK_WEB_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/console/language/*.cpp ${PROJECT_SOURCE_DIR}/console/web/*.cpp
   ${PROJECT_SOURCE_DIR}/shell/*.cpp ${PROJECT_SOURCE_DIR}/shell/qevmovie/*.cpp ${PROJECT_SOURCE_DIR}/shell/netplay/*.cpp
   ${PROJECT_SOURCE_DIR}/fight/*.cpp)
+# The meeting's messages and codes (the command line reads a code with them);
+# online matches' native flow is the program's, not the page's.
+list(APPEND GRONAK_WEB_SOURCES ${PROJECT_SOURCE_DIR}/console/netplay/meeting.cpp)
+list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "shell/netplay/online\\.cpp$")
 # The native files of a kept game too: the page keeps it in its own storage,
 # and a file system in the page would cost it 50 kB of JavaScript.
 list(FILTER GRONAK_WEB_SOURCES EXCLUDE REGEX "console/pictures/png\\.cpp$|console/pictures/gif_file\\.cpp$|console/recording/state_store\\.cpp$|shell/entry[^/]*\\.cpp$")
