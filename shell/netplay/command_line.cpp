@@ -172,7 +172,7 @@ const char* const net_usage =
     "  --stun URL        a STUN server for --online, stun:HOST[:PORT]\n"
     "  --turn URL        a TURN relay for --online, turn:USER@HOST[:PORT]; its password\n"
     "                    from GRONAK_TURN_PASSWORD or $XDG_CONFIG_HOME/gronak/online.conf\n"
-    "  --turn-only      with --online, only through the TURN relay: the other player\n"
+    "  --turn-only       with --online, only through the TURN relay: the other player\n"
     "                    never learns your address, and two strict routers are crossed\n"
     "  --input-delay N   ticks of 30 ms before your own key shows, 0 to 8 (default 2): a\n"
     "                    longer delay plays again less often on a slow line\n";

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "console/keymap.h"
@@ -187,7 +188,7 @@ bool read_meet(std::string_view url, Settings& s, std::string& error) {
   std::string host;
   if (!read_place(rest, host, port)) return bad("mqtt://HOST[:PORT] or mqtts://HOST[:PORT]");
   s.meet = std::string(url);
-  s.broker = {host, port, tls};
+  s.broker = {host, port, tls, {}};
   return true;
 }
 
@@ -339,8 +340,19 @@ Meeting meet(console::Frontend& screen, const Settings& settings, bool hosting, 
     return out;
   }
   // The meeting point first: nothing is worth preparing if it does not answer.
+  // A host's code comes first: the meeting point clears its offer should
+  // this side vanish.
+  std::string code = typed_code;
+  if (hosting) {
+    std::array<std::uint8_t, meeting::code_length> random{};
+    const std::string r = random_bytes(random.size());
+    std::copy(r.begin(), r.end(), random.begin());
+    code = *meeting::read_code(meeting::make_code(random));
+  }
+  net::online::BrokerPlace place = settings.broker;
+  if (hosting) place.will_topic = meeting::topic(code, "offer");
   show_meeting(screen, {tr(to_broker[0]), tr(to_broker[1])});
-  std::unique_ptr<Broker> broker = module->broker(settings.broker, meeting::max_message, error);
+  std::unique_ptr<Broker> broker = module->broker(place, meeting::max_message, error);
   if (!broker) return fail(no_broker, printf_one(cli_no_broker, {console::one_line(settings.meet), error}));
   for (const Duration until = screen.now() + broker_for; broker->state() == Broker::State::connecting;) {
     if (esc_pressed(screen)) {
@@ -368,10 +380,6 @@ Meeting meet(console::Frontend& screen, const Settings& settings, bool hosting, 
   const auto relay_missing = [&](WebRtc& w) { return !settings.ice.turn.empty() && w.description().find(" typ relay") == std::string::npos; };
 
   if (hosting) {
-    std::array<std::uint8_t, meeting::code_length> random{};
-    const std::string r = random_bytes(random.size());
-    std::copy(r.begin(), r.end(), random.begin());
-    const std::string code = *meeting::read_code(meeting::make_code(random));
     const std::string offer_topic = meeting::topic(code, "offer");
     const std::string answer_topic = meeting::topic(code, "answer");
     show_meeting(screen, {tr(preparing[0]), tr(preparing[1])});
@@ -391,18 +399,24 @@ Meeting meet(console::Frontend& screen, const Settings& settings, bool hosting, 
     if (offer.empty()) return fail(broken, "this side's offer is too large for the meeting point");
     broker->subscribe(answer_topic);
     broker->publish(offer_topic, offer, true);
-    // Given up before the match: the code's offer goes with it.
-    const auto clear = [&] {
-      broker->publish(offer_topic, "", true);
-      for (const Duration until = screen.now() + 1s; !broker->all_sent() && screen.now() < until;) screen.sleep(step);
-    };
+    // Given up before the match, whichever way (Esc, a failure, a closed
+    // window, a signal): the code's offer goes with it.
+    struct Clear {
+      Broker& broker;
+      const std::string& topic;
+      bool armed = true;
+      ~Clear() {
+        if (!armed) return;
+        broker.publish(topic, "", true);
+        for (int i = 0; i < 50 && !broker.all_sent(); ++i) std::this_thread::sleep_for(20ms);
+      }
+    } clear{*broker, offer_topic};
     screen.status(texts::fill(tr(code_status), {meeting::show_code(code)}));
     show_meeting(screen, {tr(your_code), code_row(code), "", tr(give_it[0]), tr(give_it[1])});
     std::optional<Duration> answered_at;
     std::optional<long> shown;
     for (;;) {
       if (esc_pressed(screen)) {
-        clear();
         screen.status({});
         out.transport.reset();
         out.gave_up = true;
@@ -421,10 +435,8 @@ Meeting meet(console::Frontend& screen, const Settings& settings, bool hosting, 
       if (out.transport->state() == net::Transport::State::open) break;
       if (answered_at) {
         const Duration left = connect_for - (screen.now() - *answered_at);
-        if (left <= Duration::zero() || out.transport->phase() == WebRtc::Phase::failed) {
-          clear();
+        if (left <= Duration::zero() || out.transport->phase() == WebRtc::Phase::failed)
           return fail(no_connection, cli_no_connection);
-        }
         if (shown != seconds(left)) {
           shown = seconds(left);
           show_meeting(screen, {tr(joining[0]), tr(joining[1])}, shown);
@@ -433,6 +445,7 @@ Meeting meet(console::Frontend& screen, const Settings& settings, bool hosting, 
       screen.sleep(step);
     }
     // The match begins: a third player is told the code is taken.
+    clear.armed = false;
     broker->publish(offer_topic, meeting::write({meeting::Message::Kind::full, version, id, "", ""}), true);
     for (const Duration until = screen.now() + 1s; !broker->all_sent() && screen.now() < until;) screen.sleep(step);
     screen.status({});
@@ -440,7 +453,6 @@ Meeting meet(console::Frontend& screen, const Settings& settings, bool hosting, 
   }
 
   // A guest: the code's offer, kept at the meeting point.
-  const std::string code = typed_code;
   const std::string offer_topic = meeting::topic(code, "offer");
   screen.status(texts::fill(tr(code_status), {meeting::show_code(code)}));
   show_meeting(screen, {tr(your_code), code_row(code), "", tr(looking_up)});

@@ -25,7 +25,7 @@ namespace netplay::online {
 // TURN password from GRONAK_TURN_PASSWORD or that file only.
 struct Settings {
   std::string meet = "mqtt://127.0.0.1:1883";  // as shown to the player
-  console::net::online::BrokerPlace broker{"127.0.0.1", 1883, false};
+  console::net::online::BrokerPlace broker{"127.0.0.1", 1883, false, {}};
   console::net::online::IceServers ice;  // as webrtcbin takes them
   std::string turn_shown;               // turn:USER@HOST:PORT, no password
 };

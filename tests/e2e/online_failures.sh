@@ -2,7 +2,8 @@
 # Online matches that do not come, through real NATs (tests/nat/lib/homes.bash),
 # each told on the screen and on the command line, status 4:
 # - an unknown code ("Code inconnu") within 10 s; a code whose host gave up
-#   (Esc clears its offer) is unknown too;
+#   (Esc clears its offer) is unknown too, and so is one whose host was
+#   killed (the meeting point clears its offer: the host's will);
 # - a meeting point that does not answer, named, within 10 s;
 # - a wrong TURN password;
 # - a third player on a code whose match has begun ("Partie complete");
@@ -50,6 +51,16 @@ code=$(code_of host) || fail "the host shows no code"
 $T send-keys -t host Escape
 poll 10 test -s "$WORK/host.status" || fail "the host did not give up on Esc"
 [ "$(cat "$WORK/host.status")" = 0 ] || fail "Esc ended the host with status $(cat "$WORK/host.status")"
+guest_side h2 "$code"
+told_within guest "Code inconnu" 10
+$T send-keys -t guest Enter
+ends_with guest 4 "unknown code $code"
+
+# ------------------------------------------------- a host that was killed
+fresh
+host_side h1
+code=$(code_of host) || fail "the host shows no code"
+kill -9 "$(cat "$WORK/host.pid")"
 guest_side h2 "$code"
 told_within guest "Code inconnu" 10
 $T send-keys -t guest Enter

@@ -15,6 +15,7 @@
 #include "console/recording/replay.h"
 #include "console/recording/state_store.h"
 #include "fight/tuning.h"
+#include "console/netplay/meeting.h"
 #include "shell/options.h"
 #include "shell/page_params.h"
 #include "shell/session.h"
@@ -270,9 +271,14 @@ std::string options(std::string_view bytes) {
   if (o.gif_scale < 1 || o.gif_scale > 16) return "GIF scale " + std::to_string(o.gif_scale);
   if (o.net.role != shell::NetOptions::none && (!o.replay_file.empty() || o.continue_game))
     return "a network match with --replay or --continue";
-  // A guest reaches its host by an address, or an online match's by its code.
   if (o.net.role == shell::NetOptions::join && ((o.net.online ? o.net.code.empty() : o.net.address.empty()) || o.seed))
-    return "--join without a host (--online without its code), or with --seed";
+    return "--join without a host, --online CODE without a code, or either with --seed";
+  // An online match's code is the meeting's: 8 characters of its alphabet.
+  if (!o.net.code.empty() && (!o.net.online || o.net.code.size() != console::net::meeting::code_length ||
+                              o.net.code.find_first_not_of(console::net::meeting::alphabet) != std::string::npos))
+    return "a code that is not one: " + o.net.code;
+  if (!o.net.online && (!o.net.meet.empty() || !o.net.stun.empty() || !o.net.turn.empty() || o.net.relay_only))
+    return "an online match's settings without --online";
   if (o.net.role == shell::NetOptions::none && o.net.input_delay) return "--input-delay without a match";
   return {};
 }

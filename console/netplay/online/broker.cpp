@@ -36,6 +36,7 @@ class Mosquitto final : public Broker {
       // The system's certificate authorities, as a browser trusts them.
       mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
     }
+    if (!place.will_topic.empty()) mosquitto_will_set(mosq_, place.will_topic.c_str(), 0, nullptr, 1, true);
     mosquitto_connect_callback_set(mosq_, [](mosquitto*, void* self, int rc) { static_cast<Mosquitto*>(self)->on_connect(rc); });
     mosquitto_disconnect_callback_set(mosq_, [](mosquitto*, void* self, int rc) { static_cast<Mosquitto*>(self)->on_disconnect(rc); });
     mosquitto_message_callback_set(mosq_, [](mosquitto*, void* self, const mosquitto_message* m) { static_cast<Mosquitto*>(self)->on_message(m); });

@@ -21,6 +21,10 @@ struct BrokerPlace {
   std::string host;
   std::uint16_t port = 1883;
   bool tls = false;
+  // A topic whose retained message the broker clears should this client
+  // vanish without a word (its will): a host that crashes or loses its line
+  // leaves no code behind that looks alive.
+  std::string will_topic;
 };
 
 // One client of the meeting point. Its own thread does the talking; nothing
