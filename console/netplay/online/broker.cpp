@@ -3,11 +3,13 @@
 #include <mosquitto.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace console::net::online {
 namespace {
@@ -19,7 +21,13 @@ class Mosquitto final : public Broker {
   Mosquitto(std::size_t max_message) : max_message_(max_message) {}
   ~Mosquitto() override {
     if (mosq_) {
-      mosquitto_disconnect(mosq_);
+      // A leave said, not a line lost: the broker then drops the will, which
+      // would clear what this side left there (the word that a match is full).
+      // The thread is stopped by force only once the goodbye is out, or
+      // after a while (a broker that never answered).
+      if (mosquitto_disconnect(mosq_) == MOSQ_ERR_SUCCESS) {
+        for (int i = 0; i < 100 && !left(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
       mosquitto_loop_stop(mosq_, true);
       mosquitto_destroy(mosq_);
     }
@@ -105,6 +113,11 @@ class Mosquitto final : public Broker {
   void on_disconnect(int rc) {
     std::lock_guard lock(mutex_);
     if (rc != 0) fail("the connection was lost");
+    else left_ = true;
+  }
+  bool left() {
+    std::lock_guard lock(mutex_);
+    return left_;
   }
   void on_message(const mosquitto_message* m) {
     std::lock_guard lock(mutex_);
@@ -130,6 +143,7 @@ class Mosquitto final : public Broker {
   std::mutex mutex_;
   State state_ = State::connecting;
   std::string error_;
+  bool left_ = false;  // the broker heard this side's goodbye
   std::map<int, std::string> subscribing_;
   std::set<std::string> subscribed_;
   std::set<int> unacknowledged_;
