@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Spectators of an online match, through the NAT harness's meeting point
 # (tests/nat/lib/homes.bash): the players in two homes, spectators in both.
-# - A code nobody made, and a match whose host still waits: each told, and
-#   status 4, as a player is.
+# - A code nobody made, a match whose host still waits, a meeting point
+#   that does not answer: each told, and status 4, as a player is.
 # - Two spectators from the start and one who joins late, in the bout:
 #   each ends with its recording (--record) byte for byte the players',
 #   and the players' line counts them.
@@ -36,6 +36,15 @@ watcher_side w0 h2 ZZZZ-ZZZZ
 told_and_4 w0 "Code inconnu"
 grep -q "unknown code" "$WORK/w0.err" || fail "w0's words: $(cat "$WORK/w0.err")"
 
+# A meeting point that does not answer: named, within 10 s.
+asked_at=$(date +%s.%N)
+side w8 h2 --watch ZZZZ-ZZZZ --meet "mqtt://$PUBLIC_IP:1884"
+wait_side w8 "vous ne repond pas." 12
+took=$(echo "$(date +%s.%N) - $asked_at" | bc)
+[ "$(echo "$took < 10" | bc)" = 1 ] || fail "a silent meeting point was told after $took s"
+told_and_4 w8 "vous ne repond pas."
+grep -q "mqtt://$PUBLIC_IP:1884 does not answer" "$WORK/w8.err" || fail "w8's words: $(cat "$WORK/w8.err")"
+
 host_side h1 --stun "stun:$PUBLIC_IP" --seed 7
 code=$(code_of host) || fail "the host shows no code"
 watcher_side w9 h2 "$code"
@@ -59,7 +68,6 @@ grep -q "^gronak-watch 1" "$WORK/real.batch" || fail "a batch that is not one: $
 late=$!
 (
   sleep 12
-  $T capture-pane -p -t host > "$WORK/host.watched"
   forge() { in_ns pub mosquitto_pub -h "$PUBLIC_IP" -t "gronak/1/$raw/watch/batch" -s; }
   head -n -1 "$WORK/real.batch" | forge                                          # unsigned
   sed -E '$ { /0$/ { s/0$/1/; b }; s/.$/0/ }' "$WORK/real.batch" | forge         # another signature
@@ -67,10 +75,13 @@ late=$!
   printf 'gronak-watch 1\nkind batch\nseq 999999\n' | forge                     # no signature at all
 ) &
 forger=$!
+# The players' line counts the spectators (two, then three) while they play.
+host_counts() { $T capture-pane -p -t host | grep -q "ping:[0-9]*ms retard:2 spect:[23]"; }
+(poll 25 host_counts && touch "$WORK/counted") &
+counter=$!
 play_scripted_match
-wait "$late" "$forger"
-grep -q "ping:[0-9]*ms retard:2 spect:[23]" "$WORK/host.watched" ||
-  fail "the players' line does not count the spectators: $(grep -o 'ping:.*' "$WORK/host.watched")"
+wait "$late" "$forger" "$counter"
+[ -e "$WORK/counted" ] || fail "the players' line never counted the spectators"
 
 # Each spectator plays the match to its end, and ends with it.
 for w in w1 w2 w3; do
