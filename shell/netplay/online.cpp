@@ -606,6 +606,8 @@ Lookout look_up(console::Frontend& screen, const Settings& settings, const std::
   out.key = *key;
   out.id = session_id();
   screen.status({});
+  // The match's own screens from here: nothing of the look-up stays under them.
+  show(screen, {});
   return out;
 }
 

@@ -63,11 +63,15 @@ raw=${code/-/}
 in_ns pub timeout 5 mosquitto_sub -N -h "$PUBLIC_IP" -t "gronak/1/$raw/watch/batch" -C 1 > "$WORK/real.batch" ||
   fail "no batch came on the code's topic"
 grep -q "^gronak-watch 1" "$WORK/real.batch" || fail "a batch that is not one: $(head -3 "$WORK/real.batch")"
-# The late one, in the bout: about 10 s into the scripted match.
-(sleep 10; watcher_side w3 h1 "$code") &
+# The late one, in the bout: about 8 s into the scripted match (the intro
+# takes 4.5 s, the bout about 5, then the players leave).
+(sleep 8; watcher_side w3 h1 "$code") &
 late=$!
 (
-  sleep 12
+  sleep 9
+  # In the bout, a second or so behind the players.
+  $T capture-pane -p -t w1 > "$WORK/w1.bout"
+  $T capture-pane -p -t w2 > "$WORK/w2.bout"
   forge() { in_ns pub mosquitto_pub -h "$PUBLIC_IP" -t "gronak/1/$raw/watch/batch" -s; }
   head -n -1 "$WORK/real.batch" | forge                                          # unsigned
   sed -E '$ { /0$/ { s/0$/1/; b }; s/.$/0/ }' "$WORK/real.batch" | forge         # another signature
@@ -82,6 +86,11 @@ counter=$!
 play_scripted_match
 wait "$late" "$forger" "$counter"
 [ -e "$WORK/counted" ] || fail "the players' line never counted the spectators"
+# Their own line says that they watch, how far behind and how many.
+grep -q "Regarde 1x retard:[0-9.]*s spect:[23] Fin:direct" "$WORK/w1.bout" || fail "w1's line: $(cat "$WORK/w1.bout")"
+grep -q "Watching 1x behind:[0-9.]*s watchers:[23] End:live" "$WORK/w2.bout" || fail "w2's line: $(cat "$WORK/w2.bout")"
+grep -q "<<Health>>" "$WORK/w1.bout" || fail "w1 does not show the bout: $(cat "$WORK/w1.bout")"
+[ -n "${KEEP_PANES:-}" ] && cp "$WORK"/w?.bout "$KEEP_PANES"/
 
 # Each spectator plays the match to its end, and ends with it.
 for w in w1 w2 w3; do
