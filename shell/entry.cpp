@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -34,6 +35,7 @@
 #include "shell/netplay/play.h"
 #ifdef GRONAK_ONLINE
 #include "shell/netplay/online.h"
+#include "shell/netplay/watch.h"
 #endif
 #include "shell/netplay/texts.h"
 
@@ -353,9 +355,12 @@ int play_network(const shell::Options& options) {
     return complain(error, status_cannot_start);
   }
 #ifdef GRONAK_ONLINE
+  netplay::online::Meeting met;
+  std::optional<netplay::online::BrokerChannel> channel;
+  std::optional<netplay::watch::Stream> stream;
+  std::optional<netplay::watch::Watched> watched;
   if (online) {
     // Met by a code: a transport that is open already, or why not.
-    netplay::online::Meeting met;
     const int closed = play_until_closed([&] { met = netplay::online::meet(*screen, *online, hosting, options.net.code, GRONAK_VERSION); });
     if (closed || !met.transport) {
       screen.reset();
@@ -365,6 +370,13 @@ int play_network(const shell::Options& options) {
       return complain(met.error, met.cannot_start ? status_cannot_start : status_network);
     }
     line = std::move(met.transport);
+    if (met.broker) {
+      // The host publishes the match for its spectators through the same
+      // meeting point; the players' line is not touched.
+      channel.emplace(*met.broker);
+      stream.emplace(*channel, met.code, *met.signer, screen->now());
+      watched.emplace(*screen, *stream);
+    }
   }
 #endif
   netplay::Config config;
@@ -391,7 +403,24 @@ int play_network(const shell::Options& options) {
     std::fflush(log);
   };
   netplay::Result result;
-  const int ending = play_until_closed([&] { result = netplay::play_match(*screen, *line, config, so, where, note); });
+  console::Frontend* match_screen = screen.get();
+  netplay::Observer* observer = nullptr;
+#ifdef GRONAK_ONLINE
+  if (watched) {
+    match_screen = &*watched;
+    observer = &*stream;
+  }
+#endif
+  const int ending =
+      play_until_closed([&] { result = netplay::play_match(*match_screen, *line, config, so, where, note, observer); });
+#ifdef GRONAK_ONLINE
+  if (stream) {
+    // The end and the last word go out before the meeting point is left.
+    stream->finish(screen->now());
+    for (int i = 0; i < 100 && !met.broker->all_sent(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  watched.reset();
+#endif
   if (log) {
     std::fprintf(log, "ticks %u rollbacks %ld played-again %ld sent %llu received %llu\n", result.ticks,
                  result.rollbacks, result.ticks_played_again, static_cast<unsigned long long>(result.bytes_sent),
@@ -445,6 +474,59 @@ int play_network(const shell::Options& options) {
   return status_network;
 }
 
+// A spectator of an online match: met at the same meeting point by the
+// match's code, the match followed live as a playback that grows.
+int watch_match(const shell::Options& options) {
+#ifdef GRONAK_ONLINE
+  std::string error;
+  const auto online = netplay::online::read_settings(options.net, error);
+  if (!online) return complain(error, status_bad_input);
+  Keeping keeping;
+  std::unique_ptr<console::LineFile> record;
+  if (!options.record_file.empty()) {
+    record = console::LineFile::create(options.record_file, options.force, std::string(replay::versus_header) + "\n", error);
+    if (!record) return complain(error, status_cannot_start);
+  }
+  const auto drop_record = [&] {
+    if (record && !options.force) ::unlink(options.record_file.c_str());
+  };
+  auto screen = open_screen(options, error);
+  if (!screen) {
+    drop_record();
+    return complain(error, status_cannot_start);
+  }
+  netplay::online::Lookout found;
+  int closed = play_until_closed([&] { found = netplay::online::look_up(*screen, *online, options.net.code); });
+  if (closed || !found.broker) {
+    screen.reset();
+    drop_record();
+    if (closed) die_by(closed);
+    if (found.gave_up || found.error.empty()) return 0;
+    return complain(found.error, found.cannot_start ? status_cannot_start : status_network);
+  }
+  netplay::online::BrokerChannel channel(*found.broker);
+  netplay::watch::Spectator spectator(*screen, channel, options.net.code, found.key, found.id);
+  shell::Session::Options so;
+  so.settings = settings_of(options);
+  so.store = &keeping.store();
+  so.record = record.get();
+  so.key_beat = key_beat;
+  NumberedGifs gifs(options.gif_scale);
+  so.gif = &gifs;
+  netplay::watch::Watching seen;
+  closed = play_until_closed([&] { seen = spectator.watch(so); });
+  screen.reset();
+  if (closed) die_by(closed);
+  if (record && !record->error().empty()) return complain(record->error(), status_cannot_start);
+  if (seen.kind == netplay::watch::Watching::out_of_sync)
+    return complain("what the meeting point sent is not the players' match: its game and theirs differ", status_out_of_sync);
+  return 0;
+#else
+  (void)options;
+  return complain("this build has no online matches (it was built without GStreamer)", status_cannot_start);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -473,6 +555,7 @@ int main(int argc, char** argv) {
     complain(error + "; the texts stay French", 0);
   }
   if (!options->replay_file.empty()) return play_back(*options);
+  if (options->net.watch) return watch_match(*options);
   if (options->net.role != shell::NetOptions::none) return play_network(*options);
   return play(*options);
 }

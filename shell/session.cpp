@@ -995,6 +995,8 @@ void Session::viewer_key(const Key& typed) {
       return set_pace(-1);
     case 't':
     case 'T':
+      // A match followed as it comes is the players': nobody takes it over.
+      if (growing_) return;
       return take_over();
     case 'q':
     case 'Q':

@@ -149,6 +149,17 @@ TEST(NetplayWatch, PausedTheSpectatorFallsBehindAndEndBringsItBackToTheMoment) {
   EXPECT_TRUE(paused);
 }
 
+TEST(NetplayWatch, TakingOverIsNoSpectatorsKeyItWatchesOnToTheEnd) {
+  // t takes over a recording's game; a spectator's is the players' match,
+  // which goes on without it.
+  const Published& p = published();
+  Broker broker = p.broker;
+  const Seen s = spectate(broker, p.signer.public_key(), 10s, {{20s, console::Key{'t'}}, {21s, console::Key{'T'}}});
+  ASSERT_EQ(s.result.kind, netplay::watch::Watching::ended);
+  EXPECT_EQ(s.result.recording, p.hosted.record);
+  EXPECT_EQ(s.last_screen, p.hosted.last_screen);
+}
+
 TEST(NetplayWatch, ThePlayersLineCountsTheSpectatorsAndTheirRollbacksAreTheSameWithout) {
   const LineShape bad{.delay = 80ms, .jitter = 30ms, .drop_percent = 5, .duplicate_percent = 3, .seed = 5};
   Broker broker;

@@ -57,12 +57,31 @@ TEST(OnlineOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--online", "--turn", "turn:me:secret@example.org"}, "a password never goes on the command line"},
       {{"--online", "K7QX-M2P4", "--seed", "4"}, "the host chooses the seed"},
       {{"--online", "--replay", "x.rec"}, "--online and --replay cannot be used together"},
+      {{"--watch"}, "option --watch needs a match's code"},
+      {{"--watch", "K7QX-M2PO"}, "bad value for --watch"},
+      {{"--watch", "K7QX-M2P4", "--online"}, "--watch cannot be used with --online"},
+      {{"--online", "--watch", "K7QX-M2P4"}, "--watch cannot be used with --online"},
+      {{"--join", "example.org", "--watch", "K7QX-M2P4"}, "--watch cannot be used with --online, --host or --join"},
+      {{"--watch", "K7QX-M2P4", "--watch", "K7QX-M2P4"}, "--watch is given twice"},
+      {{"--watch", "K7QX-M2P4", "--turn-only"}, "--turn-only only applies to an online match's players"},
+      {{"--watch", "K7QX-M2P4", "--replay", "x.rec"}, "--watch and --replay cannot be used together"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(parse(c.args, error)) << c.said;
     EXPECT_NE(error.find(c.said), std::string::npos) << error;
   }
+}
+
+TEST(OnlineOptions, WatchTakesACodeAndTheMeetingPoint) {
+  std::string error;
+  const auto o = parse({"--watch", "k7qx-m2p4", "--meet", "mqtt://example.org", "--window"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->net.watch);
+  EXPECT_EQ(o->net.code, "K7QXM2P4");
+  EXPECT_EQ(o->net.meet, "mqtt://example.org");
+  EXPECT_EQ(o->net.role, shell::NetOptions::none);  // it plays nothing
+  EXPECT_FALSE(o->net.online);
 }
 
 // A settings folder of its own and no password in the environment.

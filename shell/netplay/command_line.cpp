@@ -50,7 +50,7 @@ bool take_net_option(int argc, const char* const* argv, int& i, NetOptions& net,
   const bool inline_value = equals != std::string_view::npos;
   const std::string_view given = inline_value ? arg.substr(equals + 1) : std::string_view();
   if (name != "--host" && name != "--join" && name != "--input-delay" && name != "--online" && name != "--meet" &&
-      name != "--stun" && name != "--turn" && name != "--turn-only")
+      name != "--stun" && name != "--turn" && name != "--turn-only" && name != "--watch")
     return false;
   if (name == "--turn-only") {
     net.relay_only = true;
@@ -65,6 +65,10 @@ bool take_net_option(int argc, const char* const* argv, int& i, NetOptions& net,
     }
     return std::string_view(argv[++i]);
   };
+  if ((name == "--host" || name == "--join" || name == "--online") && net.watch) {
+    error = "--watch cannot be used with --online, --host or --join: a spectator plays nothing";
+    return true;
+  }
   if ((name == "--host" || name == "--join") && net.online) {
     error = "--online cannot be used with --host or --join: it meets by a code";
     return true;
@@ -111,6 +115,23 @@ bool take_net_option(int argc, const char* const* argv, int& i, NetOptions& net,
     }
     return true;
   }
+  if (name == "--watch") {
+    const auto text = value("a match's code, as its host shows it: K7QX-M2P4");
+    if (!text) return true;
+    if (net.watch || net.online || net.role != NetOptions::none) {
+      error = net.watch ? "--watch is given twice" : "--watch cannot be used with --online, --host or --join: a spectator plays nothing";
+      return true;
+    }
+    const auto code = console::net::meeting::read_code(*text);
+    if (!code) {
+      error = "bad value for --watch: '" + console::one_line(*text) +
+              "' (a code of 8 letters and digits, as the host shows it: K7QX-M2P4)";
+      return true;
+    }
+    net.watch = true;
+    net.code = *code;
+    return true;
+  }
   if (name == "--meet" || name == "--stun" || name == "--turn") {
     const auto text = value(name == "--meet" ? "a URL, mqtt://HOST[:PORT]" : name == "--stun" ? "a URL, stun:HOST[:PORT]" : "a URL, turn:USER@HOST[:PORT]");
     if (!text) return true;
@@ -146,6 +167,16 @@ std::string net_conflicts(const Options& o) {
   if (net.role == NetOptions::none) {
     if (net.input_delay) return "--input-delay only applies to a network match: use it with --host or --join";
   }
+  if (net.watch) {
+    if (net.input_delay) return "--input-delay only applies to a network match's players, not to --watch";
+    if (net.relay_only || !net.stun.empty() || !net.turn.empty())
+      return std::string(net.relay_only ? "--turn-only" : !net.stun.empty() ? "--stun" : "--turn") +
+             " only applies to an online match's players: a spectator reaches only the meeting point";
+    if (!o.replay_file.empty()) return "--watch and --replay cannot be used together";
+    if (o.continue_game) return "--watch and --continue cannot be used together";
+    if (o.host_and_join) return "--host and --join cannot be used together: one side hosts, the other joins";
+    return {};
+  }
   if (!net.online && (!net.meet.empty() || !net.stun.empty() || !net.turn.empty() || net.relay_only))
     return std::string(!net.meet.empty() ? "--meet" : !net.stun.empty() ? "--stun" : !net.turn.empty() ? "--turn" : "--turn-only") +
            " only applies to an online match: use it with --online";
@@ -174,6 +205,8 @@ const char* const net_usage =
     "                    from GRONAK_TURN_PASSWORD or $XDG_CONFIG_HOME/gronak/online.conf\n"
     "  --turn-only       with --online, only through the TURN relay: the other player\n"
     "                    never learns your address, and two strict routers are crossed\n"
+    "  --watch CODE      watch the online match of CODE live, at the same meeting point\n"
+    "                    (--meet or online.conf); the playback keys, End back to live\n"
     "  --input-delay N   ticks of 30 ms before your own key shows, 0 to 8 (default 2): a\n"
     "                    longer delay plays again less often on a slow line\n";
 

@@ -1,5 +1,5 @@
 // The network match's options: --host [PORT], --join HOST[:PORT],
-// --online [CODE] with --meet, --stun and --turn, and --input-delay N, read apart from the others so that their rules stay in
+// --online [CODE] and --watch CODE with --meet, --stun and --turn, and --input-delay N, read apart from the others so that their rules stay in
 // one place.
 #pragma once
 
@@ -22,6 +22,9 @@ struct NetOptions {
   std::string code;
   std::string meet, stun, turn;  // as given; the settings file fills the rest
   bool relay_only = false;       // --turn-only
+  // --watch CODE: a spectator of the match under `code`, met at the same
+  // meeting point (role stays none: it plays nothing).
+  bool watch = false;
 };
 
 // When argv[i] is one of the network match's options, takes it and its

@@ -62,6 +62,8 @@ constexpr const char* no_connection[] = {N_("  Pas de connexion   "), N_("  en 1
                                          N_(" Voir les reglages.  ")};
 constexpr const char* no_relay[] = {N_(" Le relais TURN est  "), N_(" refuse ou muet.     "), "", ""};
 constexpr const char* other_version[] = {N_(" L'autre joueur a    "), N_(" une autre version.  "), "", ""};
+constexpr const char* not_begun[] = {N_("  Pas encore lancee  "), "", N_(" La partie n'a pas   "), N_(" encore commence.    ")};
+constexpr const char* not_watched[] = {N_("  Pas de spectateurs "), "", N_(" Cette partie ne se  "), N_(" regarde pas.        ")};
 constexpr const char* broken[] = {N_(" Partie en ligne     "), N_(" impossible.         "), "", ""};
 // Beside the screen while the host waits: its code.
 constexpr const char* code_status = M_("code:%s");
@@ -70,6 +72,8 @@ constexpr const char* code_status = M_("code:%s");
 constexpr const char* cli_no_broker = "the meeting point %s does not answer (%s)";
 constexpr const char* cli_unknown = "unknown code %s: no match waits under it at %s (it was never made, its host gave up, or it expired)";
 constexpr const char* cli_full = "the match of code %s is full: it has begun with another player";
+constexpr const char* cli_not_begun = "the match of code %s has not begun yet: its host still waits for the other player";
+constexpr const char* cli_not_watched = "the match of code %s cannot be watched: its host gave no key for spectators";
 constexpr const char* cli_no_connection =
     "no connection to the other player within 15 s: the two routers let nothing through, and no TURN relay helped "
     "(--turn, or turn in online.conf)";
@@ -395,7 +399,10 @@ Meeting meet(console::Frontend& screen, const Settings& settings, bool hosting, 
     }
     if (out.transport->phase() != WebRtc::Phase::ready) return fail(broken, "WebRTC made no offer: " + out.transport->failure());
     if (relay_missing(*out.transport)) return fail(no_relay, printf_one(cli_no_relay, {settings.turn_shown}));
-    const std::string offer = meeting::write({meeting::Message::Kind::offer, version, id, "", out.transport->description()});
+    out.signer = std::make_unique<net::signing::Signer>();
+    const std::string watch_key = net::signing::show_key(out.signer->public_key());
+    const std::string offer =
+        meeting::write({meeting::Message::Kind::offer, version, id, "", out.transport->description(), watch_key});
     if (offer.empty()) return fail(broken, "this side's offer is too large for the meeting point");
     broker->subscribe(answer_topic);
     broker->publish(offer_topic, offer, true);
@@ -446,9 +453,12 @@ Meeting meet(console::Frontend& screen, const Settings& settings, bool hosting, 
     }
     // The match begins: a third player is told the code is taken.
     clear.armed = false;
-    broker->publish(offer_topic, meeting::write({meeting::Message::Kind::full, version, id, "", ""}), true);
+    broker->publish(offer_topic, meeting::write({meeting::Message::Kind::full, version, id, "", "", watch_key}), true);
     for (const Duration until = screen.now() + 1s; !broker->all_sent() && screen.now() < until;) screen.sleep(step);
     screen.status({});
+    // The meeting point stays, for the spectators' stream.
+    out.broker = std::move(broker);
+    out.code = code;
     return out;
   }
 
@@ -520,6 +530,84 @@ Meeting meet(console::Frontend& screen, const Settings& settings, bool hosting, 
     screen.sleep(step);
   }
   screen.status({});
+  return out;
+}
+
+Lookout look_up(console::Frontend& screen, const Settings& settings, const std::string& code) {
+  Lookout out;
+  screen.session_keys(false);
+  struct Keys {
+    console::Frontend& s;
+    ~Keys() { s.session_keys(true); }
+  } keys{screen};
+  const auto fail = [&](const char* const (&lines)[4], std::string why) {
+    out.broker.reset();
+    out.error = std::move(why);
+    screen.status({});
+    show_failure(screen, lines);
+    return std::move(out);
+  };
+  std::string error;
+  const net::online::Module* module = net::online::load_module(error);
+  if (!module) {
+    out.error = error;
+    out.cannot_start = true;
+    return out;
+  }
+  show_meeting(screen, {tr(to_broker[0]), tr(to_broker[1])});
+  // Large enough for the retained recording of a match under way.
+  out.broker = module->broker(settings.broker, net::watch::max_message, error);
+  if (!out.broker) return fail(no_broker, printf_one(cli_no_broker, {console::one_line(settings.meet), error}));
+  Broker& broker = *out.broker;
+  for (const Duration until = screen.now() + broker_for; broker.state() == Broker::State::connecting;) {
+    if (esc_pressed(screen)) {
+      out.gave_up = true;
+      return out;
+    }
+    if (screen.now() >= until) break;
+    screen.sleep(step);
+  }
+  if (broker.state() != Broker::State::connected)
+    return fail(no_broker, printf_one(cli_no_broker, {console::one_line(settings.meet),
+                                                      broker.state() == Broker::State::failed ? broker.error() : "no answer within 8 s"}));
+  const std::string offer_topic = meeting::topic(code, "offer");
+  screen.status(texts::fill(tr(code_status), {meeting::show_code(code)}));
+  show_meeting(screen, {tr(your_code), code_row(code), "", tr(looking_up)});
+  broker.subscribe(offer_topic);
+  std::optional<Duration> subscribed_at;
+  std::optional<meeting::Message> found;
+  for (const Duration until = screen.now() + broker_for; !found || found->kind != meeting::Message::Kind::full;) {
+    if (esc_pressed(screen)) {
+      out.gave_up = true;
+      screen.status({});
+      return out;
+    }
+    if (!subscribed_at && broker.subscribed(offer_topic)) subscribed_at = screen.now();
+    Broker::Message m;
+    while (broker.receive(m)) {
+      if (m.topic != offer_topic) continue;
+      // The code's kept message; a retained empty one is a code cleared.
+      if (m.payload.empty()) found.reset();
+      else if (const auto message = meeting::parse(m.payload); message && message->kind != meeting::Message::Kind::answer)
+        found = message;
+    }
+    if (found && found->kind == meeting::Message::Kind::full) break;
+    if ((subscribed_at && screen.now() - *subscribed_at >= offer_for) || screen.now() >= until) {
+      if (found) return fail(not_begun, printf_one(cli_not_begun, {meeting::show_code(code)}));
+      return fail(unknown_code, printf_one(cli_unknown, {meeting::show_code(code), console::one_line(settings.meet)}));
+    }
+    if (broker.state() == Broker::State::failed)
+      return fail(no_broker, printf_one(cli_no_broker, {console::one_line(settings.meet), broker.error()}));
+    screen.sleep(step);
+  }
+  const auto key = net::signing::read_key(found->watch);
+  if (!key) return fail(not_watched, printf_one(cli_not_watched, {meeting::show_code(code)}));
+  broker.unsubscribe(offer_topic);
+  out.key = *key;
+  out.id = session_id();
+  screen.status({});
+  // The match's own screens from here: nothing of the look-up stays under them.
+  show(screen, {});
   return out;
 }
 

@@ -77,6 +77,11 @@ class Mosquitto final : public Broker {
     std::lock_guard lock(mutex_);
     return subscribed_.count(topic) != 0;
   }
+  void unsubscribe(const std::string& topic) override {
+    std::lock_guard lock(mutex_);
+    subscribed_.erase(topic);
+    mosquitto_unsubscribe(mosq_, nullptr, topic.c_str());
+  }
   void publish(const std::string& topic, const std::string& payload, bool retain) override {
     int mid = 0;
     std::lock_guard lock(mutex_);

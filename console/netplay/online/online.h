@@ -45,6 +45,7 @@ class Broker {
   // its retained message, if any, comes before that.
   virtual void subscribe(const std::string& topic) = 0;
   virtual bool subscribed(const std::string& topic) = 0;
+  virtual void unsubscribe(const std::string& topic) = 0;
   // QoS 1; a retained empty payload clears what the topic kept.
   virtual void publish(const std::string& topic, const std::string& payload, bool retain) = 0;
   // Every publication acknowledged by the broker.
