@@ -274,11 +274,14 @@ std::string options(std::string_view bytes) {
   if (o.net.role == shell::NetOptions::join && ((o.net.online ? o.net.code.empty() : o.net.address.empty()) || o.seed))
     return "--join without a host, --online CODE without a code, or either with --seed";
   // An online match's code is the meeting's: 8 characters of its alphabet.
-  if (!o.net.code.empty() && (!o.net.online || o.net.code.size() != console::net::meeting::code_length ||
+  if (!o.net.code.empty() && (!(o.net.online || o.net.watch) || o.net.code.size() != console::net::meeting::code_length ||
                               o.net.code.find_first_not_of(console::net::meeting::alphabet) != std::string::npos))
     return "a code that is not one: " + o.net.code;
-  if (!o.net.online && (!o.net.meet.empty() || !o.net.stun.empty() || !o.net.turn.empty() || o.net.relay_only))
-    return "an online match's settings without --online";
+  // A spectator meets at the meeting point too, and needs nothing else.
+  if (!o.net.online && ((!o.net.watch && !o.net.meet.empty()) || !o.net.stun.empty() || !o.net.turn.empty() || o.net.relay_only))
+    return "an online match's settings without --online (--watch takes --meet alone)";
+  if (o.net.watch && (o.net.code.empty() || o.net.online || o.net.role != shell::NetOptions::none))
+    return "--watch without its code, or with a match of its own";
   if (o.net.role == shell::NetOptions::none && o.net.input_delay) return "--input-delay without a match";
   return {};
 }
