@@ -25,16 +25,15 @@ want libsdl2-dev libpng-dev libx11-dev xvfb xauth xdotool imagemagick
 want libgif-dev gifsicle
 # The web page and its browser tests.
 want emscripten chromium nodejs
-# Meeting by a code: an MQTT broker (with its WebSockets listener) and a
-# TURN relay, which the online tests start on 127.0.0.1.
-want mosquitto coturn
 # The package: its build, its validators and the man page.
 want dpkg-dev fakeroot file lintian desktop-file-utils appstream groff man-db
 # The catalogues (xgettext, msgfmt, msgmerge) and the test locales (localedef).
 want gettext locales
 # Online matches by a code: the meeting point's client (libmosquitto), native
-# WebRTC (GStreamer's webrtcbin and libnice); mosquitto and coturn for make meet
-# and the tests through NATs (nftables, iproute2), vde2's wirefilter for their delay.
+# WebRTC (GStreamer's webrtcbin and libnice); mosquitto (with its WebSockets
+# listener) and coturn for make meet and the native and page's tests, which
+# start their own; the tests through NATs (nftables, iproute2), vde2's
+# wirefilter for their delay.
 want libmosquitto-dev gstreamer1.0-plugins-bad gstreamer1.0-nice libgstreamer-plugins-bad1.0-dev
 want mosquitto mosquitto-clients coturn nftables iproute2 vde2
 # The coverage-guided fuzzers.
