@@ -240,6 +240,48 @@ test('two pages meet by a typed code and play one match to the same screens and 
   await closeAll(host, guest);
 });
 
+// A terminal's screen in tmux: the rows of its 21-column frame (none while
+// the frame holds the LCD's pictures).
+const terminalRows = (socket) => execFileSync('tmux', ['-L', socket, 'capture-pane', '-p', '-t', 'host'], { encoding: 'utf8' })
+  .split('\n').map((line) => /\u2502(.{21})\u2502/u.exec(line)?.[1]).filter((row) => row !== undefined);
+async function terminalShows(socket, test, what) {
+  let screen = '';
+  for (const end = Date.now() + 15000; Date.now() < end; await new Promise((r) => setTimeout(r, 100))) {
+    screen = execFileSync('tmux', ['-L', socket, 'capture-pane', '-p', '-t', 'host'], { encoding: 'utf8' });
+    if (test(screen)) return screen;
+  }
+  assert.fail(`the terminal never showed ${what}:\n${screen}`);
+}
+
+test('a terminal hosts by code and a page joins it by its link: both play one match, screen for screen', { skip: skip || (!have('tmux') && 'no tmux') }, async () => {
+  const socket = `gronak-online-${process.pid}`;
+  const home = mkdtempSync(path.join(dir, 'terminal-'));
+  execFileSync('tmux', ['-L', socket, 'new-session', '-d', '-s', 'host', '-x', '80', '-y', '24',
+    `env XDG_CONFIG_HOME=${home} XDG_STATE_HOME=${home} ${nativeBinary} --online --meet ${broker.mqtt} --lang fr; sleep 30`]);
+  try {
+    const code = /[A-HJKMNP-Z2-9]{4}-[A-HJKMNP-Z2-9]{4}/.exec(await terminalShows(socket,
+      (screen) => /Code de la partie/.test(screen) && /[A-HJKMNP-Z2-9]{4}-[A-HJKMNP-Z2-9]{4}/.test(screen), 'its code'))[0];
+    const guest = await openPage(browser, `${site.url}?meet=${broker.ws}&join=${code.replace('-', '')}`,
+      { context: await inLanguage('fr') });
+    await met(guest, 'fr', false);
+    await terminalShows(socket, (screen) => /ping:\d+ms retard:2$/m.test(screen), 'the round trip');
+    // Past the intro (the page's key), to the menu and the bout's screen (the terminal's).
+    await guest.waitForTimeout(4500);
+    await guest.keyboard.press('x');
+    await waitRows(guest, (r) => r[2]?.includes('Fight !'), 'the menu');
+    await terminalShows(socket, (screen) => screen.includes('Fight !'), 'the menu');
+    assert.deepEqual(terminalRows(socket), await rows(guest), 'the same menu on both');
+    execFileSync('tmux', ['-L', socket, 'send-keys', '-t', 'host', 'Enter']);
+    await waitRows(guest, (r) => r[0]?.includes('Manche : 1'), 'the bout screen');
+    await terminalShows(socket, (screen) => screen.includes('Manche : 1'), 'the bout screen');
+    assert.deepEqual(terminalRows(socket), await rows(guest), 'the same bout screen on both');
+    assert.deepEqual(problems(guest), []);
+    await guest.context().close();
+  } finally {
+    try { execFileSync('tmux', ['-L', socket, 'kill-server']); } catch { /* gone already */ }
+  }
+});
+
 test('the link joins by itself; a third page with it is told the match is full', { skip }, async () => {
   const { host, link, code } = await hostByCode(`${site.url}?meet=${broker.ws}`, 'en');
   const guest = await openPage(browser, link, { context: await inLanguage('fr') });
