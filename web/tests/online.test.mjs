@@ -11,7 +11,8 @@ import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import mqtt from 'mqtt';
-import { serveSite, siteDir, launch, openPage, rows, waitRows, waitMessage, downloadRecording, nativeBinary, markerRow, checkAxe } from './support.mjs';
+import { serveSite, siteDir, launch, openPage, rows, waitRows, waitMessage, downloadRecording, nativeBinary, markerRow, checkAxe,
+  terminalRows, terminalShows } from './support.mjs';
 
 const have = (command) => { try { execFileSync('sh', ['-c', `command -v ${command}`]); return true; } catch { return false; } };
 const skip = !have('mosquitto') || !have('turnserver') ? 'mosquitto and coturn are not installed (make deps)' : false;
@@ -239,19 +240,6 @@ test('two pages meet by a typed code and play one match to the same screens and 
   for (const page of [host, guest]) assert.deepEqual(problems(page), []);
   await closeAll(host, guest);
 });
-
-// A terminal's screen in tmux: the rows of its 21-column frame (none while
-// the frame holds the LCD's pictures).
-const terminalRows = (socket) => execFileSync('tmux', ['-L', socket, 'capture-pane', '-p', '-t', 'host'], { encoding: 'utf8' })
-  .split('\n').map((line) => /\u2502(.{21})\u2502/u.exec(line)?.[1]).filter((row) => row !== undefined);
-async function terminalShows(socket, test, what) {
-  let screen = '';
-  for (const end = Date.now() + 15000; Date.now() < end; await new Promise((r) => setTimeout(r, 100))) {
-    screen = execFileSync('tmux', ['-L', socket, 'capture-pane', '-p', '-t', 'host'], { encoding: 'utf8' });
-    if (test(screen)) return screen;
-  }
-  assert.fail(`the terminal never showed ${what}:\n${screen}`);
-}
 
 test('a terminal hosts by code and a page joins it by its link: both play one match, screen for screen', { skip: skip || (!have('tmux') && 'no tmux') }, async () => {
   const socket = `gronak-online-${process.pid}`;

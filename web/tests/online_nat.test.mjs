@@ -12,7 +12,7 @@ import { cpSync, mkdtempSync, writeFileSync, rmSync, chmodSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { siteDir, chromiumPath, locale, rows, waitRows } from './support.mjs';
+import { siteDir, chromiumPath, locale, rows, waitRows, nativeBinary, terminalRows, terminalShows } from './support.mjs';
 
 const run = (command, args, input) => execFileSync(command, args, { stdio: ['pipe', 'pipe', 'pipe'], input });
 const can = (() => {
@@ -178,6 +178,37 @@ test('two homes behind NATs meet by a code and play directly, through STUN', { s
 test('two homes behind NATs meet by a code through the site\'s relay, and say so', { skip }, async () => {
   const took = await meet(`${origin}relay/`, true);
   console.log(`from the link opened to the round trip shown on both, through TURN: ${took} ms`);
+});
+
+test('a terminal in one home hosts by a code, a page in the other joins it through STUN: one match on both', { skip }, async () => {
+  const socket = `gronak-nat-${process.pid}`;
+  const home = mkdtempSync(path.join(dir, 'terminal-'));
+  execFileSync('tmux', ['-L', socket, 'new-session', '-d', '-s', 'host', '-x', '80', '-y', '24',
+    `ip netns exec ${ns.h1} env XDG_CONFIG_HOME=${home} XDG_STATE_HOME=${home} ${nativeBinary} --online`
+    + ` --meet mqtt://${pub}:1883 --stun stun:${pub}:${turnPort} --lang fr; sleep 30`]);
+  try {
+    const shape = /[A-HJKMNP-Z2-9]{4}-[A-HJKMNP-Z2-9]{4}/;
+    const code = shape.exec(await terminalShows(socket, (screen) => /Code de la partie/.test(screen) && shape.test(screen), 'its code'))[0];
+    const guest = await (await b2.newContext({ locale })).newPage();
+    const problems = [];
+    guest.on('pageerror', (e) => problems.push(e.message));
+    await guest.goto(`${origin}?meet=ws://${pub}:${wsPort}&stun=stun:${pub}:${turnPort}&join=${code.replace('-', '')}`);
+    await guest.waitForFunction((p) => new RegExp(p).test(document.getElementById('net-ping').textContent), ping(false).source,
+      { timeout: 20000 });
+    await terminalShows(socket, (screen) => /ping:\d+ms retard:2$/m.test(screen), 'the round trip of a direct pair');
+    // The intro's key from the page, the menu's marker moved by the terminal.
+    await guest.waitForTimeout(4500);
+    await guest.keyboard.press('x');
+    await waitRows(guest, (r) => r[2]?.includes('Fight !'), 'the menu');
+    execFileSync('tmux', ['-L', socket, 'send-keys', '-t', 'host', 'Down']);
+    await waitRows(guest, (r) => r[3]?.includes('\u2588'), 'the marker moved');
+    await terminalShows(socket, (screen) => terminalRows(socket)[3]?.includes('\u2588'), 'the marker moved');
+    assert.deepEqual(terminalRows(socket), await rows(guest));
+    assert.deepEqual(problems, []);
+    await guest.context().close();
+  } finally {
+    try { execFileSync('tmux', ['-L', socket, 'kill-server']); } catch { /* gone already */ }
+  }
 });
 
 test('without STUN the two homes cannot reach each other: both pages say so within 15 s, in the same words', { skip }, async () => {

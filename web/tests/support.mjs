@@ -2,6 +2,7 @@
 // http.server, Debian's Chromium driven by playwright-core, the page's text
 // screen and message line, the ways into a bout, and the native game's
 // headless trace to compare it with.
+import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { before, after } from 'node:test';
 import { mkdtempSync } from 'node:fs';
@@ -226,4 +227,17 @@ export function nativeLastScreen(recordingFile, lang = 'fr') {
   if (end < 0) throw new Error(`no end in the trace of ${recordingFile}`);
   if (lines[end + 1] === '[lcd]') return [pictureLine];
   return lines.slice(end + 1, end + 9).map((l) => l.slice(1, -1));
+}
+
+// A terminal's screen in tmux: the rows of its 21-column frame (none while
+// the frame holds the LCD's pictures).
+export const terminalRows = (socket) => execFileSync('tmux', ['-L', socket, 'capture-pane', '-p', '-t', 'host'], { encoding: 'utf8' })
+  .split('\n').map((line) => /\u2502(.{21})\u2502/u.exec(line)?.[1]).filter((row) => row !== undefined);
+export async function terminalShows(socket, test, what) {
+  let screen = '';
+  for (const end = Date.now() + 15000; Date.now() < end; await new Promise((r) => setTimeout(r, 100))) {
+    screen = execFileSync('tmux', ['-L', socket, 'capture-pane', '-p', '-t', 'host'], { encoding: 'utf8' });
+    if (test(screen)) return screen;
+  }
+  assert.fail(`the terminal never showed ${what}:\n${screen}`);
 }
