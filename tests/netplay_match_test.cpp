@@ -19,6 +19,7 @@
 #include "shell/shell.h"
 #include "shell/trace.h"
 #include "tests/net/fake_line.h"
+#include "tests/net/recorded.h"
 #include "tests/net/seat.h"
 #include "tests/support.h"
 
@@ -52,18 +53,7 @@ std::map<Frame, Press> player_2_script() {
   return p;
 }
 
-class Recorded : public console::RecordSink {
- public:
-  bool append(std::string_view lines) override {
-    text.append(lines);
-    return true;
-  }
-  bool rewrite(std::string_view t) override {
-    text = t;
-    return true;
-  }
-  std::string text = std::string(console::replay::versus_header) + "\n";
-};
+using testing_support::Recorded;
 
 struct Played {
   netplay::Result result;

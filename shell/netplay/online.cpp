@@ -320,15 +320,27 @@ std::optional<Settings> read_settings(const shell::NetOptions& net, std::string&
 
 // ------------------------------------------------------------------ meeting
 
+namespace {
+
+// No F2 to F4 on the way to a match or to watching one, which take none of
+// them; the front end names them again once the way is left.
+class NoSessionKeys {
+ public:
+  explicit NoSessionKeys(console::Frontend& screen) : screen_(screen) { screen_.session_keys(false); }
+  ~NoSessionKeys() { screen_.session_keys(true); }
+  NoSessionKeys(const NoSessionKeys&) = delete;
+  NoSessionKeys& operator=(const NoSessionKeys&) = delete;
+
+ private:
+  console::Frontend& screen_;
+};
+
+}  // namespace
+
 Meeting meet(console::Frontend& screen, const Settings& settings, bool hosting, const std::string& typed_code,
              const std::string& version) {
   Meeting out;
-  // No F2 to F4 on the way to a match, which takes none of them.
-  screen.session_keys(false);
-  struct Keys {
-    console::Frontend& s;
-    ~Keys() { s.session_keys(true); }
-  } keys{screen};
+  const NoSessionKeys keys(screen);
   const auto fail = [&](const char* const (&lines)[4], std::string why) {
     out.transport.reset();
     out.error = std::move(why);
@@ -535,11 +547,7 @@ Meeting meet(console::Frontend& screen, const Settings& settings, bool hosting, 
 
 Lookout look_up(console::Frontend& screen, const Settings& settings, const std::string& code) {
   Lookout out;
-  screen.session_keys(false);
-  struct Keys {
-    console::Frontend& s;
-    ~Keys() { s.session_keys(true); }
-  } keys{screen};
+  const NoSessionKeys keys(screen);
   const auto fail = [&](const char* const (&lines)[4], std::string why) {
     out.broker.reset();
     out.error = std::move(why);

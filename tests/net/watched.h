@@ -22,6 +22,7 @@
 #include "shell/netplay/watch.h"
 #include "tests/net/broker.h"
 #include "tests/net/fake_line.h"
+#include "tests/net/recorded.h"
 #include "tests/net/seat.h"
 
 namespace testing_support::watched {
@@ -36,18 +37,7 @@ namespace signing = console::net::signing;
 constexpr std::chrono::milliseconds tick = 30ms;
 inline const std::string code = "K7QXM2P4";
 
-class Recorded : public console::RecordSink {
- public:
-  bool append(std::string_view lines) override {
-    text.append(lines);
-    return true;
-  }
-  bool rewrite(std::string_view t) override {
-    text = t;
-    return true;
-  }
-  std::string text = std::string(console::replay::versus_header) + "\n";
-};
+using testing_support::Recorded;
 
 // A match of three bouts. Player 2 walks up and punches through the first
 // bout while player 1 stands; player 1 answers in the second with kicks;
